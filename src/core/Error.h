@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace kestrel {
+
+// The one failure type of the program: it carries the text the user will read.
+// Every layer throws it; the application's one catch point shows message().
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message);
+
+    // The text as the user reads it.
+    QString message() const;
+};
+
+} // namespace kestrel

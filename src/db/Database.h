@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace kestrel::db {
+
+class Transaction;
+class Query;
+class Statement;
+class ClientLibrary;
+
+// A connection to one database (the program's dbISC4 and dbMain), SQL dialect 1, no login
+// prompt. Creating the first Database loads the client library; when it cannot be loaded the
+// constructor throws Error("InterBase library <name> not found in the path. Please install
+// InterBase to use this functionality").
+//
+// A path with a server part ("127.0.0.1/3050:/data/shop.fdb", "localhost:/data/shop.fdb") goes
+// over TCP; a bare path opens the file with the embedded engine.
+class Database {
+public:
+    Database();
+    // Disconnects if still connected: active transactions are committed; a failing commit is
+    // rolled back and the failure is swallowed (a destructor cannot report it; callers that
+    // must report it call setConnected(false) first).
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString databaseName() const;
+    void setDatabaseName(const QString& name);
+
+    // Lines "user_name=..." and "password=..."; only these two are sent in the parameter
+    // block (no character set).
+    QStringList& params();
+    const QStringList& params() const;
+
+    bool connected() const;
+    // true: attaches; throws Error("Database name is missing") without a name, or the
+    // server's text. false: closes the queries and statements, commits every active
+    // transaction and detaches. A commit that fails is rolled back, the attachment is
+    // detached, and then Error with the server's text is thrown. Setting the value the
+    // connection already has does nothing.
+    void setConnected(bool connected);
+
+    // The transaction that queries started on this connection use by default.
+    void setDefaultTransaction(Transaction* transaction);
+    Transaction* defaultTransaction() const;
+
+    // Used by Transaction, Query and Statement; not for the program's own code.
+    struct Impl;
+    Impl& impl() const;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kestrel::db

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace kestrel::db {
+
+class Database;
+class Transaction;
+
+// A forward-only, read-only query (quUsers, quTables, quProcs, quPrivileges).
+//
+// sql() holds the text as lines; they are joined with line breaks and sent as they stand,
+// except that named parameters (":User") are sent as "?" and bound by name.
+// Opening on an inactive transaction starts it; closing a query that started its
+// transaction commits it.
+class Query {
+public:
+    Query(Database& database, Transaction& transaction);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    QStringList& sql();
+
+    // Declares a string field: the column of that name, read as a string of `width`
+    // characters. A CHAR value comes back at exactly `width` characters, blank-padded (never
+    // trimmed); a VARCHAR value at its stored length, at most `width`.
+    void addField(const QString& column, int width);
+
+    // Sets the named parameter (without its colon) to a string value.
+    void setParam(const QString& name, const QString& value);
+
+    // Prepares (dialect 1) and executes; positions on the first record. Throws Error.
+    void open();
+    bool isOpen() const;
+    bool eof() const;
+    // Fetches the next record. Throws Error.
+    void next();
+    // The value of a declared field of the current record.
+    QString field(const QString& column) const;
+    void close();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+// A statement run once in a transaction (sqExec): the text is sent unchanged, with no
+// parameter markers parsed.
+class Statement {
+public:
+    Statement(Database& database, Transaction& transaction);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    QStringList& sql();
+    // Prepares the text anew (dialect 1) and executes it once; commits nothing.
+    // Throws Error("Transaction is not active") when the transaction is inactive, or the
+    // server's text.
+    void execQuery();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kestrel::db

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+namespace kestrel::editor {
+
+// One global flag: while it is true, a change of any box of any row sends no statement.
+extern bool Updating;
+
+// The check boxes of an object row, in the order of the row's members.
+enum class Box { S, U, I, D, R, All, X };
+inline constexpr int BoxCount = 7;
+
+// What a row uses of the main window: the statement component, the user list's text and the
+// screen cursor.
+class RowHost {
+public:
+    virtual ~RowHost() = default;
+    // Runs one GRANT or REVOKE in the working transaction (sqExec). Throws Error.
+    virtual void execStatement(const QString& sql) = 0;
+    // The current text of the user list, unchanged.
+    virtual QString userText() const = 0;
+    // The hourglass cursor on (true) and back to normal (false).
+    virtual void setBusyCursor(bool busy) = 0;
+    // A box state or the selection of a row changed (the view repaints it).
+    virtual void rowChanged(int index) {}
+};
+
+// The designed row: 330 x 16; the boxes are anchored to the right edge.
+struct RowLayout {
+    static constexpr int DesignWidth = 330;
+    static constexpr int Height = 16;
+    static constexpr int LabelLeft = 2, LabelTop = 1, LabelWidth = 220, LabelHeight = 13;
+    static constexpr int BoxTop = -1, BoxWidth = 16, BoxHeight = 17;
+    // Left of each box in the designed row.
+    static int designLeft(Box box);
+    // The box's caption: its hint and the privilege keyword of its statement.
+    static QString caption(Box box);
+};
+
+// One object row (frTable0, frTable1, ...): a table or view (Kind 1) or a stored procedure
+// (Kind 2), with a name label and seven check boxes. A plain object: the scroll box draws it.
+class TfrTable {
+public:
+    explicit TfrTable(RowHost& host);
+
+    QString objectName;  // "frTable" + index
+    int Tag = 0;         // selection mark: 1 selected, 0 not
+    int top = 0;         // position inside the scroll box
+    int width = RowLayout::DesignWidth;
+    unsigned char Kind = 0;
+
+    // The label: the object name exactly as delivered (blank-padded, never trimmed), its Tag
+    // (the row's index among the rows) and whether it is drawn bold (procedures).
+    struct Label {
+        QString caption;
+        int Tag = 0;
+        bool bold = false;
+    } laTableName;
+
+    // Shows cbAll, cbS..cbR for Kind 1 and cbX for Kind 2; hides the others.
+    void ApplyKind();
+
+    bool checked(Box box) const;
+    bool visible(Box box) const;
+    // Sets a box's state. When the state really changes, cbAllClick(box) runs (and may send a
+    // statement); setting the state the box already has runs nothing. Throws Error when the
+    // statement fails (the boxes are then back in their states from before this call).
+    void setChecked(Box box, bool checked);
+    // A user's click on a box: toggles it (the same as setChecked(box, !checked(box))).
+    void click(Box box);
+
+    // Left of a box relative to the row's left edge, for the current width.
+    int boxLeft(Box box) const;
+
+    // The one change handler of all seven boxes.
+    void cbAllClick(Box sender);
+
+    void Select();
+    void Unselect();
+    bool IsSelected() const;
+
+private:
+    RowHost& host_;
+    std::array<bool, BoxCount> checked_{};
+    std::array<bool, BoxCount> visible_{};
+};
+
+} // namespace kestrel::editor
