@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrel::test {
+
+// A connection of the test fixtures to one database, made with the client library directly
+// (not through the database layer under test), so that what a test sets up or reads back does
+// not depend on the code it checks. Every failing call throws kestrel::Error with the client
+// library's lines joined by " / ".
+class AdminConnection {
+public:
+    // Creates the database file (page size 4096, default character set NONE) in the given SQL
+    // dialect (1 or 3) and stays attached to it. Forced writes are switched off, which makes
+    // the tests' many commits cheap.
+    static AdminConnection create(const QString& path, const QString& user, const QString& password,
+                                  int dialect);
+
+    // Attaches to an existing database; statements are run in `dialect`.
+    AdminConnection(const QString& path, const QString& user, const QString& password,
+                    int dialect = 1);
+    AdminConnection(AdminConnection&& other) noexcept;
+    AdminConnection& operator=(AdminConnection&&) = delete;
+    AdminConnection(const AdminConnection&) = delete;
+    AdminConnection& operator=(const AdminConnection&) = delete;
+    // Detaches; a failure is ignored.
+    ~AdminConnection();
+
+    // Runs each statement in a transaction of its own and commits it (DDL is visible to the
+    // next statement). CREATE PROCEDURE and other PSQL bodies are sent whole, with no SET TERM.
+    void run(const QStringList& statements);
+    void run(const QString& statement) { run(QStringList{statement}); }
+
+    // Runs a SELECT in a fresh transaction and returns the first column of every row as text
+    // (CHAR and VARCHAR decoded as UTF-8 and trimmed, integers in decimal, NULL as an
+    // empty string), in the order the server delivers them.
+    QStringList column(const QString& select);
+
+private:
+    AdminConnection() = default;
+    void attach(const QString& path, const QString& user, const QString& password);
+
+    unsigned int handle_ = 0;
+    int dialect_ = 1;
+};
+
+} // namespace kestrel::test

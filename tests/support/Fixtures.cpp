@@ -1,0 +1,110 @@
+#include "support/Fixtures.h"
+
+#include "support/AdminConnection.h"
+
+namespace kestrel::test::fixtures {
+
+namespace {
+
+AdminConnection connect(const TestServer& server, const QString& path, int dialect = 1) {
+    return AdminConnection(path, server.user(), server.password(), dialect);
+}
+
+QString quoted(const QString& text) {
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+} // namespace
+
+void createDatabase(const TestServer& server, const QString& path, int dialect) {
+    AdminConnection::create(path, server.user(), server.password(), dialect);
+}
+
+void createSecurityDatabase(const TestServer& server, const QString& path,
+                            const QStringList& userNames) {
+    AdminConnection db = AdminConnection::create(path, server.user(), server.password(), 1);
+    QStringList statements{QStringLiteral("create table USERS (USER_NAME VARCHAR(128))")};
+    for (const QString& name : userNames)
+        statements << QStringLiteral("insert into USERS (USER_NAME) values (%1)").arg(quoted(name));
+    db.run(statements);
+}
+
+QStringList workingTables() {
+    return {QStringLiteral("CUSTOMER"), QStringLiteral("ORDERS"), QStringLiteral("PRODUCT")};
+}
+
+QStringList workingViews() {
+    return {QStringLiteral("CUSTOMER_LIST")};
+}
+
+QStringList workingProcedures() {
+    return {QStringLiteral("ADD_ORDER"), QStringLiteral("GET_CUSTOMER")};
+}
+
+void createWorkingDatabase(const TestServer& server, const QString& path, int dialect) {
+    AdminConnection db = AdminConnection::create(path, server.user(), server.password(), dialect);
+    db.run({
+        QStringLiteral("create table CUSTOMER (ID integer not null primary key, "
+                       "NAME varchar(40), CITY char(20))"),
+        QStringLiteral("create table PRODUCT (ID integer not null primary key, "
+                       "TITLE varchar(60), PRICE integer)"),
+        QStringLiteral("create table ORDERS (ID integer not null primary key, "
+                       "CUSTOMER_ID integer references CUSTOMER (ID), "
+                       "PRODUCT_ID integer references PRODUCT (ID), AMOUNT integer)"),
+        QStringLiteral("create view CUSTOMER_LIST (ID, NAME) as select ID, NAME from CUSTOMER"),
+        QStringLiteral("create procedure GET_CUSTOMER (CUSTOMER_ID integer) "
+                       "returns (NAME varchar(40)) as begin "
+                       "select NAME from CUSTOMER where ID = :CUSTOMER_ID into :NAME; "
+                       "suspend; end"),
+        QStringLiteral("create procedure ADD_ORDER (ID integer, CUSTOMER_ID integer, "
+                       "PRODUCT_ID integer, AMOUNT integer) as begin "
+                       "insert into ORDERS values (:ID, :CUSTOMER_ID, :PRODUCT_ID, :AMOUNT); end"),
+        QStringLiteral("insert into CUSTOMER values (1, 'Smith', 'Leeds')"),
+        QStringLiteral("insert into PRODUCT values (1, 'Lamp', 12)"),
+    });
+}
+
+void runSql(const TestServer& server, const QString& path, const QStringList& statements,
+            int dialect) {
+    connect(server, path, dialect).run(statements);
+}
+
+QStringList readColumn(const TestServer& server, const QString& path, const QString& select) {
+    return connect(server, path).column(select);
+}
+
+QSet<QString> privilegesOf(const TestServer& server, const QString& path, const QString& grantee) {
+    const QStringList rows =
+        readColumn(server, path,
+                   QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) "
+                                  "from RDB$USER_PRIVILEGES where RDB$USER = %1")
+                       .arg(quoted(grantee)));
+    return QSet<QString>(rows.begin(), rows.end());
+}
+
+void installCommitGuard(const TestServer& server, const QString& path) {
+    runSql(server, path,
+           {QStringLiteral("create table COMMIT_GUARD (ARMED integer)"),
+            QStringLiteral("create exception E_COMMIT_GUARD %1").arg(quoted(commitGuardMessage())),
+            QStringLiteral("create trigger COMMIT_GUARD_CHECK on transaction commit as begin "
+                           "if (exists (select * from COMMIT_GUARD)) then "
+                           "exception E_COMMIT_GUARD; end")});
+}
+
+QString commitGuardMessage() {
+    return QStringLiteral("Commit refused by the guard");
+}
+
+QString armCommitGuardSql() {
+    return QStringLiteral("insert into COMMIT_GUARD values (1)");
+}
+
+void killOtherAttachments(const TestServer& server, const QString& path) {
+    runSql(server, path,
+           {QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> "
+                           "CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0")});
+}
+
+} // namespace kestrel::test::fixtures

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/TestServer.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// Databases made for one test, through the client library directly (AdminConnection). All
+// functions connect as SYSDBA with the server's password (the embedded engine accepts any), and
+// throw kestrel::Error with the server's text when something fails. A path is either
+// TestServer::remotePath (TCP) or TestServer::embeddedPath (embedded engine); give each test a
+// fresh file from TestServer::uniqueFileName.
+namespace kestrel::test::fixtures {
+
+// Creates an empty database (page size 4096, character set NONE) in SQL dialect 1 or 3.
+void createDatabase(const TestServer& server, const QString& path, int dialect);
+
+// Creates a security-style database: table USERS (USER_NAME VARCHAR(128)) holding `userNames`
+// in the given order, dialect 1.
+void createSecurityDatabase(const TestServer& server, const QString& path,
+                            const QStringList& userNames);
+
+// The objects of a working database, as created by createWorkingDatabase.
+// Tables CUSTOMER, ORDERS, PRODUCT; view CUSTOMER_LIST (over CUSTOMER); procedures
+// ADD_ORDER and GET_CUSTOMER. Names are unquoted, so stored in upper case.
+QStringList workingTables();     // CUSTOMER, ORDERS, PRODUCT
+QStringList workingViews();      // CUSTOMER_LIST
+QStringList workingProcedures(); // ADD_ORDER, GET_CUSTOMER
+
+// Creates a working database in SQL dialect 1 or 3 with the objects above; nobody but the owner
+// holds any privilege on them.
+void createWorkingDatabase(const TestServer& server, const QString& path, int dialect);
+
+// Runs each statement in its own committed transaction (dialect 1 unless told), on a
+// connection of its own. PSQL (CREATE PROCEDURE, triggers) is sent whole, no SET TERM.
+void runSql(const TestServer& server, const QString& path, const QStringList& statements,
+            int dialect = 1);
+
+// The first column of every row of `select`, as AdminConnection::column returns it, read on a
+// connection of its own (so only committed work is seen).
+QStringList readColumn(const TestServer& server, const QString& path, const QString& select);
+
+// What the server holds for `grantee` (exactly as stored, e.g. "JOHN") in
+// RDB$USER_PRIVILEGES, read on a connection of its own: one "OBJECT:LETTER" string per
+// distinct object and privilege letter, trimmed ("CUSTOMER:S", "ADD_ORDER:X").
+QSet<QString> privilegesOf(const TestServer& server, const QString& path, const QString& grantee);
+
+// Makes every later commit fail, for real, in any transaction that has inserted a row into the
+// table COMMIT_GUARD: an ON TRANSACTION COMMIT trigger raises the exception E_COMMIT_GUARD,
+// whose text is commitGuardMessage(). A transaction that inserted nothing commits as usual; a
+// refused transaction stays active until rolled back, and the rollback removes the row.
+void installCommitGuard(const TestServer& server, const QString& path);
+QString commitGuardMessage(); // "Commit refused by the guard"
+// The statement that arms the guard in the transaction that runs it.
+QString armCommitGuardSql(); // "insert into COMMIT_GUARD values (1)"
+
+// Ends every other user attachment to the database (deletes them from MON$ATTACHMENTS) from a
+// connection of its own: their next call fails with the server's "connection shutdown" text.
+void killOtherAttachments(const TestServer& server, const QString& path);
+
+} // namespace kestrel::test::fixtures
