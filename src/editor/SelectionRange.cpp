@@ -1,0 +1,72 @@
+#include "editor/SelectionRange.h"
+
+#include "editor/RowList.h"
+
+namespace kestrel::editor {
+
+namespace {
+
+void setSelected(TfrTable& row, bool selected) {
+    if (row.IsSelected() == selected)
+        return;
+    if (selected)
+        row.Select();
+    else
+        row.Unselect();
+}
+
+} // namespace
+
+SelectionRange SelectionRange::forShiftPress(int count, int index,
+                                             const std::function<bool(int)>& isSelected) {
+    int up = index - 1;
+    while (up >= 0 && !isSelected(up))
+        --up;
+    int down = index + 1;
+    while (down < count && !isSelected(down))
+        ++down;
+
+    const bool haveUp = up >= 0;
+    const bool haveDown = down < count;
+    if (!haveUp && !haveDown)
+        return {0, index};
+
+    const bool takeDown = !haveUp || (haveDown && index - up > down - index);
+    SelectionRange range;
+    if (takeDown) {
+        range = {index, down};
+        while (range.Last + 1 < count && isSelected(range.Last + 1))
+            ++range.Last;
+    } else {
+        range = {up, index};
+        while (range.First - 1 >= 0 && isSelected(range.First - 1))
+            --range.First;
+    }
+    return range;
+}
+
+SelectionRange SelectionRange::forShiftPress(const RowList& rows, int index) {
+    return forShiftPress(rows.count(), index, [&rows](int i) { return rows.at(i).IsSelected(); });
+}
+
+void selectObject(RowList& rows, int index, bool shift, bool ctrl) {
+    const int count = rows.count();
+    if (shift) {
+        const SelectionRange range = SelectionRange::forShiftPress(rows, index);
+        for (int i = 0; i < count; ++i)
+            setSelected(rows.at(i), range.contains(i));
+    } else if (ctrl) {
+        TfrTable& row = rows.at(index);
+        setSelected(row, !row.IsSelected());
+    } else {
+        for (int i = 0; i < count; ++i)
+            setSelected(rows.at(i), i == index);
+    }
+}
+
+void selectAll(RowList& rows, bool pressed) {
+    for (int i = 0, count = rows.count(); i < count; ++i)
+        setSelected(rows.at(i), pressed);
+}
+
+} // namespace kestrel::editor

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+
+namespace kestrel::editor {
+
+class RowList;
+
+// The rows First to Last (both included) that a Shift-press on a row leaves selected.
+struct SelectionRange {
+    int First = 0;
+    int Last = -1;
+
+    // The range of a Shift-press on row `index` among `count` rows whose selection states
+    // `isSelected(i)` gives (0 <= i < count). Expects 0 <= index < count.
+    //
+    // Up is the nearest selected row above index (or -1), Down the nearest below (or count).
+    //   none on either side:  0 .. index
+    //   only Down:            index .. Down, Last extended down over Down's run
+    //   only Up:              Up .. index, First extended up over Up's run
+    //   both:                 the nearer of the two as above; on a tie the one above
+    // The result always contains index. Looks at no row more than once beyond the two
+    // searches and the run extension, so it is linear in count at worst.
+    static SelectionRange forShiftPress(int count, int index,
+                                        const std::function<bool(int)>& isSelected);
+    // The same for the rows of `rows` (a row is selected when IsSelected()).
+    static SelectionRange forShiftPress(const RowList& rows, int index);
+
+    bool contains(int i) const { return First <= i && i <= Last; }
+};
+
+// A press on the name of row `index` with the Shift and Ctrl keys as given (other keys and the
+// mouse button make no difference). Expects 0 <= index < rows.count().
+//   Shift (with or without Ctrl): exactly the rows of SelectionRange::forShiftPress end selected.
+//   Ctrl alone: the clicked row's selection is toggled; no other row changes.
+//   neither: the clicked row alone ends selected.
+// Calls Select or Unselect only on rows whose selection really changes. Sends no statement
+// and throws nothing.
+void selectObject(RowList& rows, int index, bool shift, bool ctrl);
+
+// The select-all toggle: every row ends selected when `pressed`, unselected otherwise.
+void selectAll(RowList& rows, bool pressed);
+
+} // namespace kestrel::editor
