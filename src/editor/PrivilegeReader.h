@@ -1,0 +1,41 @@
+#pragma once
+
+#include "editor/RowList.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kestrel::db {
+class Query;
+}
+
+namespace kestrel::editor {
+
+// The columns of the privilege query and the widths they are read with.
+inline constexpr const char* PrivilegeRelationColumn = "RDB$RELATION_NAME";
+inline constexpr int PrivilegeRelationWidth = 31;
+inline constexpr const char* PrivilegeColumn = "RDB$PRIVILEGE";
+inline constexpr int PrivilegeWidth = 6;
+
+// The seven lines of the privilege query (quPrivileges), blanks included; parameter User.
+QStringList privilegesQueryText();
+
+// Gives `query` the privilege query's text and declares its two fields.
+void setUpPrivilegesQuery(db::Query& query);
+
+// The box of a privilege letter: D, I, R, S, U or X (upper case only); nothing for any other.
+std::optional<Box> boxForPrivilege(QChar letter);
+
+// Loads the privileges of `userName` into the boxes of every row, sending no statement.
+// Expects `query` set up by setUpPrivilegesQuery on the working database and transaction.
+// With Updating set: unchecks cbS, cbU, cbI, cbD, cbR and cbX of every row (cbAll follows),
+// binds User to userName unchanged, opens the query and, for each record, checks the box of
+// the privilege's first letter on the last row whose caption equals the record's relation
+// name; records without a row or with another letter change nothing. Then closes the query
+// and sets Updating to false. When opening or fetching throws, the query is still closed and
+// Updating reset, the boxes keep what was loaded so far, and the Error goes on.
+void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName);
+
+} // namespace kestrel::editor

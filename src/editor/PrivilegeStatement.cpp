@@ -1,0 +1,60 @@
+#include "editor/PrivilegeStatement.h"
+
+#include "core/Error.h"
+
+namespace kestrel::editor {
+
+QString privilegeStatement(bool grant, Box box, unsigned char kind, const QString& objectName,
+                           const QString& userText) {
+    QString sql;
+    sql += grant ? QStringLiteral("grant ") : QStringLiteral("revoke ");
+    sql += RowLayout::caption(box);
+    sql += QStringLiteral(" on ");
+    if (kind == 2)
+        sql += QStringLiteral("procedure ");
+    sql += objectName;
+    sql += QLatin1Char(' ');
+    sql += grant ? QStringLiteral("to ") : QStringLiteral("from ");
+    sql += userText;
+    return sql;
+}
+
+static bool isAsciiLetter(QChar c) {
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+bool isPlainIdentifier(const QString& text) {
+    if (text.isEmpty() || !isAsciiLetter(text.front()))
+        return false;
+    for (QChar c : text) {
+        const bool ok = isAsciiLetter(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                        c == QLatin1Char('_') || c == QLatin1Char('$');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString withoutTrailingBlanks(const QString& name) {
+    qsizetype end = name.size();
+    while (end > 0 && name.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return name.left(end);
+}
+
+static const char* const identifierRule =
+    "ожидается идентификатор из латинских букв, цифр, «_» и «$», начинающийся с буквы. "
+    "Оператор не отправлен.";
+
+void checkStatementNames(const QString& userText, const QString& objectName) {
+    if (!isPlainIdentifier(userText))
+        throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
+                        .arg(userText, QString::fromUtf8(identifierRule)));
+    const QString name = withoutTrailingBlanks(objectName);
+    if (!isPlainIdentifier(name))
+        throw Error(QStringLiteral("Недопустимое имя объекта «%1»: %2")
+                        .arg(name, QString::fromUtf8(identifierRule)));
+}
+
+} // namespace kestrel::editor

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "editor/TfrTable.h"
+
+#include <QString>
+
+namespace kestrel::editor {
+
+// The GRANT or REVOKE statement of one box: the verb ("grant " / "revoke "), the box caption,
+// " on ", "procedure " for a procedure row (kind 2) and nothing otherwise, the object name as
+// held (blank-padded, untouched), one blank, "to " / "from ", and the user text unchanged.
+// Nothing is quoted or escaped; use checkStatementNames first.
+QString privilegeStatement(bool grant, Box box, unsigned char kind, const QString& objectName,
+                           const QString& userText);
+
+// True when `text` is one plain identifier as the server's dialect-1 parser reads it: an ASCII
+// letter, then only ASCII letters, digits, '_' and '$'. Empty text is no identifier.
+bool isPlainIdentifier(const QString& text);
+
+// The object name without the blanks that pad it on the right.
+QString withoutTrailingBlanks(const QString& name);
+
+// Checks that the user text and the object name (its trailing blanks aside) are each a plain
+// identifier, so that a statement built from them says nothing more than one grant or revoke.
+// Throws Error naming the first offending text (the user first) otherwise.
+void checkStatementNames(const QString& userText, const QString& objectName);
+
+} // namespace kestrel::editor
