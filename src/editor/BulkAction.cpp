@@ -1,0 +1,59 @@
+#include "editor/BulkAction.h"
+
+#include "editor/RowList.h"
+
+#include <utility>
+
+namespace kestrel::editor {
+
+BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
+    BulkOutcome outcome;
+    outcome.noPrivilege = pressed.none();
+
+    const std::pair<Box, bool> tableBoxes[] = {
+        {Box::S, pressed.S}, {Box::U, pressed.U}, {Box::I, pressed.I},
+        {Box::D, pressed.D}, {Box::R, pressed.R},
+    };
+    for (int i = 0, count = rows.count(); i < count; ++i) {
+        TfrTable& row = rows.at(i);
+        if (row.Tag <= 0)
+            continue;
+        outcome.noObject = false;
+        if (row.Kind == 1) {
+            if (pressed.A) {
+                row.setChecked(Box::All, grant);
+            } else {
+                for (const auto& [box, on] : tableBoxes) {
+                    if (on)
+                        row.setChecked(box, grant);
+                }
+            }
+        } else if (row.Kind == 2) {
+            if (pressed.X)
+                row.setChecked(Box::X, grant);
+        }
+    }
+    return outcome;
+}
+
+QString bulkWarningText(bool noObject, bool noPrivilege) {
+    const QString explanation =
+        QStringLiteral("\r") +
+        QStringLiteral("Кнопки \"Установить\" (\"Очистить\") предоставляют (снимают) отмеченные") +
+        QStringLiteral("\r") +
+        QStringLiteral("кнопками вверху списка права по выбранным таблицам.");
+    const QString noObjectLine =
+        QStringLiteral("Не выбран ни один объект БД.") + QStringLiteral("\r");
+    const QString noPrivilegeLine =
+        QStringLiteral("Не указан ни один предоставляемый (снимаемый) грант.") +
+        QStringLiteral("\r");
+
+    QString text = explanation;
+    if (noObject)
+        text = noObjectLine + text;
+    if (noPrivilege)
+        text = noPrivilegeLine + text;
+    return text;
+}
+
+} // namespace kestrel::editor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "editor/ColumnButtons.h"
+
+#include <QString>
+
+namespace kestrel::editor {
+
+class RowList;
+
+// What a bulk action found besides the statements it caused.
+struct BulkOutcome {
+    bool noObject = true;    // no row was selected
+    bool noPrivilege = true; // no column button was pressed
+
+    // The warning is shown when either holds.
+    bool showWarning() const { return noObject || noPrivilege; }
+};
+
+// The Set (grant = true) or Clear (grant = false) button: for each selected row (Tag > 0),
+// in list order,
+//   a table or view (Kind 1): with A pressed, cbAll alone is set to `grant`; otherwise each
+//     of cbS, cbU, cbI, cbD, cbR whose button is pressed, in that order;
+//   a procedure (Kind 2): cbX, when X is pressed.
+// Every box goes through TfrTable::setChecked, so only a box whose state really changes sends
+// its statement. Throws the Error of the first statement that fails, at once: the rows and
+// boxes after it are not touched, the statements before it stay sent. The selection is not
+// changed.
+BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant);
+
+// The warning's text, lines broken by a lone carriage return ("\r"): the no-privilege line
+// (when noPrivilege), the no-object line (when noObject), then an empty line and the two lines
+// explaining the Set and Clear buttons.
+QString bulkWarningText(bool noObject, bool noPrivilege);
+
+} // namespace kestrel::editor
