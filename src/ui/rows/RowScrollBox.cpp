@@ -1,0 +1,335 @@
+#include "ui/rows/RowScrollBox.h"
+
+#include "ui/rows/RowGeometry.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QToolTip>
+#include <algorithm>
+#include <iterator>
+
+namespace kestrel::ui {
+
+using editor::RowLayout;
+
+namespace {
+
+constexpr int ScrollStep = RowLayout::Height - 2;
+// The tick square of a box: 13 x 13 at its left, centred in its height.
+constexpr int IndicatorSize = 13;
+
+QRect indicatorRect(const QRect& box) {
+    return QRect(box.left(), box.top() + (box.height() - IndicatorSize) / 2, IndicatorSize,
+                 IndicatorSize);
+}
+
+} // namespace
+
+RowScrollBox::RowScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("SBox"));
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setBackgroundRole(QPalette::Button);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(ScrollStep);
+}
+
+void RowScrollBox::setRows(editor::RowList* rows) {
+    rows_ = rows;
+    knownCount_ = 0;
+    focus_ = {};
+    pressed_ = {};
+    viewport()->update();
+    rowsChanged();
+}
+
+void RowScrollBox::rowsChanged() {
+    const int count = rows_ ? rows_->count() : 0;
+    int firstNew = knownCount_;
+    if (count < knownCount_) {
+        firstNew = 0;
+        focus_ = {};
+        pressed_ = {};
+        viewport()->update();
+    }
+    knownCount_ = count;
+    updateScrollRange();
+    if (firstNew < count)
+        repaintContent(rows_->at(firstNew).top, rows_->at(count - 1).top + RowLayout::Height);
+}
+
+void RowScrollBox::rowChanged(int index) {
+    if (rows_ && index >= 0 && index < rows_->count()) {
+        const int top = rows_->at(index).top;
+        repaintContent(top, top + RowLayout::Height);
+    }
+}
+
+void RowScrollBox::setFocusBox(BoxFocus focus) {
+    moveFocus(focus);
+}
+
+QRect RowScrollBox::labelRect(int index) const {
+    if (!rows_ || index < 0 || index >= rows_->count())
+        return {};
+    return toViewport(RowGeometry::labelRect(rows_->at(index)));
+}
+
+QRect RowScrollBox::boxRect(int index, editor::Box box) const {
+    if (!rows_ || index < 0 || index >= rows_->count())
+        return {};
+    return toViewport(RowGeometry::boxRect(rows_->at(index), box));
+}
+
+int RowScrollBox::scrollTop() const {
+    return verticalScrollBar()->value();
+}
+
+QRect RowScrollBox::toViewport(const QRect& content) const {
+    return content.translated(0, -scrollTop());
+}
+
+void RowScrollBox::updateScrollRange() {
+    const int count = rows_ ? rows_->count() : 0;
+    const int contentHeight = count ? rows_->at(count - 1).top + RowLayout::Height : 0;
+    const int page = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(page);
+    bar->setRange(0, std::max(0, contentHeight - page));
+}
+
+// Paints the content lines [top, bottom) at once, as far as they are in view.
+void RowScrollBox::repaintContent(int top, int bottom) {
+    const QRect lines = QRect(0, top, viewport()->width(), bottom - top);
+    const QRect inView = toViewport(lines) & viewport()->rect();
+    if (!inView.isEmpty())
+        viewport()->repaint(inView);
+}
+
+void RowScrollBox::paintEvent(QPaintEvent* event) {
+    ++stats_.paints;
+    stats_.firstRow = -1;
+    stats_.rowCount = 0;
+    if (!rows_)
+        return;
+    QPainter painter(viewport());
+    const QRect area = event->rect().translated(0, scrollTop());
+    painter.translate(0, -scrollTop());
+    for (int index = RowGeometry::firstRowBelow(*rows_, area.top());
+         index < rows_->count() && rows_->at(index).top <= area.bottom(); ++index) {
+        if (stats_.firstRow < 0)
+            stats_.firstRow = index;
+        ++stats_.rowCount;
+        paintRow(painter, index);
+    }
+}
+
+void RowScrollBox::paintRow(QPainter& painter, int index) {
+    const editor::TfrTable& row = rows_->at(index);
+    const QPalette& pal = palette();
+    const bool selected = row.IsSelected();
+    const QColor background =
+        pal.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Button);
+    const QRect frame = RowGeometry::frameRect(row);
+
+    painter.setClipRect(frame);
+    painter.fillRect(frame, background);
+
+    QFont font = this->font();
+    font.setBold(row.laTableName.bold);
+    painter.setFont(font);
+    painter.setPen(
+        pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::WindowText));
+    const QRect label = RowGeometry::labelRect(row);
+    painter.setClipRect(label & frame);
+    painter.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     row.laTableName.caption);
+
+    painter.setClipRect(frame);
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.state &= ~QStyle::State_HasFocus;
+    option.state |= QStyle::State_Active;
+    for (editor::Box box : RowGeometry::DrawOrder) {
+        if (!row.visible(box))
+            continue;
+        const QRect rect = RowGeometry::boxRect(row, box);
+        painter.fillRect(rect, background);
+        QStyleOptionButton boxOption = option;
+        boxOption.rect = indicatorRect(rect);
+        boxOption.state |= row.checked(box) ? QStyle::State_On : QStyle::State_Off;
+        if (hasFocus() && focus_ == BoxFocus{index, box})
+            boxOption.state |= QStyle::State_HasFocus;
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &boxOption, &painter, this);
+    }
+    if (hasFocus() && focus_.index == index && row.visible(focus_.box)) {
+        QStyleOptionFocusRect focusOption;
+        focusOption.initFrom(this);
+        focusOption.rect =
+            indicatorRect(RowGeometry::boxRect(row, focus_.box)).adjusted(-1, -1, 1, 1);
+        focusOption.backgroundColor = background;
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focusOption, &painter, this);
+    }
+    painter.setClipping(false);
+}
+
+void RowScrollBox::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+void RowScrollBox::scrollContentsBy(int dx, int dy) {
+    viewport()->scroll(dx, dy);
+}
+
+void RowScrollBox::mousePressEvent(QMouseEvent* event) {
+    pressed_ = {};
+    if (!rows_)
+        return;
+    const QPoint point = event->position().toPoint() + QPoint(0, scrollTop());
+    const RowGeometry::Hit hit = RowGeometry::hitTest(*rows_, point);
+    switch (hit.part) {
+    case RowGeometry::Part::Label:
+        emit labelPressed(rows_->at(hit.index).laTableName.Tag, event->modifiers());
+        break;
+    case RowGeometry::Part::Box:
+        if (event->button() == Qt::LeftButton) {
+            pressed_ = {hit.index, hit.box};
+            moveFocus(pressed_);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void RowScrollBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void RowScrollBox::mouseReleaseEvent(QMouseEvent* event) {
+    const BoxFocus pressed = pressed_;
+    if (event->button() != Qt::LeftButton || !pressed.valid() || !rows_)
+        return;
+    pressed_ = {};
+    const QPoint point = event->position().toPoint() + QPoint(0, scrollTop());
+    const RowGeometry::Hit hit = RowGeometry::hitTest(*rows_, point);
+    if (hit.part == RowGeometry::Part::Box && BoxFocus{hit.index, hit.box} == pressed)
+        rows_->at(pressed.index).click(pressed.box);
+}
+
+void RowScrollBox::keyPressEvent(QKeyEvent* event) {
+    static constexpr int Keys[] = {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                                   Qt::Key_Down};
+    if (!focus_.valid() && std::ranges::find(Keys, event->key()) != std::end(Keys)) {
+        // No box has the focus yet (the scroll box got it by a press elsewhere).
+        moveFocus(focusInView(false));
+        return;
+    }
+    if (!rows_ || !focus_.valid()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    BoxFocus target;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            rows_->at(focus_.index).click(focus_.box);
+        return;
+    case Qt::Key_Left:
+        target = BoxFocus::step(*rows_, focus_, false);
+        break;
+    case Qt::Key_Right:
+        target = BoxFocus::step(*rows_, focus_, true);
+        break;
+    case Qt::Key_Up:
+        target = BoxFocus::vertical(*rows_, focus_, -1);
+        break;
+    case Qt::Key_Down:
+        target = BoxFocus::vertical(*rows_, focus_, 1);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (target.valid())
+        moveFocus(target);
+}
+
+void RowScrollBox::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // A press gives the focus to the box pressed, if any; the keyboard to a box in view.
+    if (!focus_.valid() && event->reason() != Qt::MouseFocusReason)
+        focus_ = focusInView(event->reason() == Qt::BacktabFocusReason);
+    if (focus_.valid())
+        moveFocus(focus_);
+}
+
+void RowScrollBox::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    if (focus_.valid())
+        rowChanged(focus_.index);
+}
+
+bool RowScrollBox::focusNextPrevChild(bool next) {
+    if (rows_ && focus_.valid() && hasFocus()) {
+        if (const BoxFocus target = BoxFocus::step(*rows_, focus_, next); target.valid()) {
+            moveFocus(target);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+bool RowScrollBox::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && rows_) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const RowGeometry::Hit hit =
+            RowGeometry::hitTest(*rows_, help->pos() + QPoint(0, scrollTop()));
+        if (hit.part == RowGeometry::Part::Box) {
+            QToolTip::showText(help->globalPos(), RowLayout::caption(hit.box), viewport(),
+                               boxRect(hit.index, hit.box));
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// The first (or the last) shown box of the rows wholly in view, or the nearest one after (before).
+BoxFocus RowScrollBox::focusInView(bool last) const {
+    if (!rows_)
+        return {};
+    const int top = scrollTop();
+    const int first = RowGeometry::firstRowBelow(*rows_, top + RowLayout::Height - 1);
+    const int lastWhole = RowGeometry::firstRowBelow(*rows_, top + viewport()->height()) - 1;
+    return last ? BoxFocus::lastUpTo(*rows_, std::max(lastWhole, first))
+                : BoxFocus::firstFrom(*rows_, first);
+}
+
+// Gives the focus to `focus` (or to no box), repaints the rows concerned and scrolls the new
+// one into view.
+void RowScrollBox::moveFocus(BoxFocus focus) {
+    const BoxFocus old = focus_;
+    focus_ = focus;
+    if (old.valid() && old.index < (rows_ ? rows_->count() : 0))
+        rowChanged(old.index);
+    if (!focus_.valid() || !rows_)
+        return;
+    const editor::TfrTable& row = rows_->at(focus_.index);
+    QScrollBar* bar = verticalScrollBar();
+    if (row.top < bar->value())
+        bar->setValue(row.top);
+    else if (row.top + RowLayout::Height > bar->value() + viewport()->height())
+        bar->setValue(row.top + RowLayout::Height - viewport()->height());
+    rowChanged(focus_.index);
+}
+
+} // namespace kestrel::ui

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "editor/RowList.h"
+#include "ui/rows/BoxFocus.h"
+
+#include <QAbstractScrollArea>
+
+namespace kestrel::ui {
+
+// The main window's scroll box SBox: draws the object rows of a RowList and maps the mouse and
+// the keyboard onto them as if every row were a frame with a name label and check boxes.
+// Only the rows in view are drawn or looked at, so the cost of painting, of a press and of
+// adding a row out of view does not grow with the number of rows.
+//
+// Input: a left click (press and release on the same box) on a shown box calls the row's
+// click(box); a press of any button on the name where no box covers it emits labelPressed (a
+// double click is a second press); a press on a row's background does nothing. The scroll box
+// takes the keyboard focus; one box holds it (drawn focused): Space clicks it, Tab and Shift+Tab
+// move through the shown boxes of all rows in order and leave the scroll box past the first or
+// the last, Left and Right move within the rows the same way without leaving, Up and Down move
+// to the same box of the neighbouring row (its first shown box when it has no such box). The
+// view scrolls to keep the focused box in view. Wheel and scroll bar scroll by 14 pixels a step.
+// Resting on a shown box shows its caption as a tool tip.
+//
+// kestrel::Error thrown by a row's click (a refused statement) leaves the event handler
+// unchanged, for the application's catch point; the scroll box is left ready for the next event.
+class RowScrollBox : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    // What the last paint did, for tests and measurements.
+    struct PaintStats {
+        int paints = 0;    // paint events handled so far
+        int firstRow = -1; // first row drawn by the last paint, -1 when it drew none
+        int rowCount = 0;  // rows drawn by the last paint
+    };
+
+    // Named "SBox"; shows no rows until setRows.
+    explicit RowScrollBox(QWidget* parent = nullptr);
+
+    // Shows `rows` (not owned; nullptr shows none). The rows must stay sorted by top, with the
+    // label Tag of each equal to its index, and outlive the scroll box or be replaced first.
+    // Calls rowsChanged.
+    void setRows(editor::RowList* rows);
+    editor::RowList* rows() const { return rows_; }
+
+    // After rows were added to the list or it was cleared: updates the scroll range. Rows added
+    // since the last call are painted at once when they fall in view, else nothing is painted,
+    // so adding rows out of view costs no painting. After a clear the focus is dropped.
+    void rowsChanged();
+    // After row `index` changed (a box or its selection): repaints it at once when it is in view.
+    void rowChanged(int index);
+
+    // The focused box; invalid when none. setFocusBox expects a shown box of an existing row (or
+    // an invalid value) and scrolls it into view.
+    BoxFocus focusBox() const { return focus_; }
+    void setFocusBox(BoxFocus focus);
+
+    // Where a row's name label and a box (shown or not) are drawn, in viewport coordinates at the
+    // current scroll position, before the row's clipping and the overlaps; empty for an index out
+    // of range.
+    QRect labelRect(int index) const;
+    QRect boxRect(int index, editor::Box box) const;
+
+    PaintStats paintStats() const { return stats_; }
+
+signals:
+    // A press of any mouse button on the name label of row `index`, with the modifier keys held.
+    void labelPressed(int index, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    int scrollTop() const;
+    QRect toViewport(const QRect& content) const;
+    void updateScrollRange();
+    void repaintContent(int top, int bottom);
+    void paintRow(class QPainter& painter, int index);
+    void moveFocus(BoxFocus focus);
+    BoxFocus focusInView(bool last) const;
+
+    editor::RowList* rows_ = nullptr;
+    int knownCount_ = 0;
+    BoxFocus focus_;
+    BoxFocus pressed_;
+    PaintStats stats_;
+};
+
+} // namespace kestrel::ui

@@ -1,0 +1,515 @@
+// The scroll box that draws the object rows: how presses, clicks, keys and tool tips reach the
+// rows, what is drawn, and that the cost stays with the rows in view.
+//
+// The rows' host records statements instead of sending them. That is enough here because these
+// tests check the view's mapping of input onto the rows, not the database: each click is checked
+// against the same call made directly on an identical set of rows.
+#include "core/Error.h"
+#include "editor/RowList.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyleHints>
+#include <QTest>
+#include <QToolTip>
+#include <memory>
+
+using namespace kestrel;
+using editor::Box;
+using editor::RowLayout;
+using ui::BoxFocus;
+using ui::RowScrollBox;
+
+Q_DECLARE_METATYPE(Box)
+
+namespace {
+
+class RecordingHost : public editor::RowHost {
+public:
+    QStringList statements;
+    QString refusal; // when set, every statement fails with this text
+    RowScrollBox* view = nullptr;
+
+    void execStatement(const QString& sql) override {
+        if (!refusal.isEmpty())
+            throw Error(refusal);
+        statements << sql;
+    }
+    QString userText() const override { return QStringLiteral("JOHN"); }
+    void setBusyCursor(bool) override {}
+    void rowChanged(int index) override {
+        if (view)
+            view->rowChanged(index);
+    }
+};
+
+// Rows as the connection sequence makes them in a scroll box 297 wide: two tables, then a
+// procedure, and so on; tops 14 apart, width 272.
+constexpr int RowWidth = 272;
+
+bool isProcedure(int index) {
+    return index % 3 == 2;
+}
+
+void addRow(editor::RowList& rows, editor::RowHost& host) {
+    const int index = rows.count();
+    auto row = std::make_unique<editor::TfrTable>(host);
+    row->objectName = QStringLiteral("frTable%1").arg(index);
+    row->top = index * (RowLayout::Height - 2);
+    row->width = RowWidth;
+    row->laTableName.Tag = index;
+    row->Kind = isProcedure(index) ? 2 : 1;
+    row->ApplyKind();
+    row->laTableName.bold = isProcedure(index);
+    row->laTableName.caption = QStringLiteral("%1_%2")
+                                   .arg(isProcedure(index) ? "PROC" : "TABLE")
+                                   .arg(index)
+                                   .leftJustified(31);
+    rows.add(std::move(row));
+}
+
+void fill(editor::RowList& rows, editor::RowHost& host, int count) {
+    for (int i = 0; i < count; ++i)
+        addRow(rows, host);
+}
+
+// Every box of every row and the selection marks, for comparing whole sets of rows.
+QList<int> states(const editor::RowList& rows) {
+    QList<int> result;
+    for (int i = 0; i < rows.count(); ++i) {
+        int bits = rows.at(i).Tag << editor::BoxCount;
+        for (int b = 0; b < editor::BoxCount; ++b)
+            bits |= int(rows.at(i).checked(Box(b))) << b;
+        result << bits;
+    }
+    return result;
+}
+
+constexpr int RowCount = 60; // more than the view shows
+constexpr int FewRows = 8;   // fewer
+
+} // namespace
+
+class tst_rowscrollbox : public QObject {
+    Q_OBJECT
+
+    RecordingHost host;
+    editor::RowList rows;
+    std::unique_ptr<RowScrollBox> view;
+
+    // Shows `view` 297 x 200 over `rows` and scrolls to `scroll` (-1: to the end).
+    void showView(int scroll = 0) {
+        view = std::make_unique<RowScrollBox>();
+        host.view = view.get();
+        view->resize(297, 200);
+        view->setRows(&rows);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QScrollBar* bar = view->verticalScrollBar();
+        bar->setValue(scroll < 0 ? bar->maximum() : scroll);
+        QCOMPARE(bar->value(), scroll < 0 ? bar->maximum() : scroll);
+    }
+
+private slots:
+    void init() {
+        editor::Updating = false;
+        host.statements.clear();
+        host.refusal.clear();
+        rows.clear();
+        fill(rows, host, RowCount);
+    }
+    void cleanup() {
+        view.reset();
+        host.view = nullptr;
+    }
+
+    void initTestCase() { QCOMPARE(RowScrollBox().objectName(), QStringLiteral("SBox")); }
+
+    void clickOnShownBox_data() {
+        QTest::addColumn<int>("scroll");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<Box>("box");
+        QTest::addColumn<int>("dy"); // from the top of the box
+        QTest::addColumn<int>("clickedRow");
+
+        QTest::newRow("S over the name") << 0 << 0 << Box::S << 8 << 0;
+        QTest::newRow("U") << 0 << 1 << Box::U << 8 << 1;
+        QTest::newRow("I") << 0 << 3 << Box::I << 8 << 3;
+        QTest::newRow("D") << 0 << 4 << Box::D << 8 << 4;
+        QTest::newRow("R, right of where D ends") << 0 << 0 << Box::R << 14 << 0;
+        QTest::newRow("All") << 0 << 0 << Box::All << 8 << 0;
+        QTest::newRow("X of a procedure") << 0 << 2 << Box::X << 8 << 2;
+        QTest::newRow("after scrolling") << 14 * 30 + 5 << 33 << Box::I << 8 << 33;
+        QTest::newRow("procedure after scrolling") << 14 * 30 + 5 << 35 << Box::X << 8 << 35;
+        QTest::newRow("last row scrolled to the end")
+            << -1 << RowCount - 1 << Box::X << 8 << RowCount - 1; // a procedure
+        QTest::newRow("overlap belongs to the lower row") << 0 << 3 << Box::S << 15 << 4;
+        QTest::newRow("top line of a box is cut off by its row") << 0 << 4 << Box::S << 0 << 3;
+    }
+    void clickOnShownBox() {
+        QFETCH(int, scroll);
+        QFETCH(int, row);
+        QFETCH(Box, box);
+        QFETCH(int, dy);
+        QFETCH(int, clickedRow);
+        // Some rows start checked, so that a click unticks as well as ticks.
+        rows.at(clickedRow).setChecked(Box::D, true);
+        rows.at(clickedRow).setChecked(Box::X, true);
+        host.statements.clear();
+
+        RecordingHost twinHost;
+        editor::RowList twin;
+        fill(twin, twinHost, RowCount);
+        twin.at(clickedRow).setChecked(Box::D, true);
+        twin.at(clickedRow).setChecked(Box::X, true);
+        twinHost.statements.clear();
+        twin.at(clickedRow).click(box);
+
+        showView(scroll);
+        QSignalSpy pressed(view.get(), &RowScrollBox::labelPressed);
+        const QRect rect = view->boxRect(row, box);
+        const QPoint at(rect.left() + 8, rect.top() + dy);
+        QVERIFY(view->viewport()->rect().contains(at));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+
+        QCOMPARE(states(rows), states(twin));
+        QCOMPARE(host.statements, twinHost.statements);
+        QCOMPARE(pressed.count(), 0);
+        QCOMPARE(view->focusBox(), (BoxFocus{clickedRow, box}));
+    }
+
+    // A click needs the press and the release on the same box, with the left button.
+    void clickNeedsPressAndReleaseOnTheBox() {
+        showView();
+        const QPoint s = view->boxRect(0, Box::S).center();
+        const QPoint u = view->boxRect(0, Box::U).topRight() + QPoint(-2, 8);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, s);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, u);
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, s);
+        QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, s);
+        QCOMPARE(states(rows), QList<int>(RowCount, 0));
+        QVERIFY(host.statements.isEmpty());
+    }
+
+    // Places where a box is hidden, and the row's background: no box changes, and only the name
+    // (where a hidden box would lie over it) reports a press.
+    void pressWhereNoBoxIsShown_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QPoint>("offset");  // from the row's label rect's top left
+        QTest::addColumn<int>("labelIndex"); // -1: no press reported
+
+        const int left = -RowLayout::LabelLeft;
+        const auto designX = [&](Box box) {
+            return RowLayout::designLeft(box) + RowWidth - RowLayout::DesignWidth + left;
+        };
+        QTest::newRow("hidden X of a table") << 0 << QPoint(designX(Box::X) + 8, 6) << -1;
+        QTest::newRow("hidden All of a procedure") << 2 << QPoint(designX(Box::All) + 8, 6) << -1;
+        QTest::newRow("hidden S of a procedure, over the name")
+            << 2 << QPoint(designX(Box::S) + 8, 6) << 2;
+        QTest::newRow("background between X and All")
+            << 0 << QPoint(designX(Box::All) - 6, 6) << -1;
+        QTest::newRow("background left of the name") << 1 << QPoint(left, 6) << -1;
+        QTest::newRow("background right of the row") << 1 << QPoint(RowWidth + 2, 6) << -1;
+        QTest::newRow("below the last row") << FewRows - 1 << QPoint(30, 20) << -1;
+    }
+    void pressWhereNoBoxIsShown() {
+        QFETCH(int, row);
+        QFETCH(QPoint, offset);
+        QFETCH(int, labelIndex);
+        rows.clear();
+        fill(rows, host, FewRows);
+        showView();
+        QSignalSpy pressed(view.get(), &RowScrollBox::labelPressed);
+        const QPoint at = view->labelRect(row).topLeft() + offset;
+        QVERIFY(view->viewport()->rect().contains(at));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(states(rows), QList<int>(FewRows, 0));
+        QVERIFY(host.statements.isEmpty());
+        QCOMPARE(pressed.count(), labelIndex < 0 ? 0 : 1);
+        if (labelIndex >= 0)
+            QCOMPARE(pressed.at(0).at(0).toInt(), labelIndex);
+    }
+
+    void pressOnName_data() {
+        QTest::addColumn<int>("scroll");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+        QTest::newRow("left") << 0 << 0 << Qt::LeftButton << Qt::KeyboardModifiers();
+        QTest::newRow("right") << 0 << 1 << Qt::RightButton << Qt::KeyboardModifiers();
+        QTest::newRow("middle") << 0 << 2 << Qt::MiddleButton << Qt::KeyboardModifiers();
+        QTest::newRow("ctrl") << 0 << 5 << Qt::LeftButton
+                              << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("shift") << 0 << 6 << Qt::LeftButton
+                               << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("ctrl+shift, right")
+            << 0 << 7 << Qt::RightButton
+            << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("after scrolling")
+            << 14 * 40 + 3 << 45 << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    }
+    void pressOnName() {
+        QFETCH(int, scroll);
+        QFETCH(int, row);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        showView(scroll);
+        QSignalSpy pressed(view.get(), &RowScrollBox::labelPressed);
+        QTest::mousePress(view->viewport(), button, modifiers,
+                          view->labelRect(row).center() - QPoint(60, 0));
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.at(0).at(0).toInt(), row);
+        QCOMPARE(pressed.at(0).at(1).value<Qt::KeyboardModifiers>(), modifiers);
+        QTest::mouseRelease(view->viewport(), button, modifiers,
+                            view->labelRect(row).center() - QPoint(60, 0));
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(states(rows), QList<int>(RowCount, 0));
+    }
+
+    // Through the window, as the platform delivers a double click: two presses on a name, and
+    // two clicks on a box.
+    void doubleClick() {
+        showView();
+        QSignalSpy pressed(view.get(), &RowScrollBox::labelPressed);
+        QWindow* window = view->windowHandle();
+        const auto inWindow = [&](QPoint p) { return view->viewport()->mapTo(view.get(), p); };
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::ControlModifier,
+                           inWindow(view->labelRect(3).topLeft() + QPoint(20, 6)));
+        QCOMPARE(pressed.count(), 2);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, inWindow(view->boxRect(3, Box::U).center()));
+        QCOMPARE(
+            host.statements,
+            QStringList({"grant Update on " + rows.at(3).laTableName.caption + " to JOHN",
+                         "revoke Update on " + rows.at(3).laTableName.caption + " from JOHN"}));
+    }
+
+    void keyboard() {
+        showView();
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->hasFocus());
+        QCOMPARE(view->focusBox(), (BoxFocus{0, Box::S}));
+
+        struct Step {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            BoxFocus focus;
+        };
+        const QList<Step> steps = {
+            {Qt::Key_Tab, {}, {0, Box::U}},
+            {Qt::Key_Right, {}, {0, Box::I}},
+            {Qt::Key_Down, {}, {1, Box::I}},
+            {Qt::Key_Down, {}, {2, Box::X}}, // a procedure shows X only
+            {Qt::Key_Down, {}, {3, Box::S}}, // a table hides X: its first box
+            {Qt::Key_Backtab, Qt::ShiftModifier, {2, Box::X}},
+            {Qt::Key_Tab, {}, {3, Box::S}},
+            {Qt::Key_Left, {}, {2, Box::X}},
+            {Qt::Key_Left, {}, {1, Box::All}},
+            {Qt::Key_Up, {}, {0, Box::All}},
+            {Qt::Key_Up, {}, {0, Box::All}}, // nothing above the first row
+        };
+        for (int i = 0; i < steps.size(); ++i) {
+            QTest::keyClick(view.get(), steps[i].key, steps[i].modifiers);
+            QVERIFY2(view->focusBox() == steps[i].focus, qPrintable(QString::number(i)));
+        }
+        QVERIFY(host.statements.isEmpty());
+
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QVERIFY(rows.at(0).checked(Box::All));
+        QCOMPARE(host.statements.size(), 1);
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QVERIFY(!rows.at(0).checked(Box::All));
+        QCOMPARE(host.statements.size(), 2);
+    }
+
+    // Moving the focus down past the view scrolls it along; the wheel scrolls by steps of 14.
+    void scrollingFollowsTheFocus() {
+        showView();
+        view->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(view.get(), Qt::Key_Down);
+        QCOMPARE(view->focusBox().index, 40);
+        const QRect focused = view->boxRect(40, view->focusBox().box);
+        QVERIFY(view->viewport()->rect().contains(view->labelRect(40)));
+        QVERIFY(focused.top() + 1 >= 0 && focused.bottom() < view->viewport()->height());
+        QCOMPARE(view->verticalScrollBar()->singleStep(), 14);
+    }
+
+    // Tab past the last box leaves the scroll box; a clear drops the focus.
+    void tabLeavesAfterTheLastBox() {
+        rows.clear();
+        fill(rows, host, 2);
+        QWidget window;
+        auto* box = new RowScrollBox(&window);
+        auto* after = new QWidget(&window);
+        after->setFocusPolicy(Qt::StrongFocus);
+        box->setRows(&rows);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 6; ++i) // S U I D R All of row 0, ending on All of row 1
+            QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(box->focusBox(), (BoxFocus{1, Box::S}));
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(box, Qt::Key_Tab);
+        QCOMPARE(box->focusBox(), (BoxFocus{1, Box::All}));
+        QVERIFY(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_Tab);
+        QVERIFY(after->hasFocus());
+
+        rows.clear();
+        box->rowsChanged();
+        QVERIFY(!box->focusBox().valid());
+        QCOMPARE(box->verticalScrollBar()->maximum(), 0);
+    }
+
+    // A refused statement comes out of the event handler as it is; the view takes the next click.
+    void refusedStatementPropagates() {
+        showView();
+        host.refusal = QStringLiteral("no permission for GRANT");
+        const QPoint at = view->boxRect(0, Box::S).center();
+        bool thrown = false;
+        try {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        } catch (const Error& error) {
+            thrown = error.message() == host.refusal;
+        }
+        QVERIFY(thrown);
+        host.refusal.clear();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->boxRect(1, Box::U).center());
+        QVERIFY(rows.at(1).checked(Box::U));
+        QCOMPARE(host.statements.size(), 1);
+    }
+
+    void toolTip_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<Box>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("S") << 0 << Box::S << "Select";
+        QTest::newRow("U") << 0 << Box::U << "Update";
+        QTest::newRow("I") << 1 << Box::I << "Insert";
+        QTest::newRow("D") << 1 << Box::D << "Delete";
+        QTest::newRow("R") << 3 << Box::R << "References";
+        QTest::newRow("X") << 2 << Box::X << "Execute";
+        QTest::newRow("All") << 4 << Box::All << "All";
+    }
+    void toolTip() {
+        QFETCH(int, row);
+        QFETCH(Box, box);
+        QFETCH(QString, text);
+        showView();
+        const auto ask = [&](QPoint at) {
+            QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &help);
+        };
+        ask(view->boxRect(row, box).center() + QPoint(2, 0));
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), text);
+        ask(view->labelRect(row).topLeft() + QPoint(10, 5)); // the name has no hint
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // 15,000 rows, added one by one as the connection sequence does; only the rows in view are
+    // painted, whatever the scroll position.
+    void manyRows() {
+        constexpr int Many = 15000;
+        rows.clear();
+        showView();
+        const int paintsBefore = view->paintStats().paints;
+
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < Many; ++i) {
+            addRow(rows, host);
+            view->rowsChanged();
+        }
+        const qint64 addMs = timer.elapsed();
+        const int inView = view->viewport()->height() / 14 + 2;
+        QVERIFY(view->paintStats().paints - paintsBefore <= inView);
+        QVERIFY(view->paintStats().paints > paintsBefore);
+        QCOMPARE(view->verticalScrollBar()->maximum(),
+                 (Many - 1) * 14 + 16 - view->viewport()->height());
+
+        timer.restart();
+        view->viewport()->repaint();
+        const qint64 paintMs = timer.elapsed();
+        QCOMPARE(view->paintStats().firstRow, 0);
+        QVERIFY(view->paintStats().rowCount <= inView);
+
+        const int middle = 14 * 7000 + 3;
+        view->verticalScrollBar()->setValue(middle);
+        view->viewport()->repaint();
+        QCOMPARE(view->paintStats().firstRow, 7000);
+        QCOMPARE(view->paintStats().rowCount,
+                 inView - 1 + (view->viewport()->height() + 3) % 14 / 12);
+
+        timer.restart();
+        const int paints = view->paintStats().paints;
+        for (int i = 0; i < Many; ++i)
+            rows.at(i).Select();
+        const qint64 selectMs = timer.elapsed();
+        QVERIFY(view->paintStats().paints - paints <= inView);
+
+        qInfo("15000 rows: adding %lld ms, one full paint %lld ms, selecting all %lld ms", addMs,
+              paintMs, selectMs);
+        QVERIFY(addMs + paintMs < 1000);
+    }
+
+    // What the rows look like: selection colours, bold procedure names, tick marks.
+    void look() {
+        showView();
+        rows.at(1).Select();
+        rows.at(0).setChecked(Box::S, true);
+        rows.at(2).setChecked(Box::X, true);
+        rows.at(3).setChecked(Box::All, true);
+        view->setFocus(Qt::TabFocusReason);
+        const QImage image = view->viewport()->grab().toImage();
+        if (const QString dir = qEnvironmentVariable("KESTREL_GRAB_DIR"); !dir.isEmpty())
+            image.save(dir + "/rows.png");
+        const qreal ratio = image.devicePixelRatio();
+        const auto pixel = [&](QPoint p) { return image.pixelColor((p * ratio)); };
+        const QPalette& pal = view->palette();
+
+        // Background right of the name, where no box is.
+        const QPoint plain = view->labelRect(0).topLeft() + QPoint(140, 11);
+        QCOMPARE(pixel(plain), pal.color(QPalette::Active, QPalette::Button));
+        QCOMPARE(pixel(plain + QPoint(0, 14)), pal.color(QPalette::Active, QPalette::Highlight));
+
+        const auto inkIn = [&](const QRect& rect, const QColor& background) {
+            int count = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x)
+                    count += pixel({x, y}) != background;
+            return count;
+        };
+        const auto nameArea = [&](int row) {
+            return QRect(view->labelRect(row).topLeft(), QSize(120, 12));
+        };
+        const QColor button = pal.color(QPalette::Active, QPalette::Button);
+        // Row 1 (selected) is drawn in the highlighted text colour.
+        int light = 0;
+        for (int x = 0; x < 120; ++x)
+            for (int y = 0; y < 12; ++y)
+                light += pixel(nameArea(1).topLeft() + QPoint(x, y)) ==
+                         pal.color(QPalette::Active, QPalette::HighlightedText);
+        QVERIFY(light > 10);
+        // Procedure names (row 2, "PROC_2") are bold: more ink than the same width would give.
+        QVERIFY(inkIn(nameArea(2), button) > inkIn(nameArea(0), button));
+
+        const auto square = [&](int row, Box box) {
+            const QRect r = view->boxRect(row, box);
+            return view->viewport()->grab(QRect(r.left() + 2, r.top() + 4, 9, 9)).toImage();
+        };
+        QVERIFY(square(0, Box::S) != square(0, Box::U)); // ticked and not
+        QCOMPARE(square(0, Box::U), square(4, Box::U));  // both unticked, not focused
+        QVERIFY(square(2, Box::X) != square(5, Box::X));
+        QCOMPARE(square(3, Box::R), square(0, Box::S)); // ticked by All
+    }
+};
+
+QTEST_MAIN(tst_rowscrollbox)
+#include "tst_rowscrollbox.moc"
