@@ -1,0 +1,23 @@
+#include "settings/ConnectionSettings.h"
+
+namespace kestrel::settings {
+
+void loadConnectionSettings(const RegistryStore& store, ConnectionFields& fields) {
+    fields.isc4Path = store.ReadValue(RegPath, QStringLiteral("ISC4Path"), DefaultISC4Path);
+    fields.dbPath = store.ReadValue(RegPath, QStringLiteral("DBPath"), DefaultDBPath);
+    fields.login = store.ReadValue(RegPath, QStringLiteral("Login"), DefaultLogin);
+    store.ReadValueNames(ISC4sKey, fields.isc4s);
+    store.ReadValueNames(DBsKey, fields.dbs);
+    store.ReadValueNames(LoginsKey, fields.logins);
+}
+
+void saveConnectionSettings(RegistryStore& store, const ConnectionFields& fields) {
+    store.WriteValue(RegPath, QStringLiteral("ISC4Path"), fields.isc4Path);
+    store.WriteValue(RegPath, QStringLiteral("DBPath"), fields.dbPath);
+    store.WriteValue(RegPath, QStringLiteral("Login"), fields.login);
+    store.WriteValue(ISC4sKey, fields.isc4Path, QString());
+    store.WriteValue(DBsKey, fields.dbPath, QString());
+    store.WriteValue(LoginsKey, fields.login, QString());
+}
+
+} // namespace kestrel::settings

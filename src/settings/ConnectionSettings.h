@@ -1,0 +1,45 @@
+#pragma once
+
+#include "settings/RegistryStore.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrel::settings {
+
+// The settings key of the connect dialog and its history keys.
+inline const QString RegPath = QStringLiteral("Software\\Quillon\\Kestrel");
+inline const QString ISC4sKey = RegPath + QStringLiteral("\\ISC4s");
+inline const QString DBsKey = RegPath + QStringLiteral("\\DBs");
+inline const QString LoginsKey = RegPath + QStringLiteral("\\Logins");
+
+// What the dialog shows when nothing has been saved yet.
+inline const QString DefaultISC4Path =
+    QStringLiteral("IB_SERVER:c:\\program files\\interbase corp\\interbase\\isc4.gdb");
+inline const QString DefaultDBPath = QStringLiteral("IB_SERVER:\\PATH\\DATABASE.GDB");
+inline const QString DefaultLogin = QStringLiteral("SYSDBA");
+
+// The connect dialog's remembered fields: the three texts and their history lists.
+struct ConnectionFields {
+    QString isc4Path;
+    QString dbPath;
+    QString login;
+    QStringList isc4s;
+    QStringList dbs;
+    QStringList logins;
+};
+
+// Fills fields from the store, one at a time, in this order: isc4Path, dbPath, login (each the
+// saved text or its default), then isc4s, dbs, logins (each replaced by its history key's
+// entries, or left as it was when that key does not exist). A failing read (kestrel::Error
+// "Invalid data type for '<name>'") ends the loading: the fields read before it keep their new
+// contents, the later ones are not touched.
+void loadConnectionSettings(const RegistryStore& store, ConnectionFields& fields);
+
+// Writes, in this order: ISC4Path, DBPath and Login under RegPath; then isc4Path, dbPath and login
+// as one (empty) history entry each in ISC4s, DBs and Logins. The history lists of fields are not
+// used. A failing write throws its kestrel::Error and ends the saving: the writes before it stay
+// made, the later ones are not made.
+void saveConnectionSettings(RegistryStore& store, const ConnectionFields& fields);
+
+} // namespace kestrel::settings

@@ -1,0 +1,215 @@
+#include "settings/ConnectionSettings.h"
+
+#include "core/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace kestrel;
+using namespace kestrel::settings;
+
+namespace {
+
+const QStringList Untouched{QStringLiteral("untouched")};
+
+ConnectionFields fieldsOf(const QString& isc4Path, const QString& dbPath, const QString& login) {
+    return ConnectionFields{isc4Path, dbPath, login, {}, {}, {}};
+}
+
+// Fields as the dialog might hold them before a loading.
+ConnectionFields shownBefore() {
+    return ConnectionFields{"old isc4", "old db", "old login", Untouched, Untouched, Untouched};
+}
+
+QString errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return QString();
+}
+
+void compareFields(const ConnectionFields& actual, const ConnectionFields& expected) {
+    QCOMPARE(actual.isc4Path, expected.isc4Path);
+    QCOMPARE(actual.dbPath, expected.dbPath);
+    QCOMPARE(actual.login, expected.login);
+    QCOMPARE(actual.isc4s, expected.isc4s);
+    QCOMPARE(actual.dbs, expected.dbs);
+    QCOMPARE(actual.logins, expected.logins);
+}
+
+// Files of this process may grow to limit bytes while it lives; a longer write fails (EFBIG)
+// for every user, root included.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_savedHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_savedHandler)(int) = nullptr;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(ConnectionFields)
+
+class TestConnectionSettings : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstRunGivesDefaultsAndEmptyLists();
+    void savedSettingsLoadBack_data();
+    void savedSettingsLoadBack();
+    void nonStringValueStopsLoading();
+    void noRightsGiveDefaultsAndFailTheFirstWrite_data();
+    void noRightsGiveDefaultsAndFailTheFirstWrite();
+    void failingWriteEndsSaving();
+};
+
+void TestConnectionSettings::firstRunGivesDefaultsAndEmptyLists() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ConnectionFields fields;
+    loadConnectionSettings(RegistryStore(dir.path()), fields);
+    compareFields(fields,
+                  fieldsOf("IB_SERVER:c:\\program files\\interbase corp\\interbase\\isc4.gdb",
+                           "IB_SERVER:\\PATH\\DATABASE.GDB", "SYSDBA"));
+}
+
+void TestConnectionSettings::savedSettingsLoadBack_data() {
+    QTest::addColumn<QList<ConnectionFields>>("saves");
+    QTest::addColumn<ConnectionFields>("expected");
+
+    QTest::newRow("one save")
+        << QList{fieldsOf("srv:/sec/security.fdb", "srv:/db/shop.fdb", "JOHN")}
+        << ConnectionFields{"srv:/sec/security.fdb",   "srv:/db/shop.fdb",   "JOHN",
+                            {"srv:/sec/security.fdb"}, {"srv:/db/shop.fdb"}, {"JOHN"}};
+    QTest::newRow("one entry whatever the case")
+        << QList{fieldsOf("srv:/sec.fdb", "srv:/db/Shop.fdb", "john"),
+                 fieldsOf("SRV:/SEC.FDB", "SRV:/DB/shop.FDB", "JOHN")}
+        << ConnectionFields{"SRV:/SEC.FDB",   "SRV:/DB/shop.FDB",   "JOHN",
+                            {"srv:/sec.fdb"}, {"srv:/db/Shop.fdb"}, {"john"}};
+    QTest::newRow("backslash paths whole")
+        << QList{fieldsOf("IB_SERVER:c:\\ib\\isc4.gdb", "IB_SERVER:\\PATH\\DATABASE.GDB", "SYSDBA")}
+        << ConnectionFields{
+               "IB_SERVER:c:\\ib\\isc4.gdb",   "IB_SERVER:\\PATH\\DATABASE.GDB",   "SYSDBA",
+               {"IB_SERVER:c:\\ib\\isc4.gdb"}, {"IB_SERVER:\\PATH\\DATABASE.GDB"}, {"SYSDBA"}};
+    QTest::newRow("empty login stays empty")
+        << QList{fieldsOf("s", "d", "")} << ConnectionFields{"s", "d", "", {"s"}, {"d"}, {""}};
+    QTest::newRow("history in order of first use")
+        << QList{fieldsOf("s", "d1", "A"), fieldsOf("s", "d2", "B"), fieldsOf("s", "D1", "a"),
+                 fieldsOf("s", "d3", "")}
+        << ConnectionFields{"s", "d3", "", {"s"}, {"d1", "d2", "d3"}, {"A", "B", ""}};
+}
+
+void TestConnectionSettings::savedSettingsLoadBack() {
+    QFETCH(QList<ConnectionFields>, saves);
+    QFETCH(ConnectionFields, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const ConnectionFields& fields : saves) {
+        RegistryStore store(dir.path());
+        saveConnectionSettings(store, fields);
+    }
+    ConnectionFields loaded = shownBefore();
+    loadConnectionSettings(RegistryStore(dir.path()), loaded);
+    compareFields(loaded, expected);
+}
+
+void TestConnectionSettings::nonStringValueStopsLoading() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    RegistryStore store(dir.path());
+    saveConnectionSettings(store, fieldsOf("s", "d", "JOHN"));
+    store.WriteInteger(RegPath, "Login", 1);
+
+    ConnectionFields fields = shownBefore();
+    QCOMPARE(errorOf([&] { loadConnectionSettings(store, fields); }),
+             QString("Invalid data type for 'Login'"));
+    compareFields(fields, ConnectionFields{"s", "d", "old login", Untouched, Untouched, Untouched});
+}
+
+void TestConnectionSettings::noRightsGiveDefaultsAndFailTheFirstWrite_data() {
+    QTest::addColumn<bool>("viaXdgConfigHome");
+    QTest::addColumn<QString>("blocked"); // relative to the temporary folder; made a plain file
+
+    // Permission bits do not stop root, so a plain file stands where a folder must be.
+    QTest::newRow("config folder is a file") << true << "config";
+    QTest::newRow("program folder is a file") << true << "config/Quillon";
+    QTest::newRow("store folder is a file") << false << "store";
+}
+
+void TestConnectionSettings::noRightsGiveDefaultsAndFailTheFirstWrite() {
+    QFETCH(bool, viaXdgConfigHome);
+    QFETCH(QString, blocked);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString blockedPath = dir.filePath(blocked);
+    QVERIFY(QDir().mkpath(QFileInfo(blockedPath).path()));
+    QFile file(blockedPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a folder");
+    file.close();
+
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    RegistryStore store = viaXdgConfigHome ? RegistryStore() : RegistryStore(blockedPath);
+    qputenv("XDG_CONFIG_HOME", saved);
+
+    ConnectionFields fields = shownBefore();
+    loadConnectionSettings(store, fields);
+    compareFields(fields, ConnectionFields{DefaultISC4Path, DefaultDBPath, DefaultLogin, Untouched,
+                                           Untouched, Untouched});
+
+    QCOMPARE(errorOf([&] { saveConnectionSettings(store, fieldsOf("s", "d", "JOHN")); }),
+             QString("Failed to create key Software\\Quillon\\Kestrel"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{blocked.section('/', 0, 0)});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("not a folder"));
+}
+
+// A file system that refuses the larger file (as a full disk would): the saving stops at the
+// failing write, the earlier writes stay made, and the file holds what it held before.
+void TestConnectionSettings::failingWriteEndsSaving() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    RegistryStore store(dir.path());
+    saveConnectionSettings(store, fieldsOf("s1", "d1", "JOHN"));
+
+    const QString hugePath = QString(100000, 'p');
+    QString error;
+    {
+        FileSizeLimit limit(64 * 1024);
+        error = errorOf([&] { saveConnectionSettings(store, fieldsOf("s2", hugePath, "ANN")); });
+    }
+    QCOMPARE(error, QString("Failed to set data for 'DBPath'"));
+
+    ConnectionFields loaded;
+    loadConnectionSettings(store, loaded);
+    compareFields(loaded, ConnectionFields{"s2", "d1", "JOHN", {"s1"}, {"d1"}, {"JOHN"}});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+}
+
+QTEST_APPLESS_MAIN(TestConnectionSettings)
+#include "tst_ConnectionSettings.moc"
