@@ -1,0 +1,56 @@
+#pragma once
+
+// Private to the database layer: includes ibase.h.
+#include <ibase.h>
+
+#include <QString>
+#include <memory>
+
+namespace kestrel::db {
+
+// The Firebird client library, loaded with dlopen, and the table of the ISC functions the layer
+// calls. The library is looked for under the name in the environment variable KESTREL_FBCLIENT,
+// or libfbclient.so.2 when it is not set.
+class ClientLibrary {
+public:
+    struct Api {
+        decltype(&::isc_attach_database) attachDatabase;
+        decltype(&::isc_detach_database) detachDatabase;
+        decltype(&::isc_start_multiple) startMultiple;
+        decltype(&::isc_commit_transaction) commitTransaction;
+        decltype(&::isc_rollback_transaction) rollbackTransaction;
+        decltype(&::isc_dsql_allocate_statement) allocateStatement;
+        decltype(&::isc_dsql_prepare) prepare;
+        decltype(&::isc_dsql_describe) describe;
+        decltype(&::isc_dsql_describe_bind) describeBind;
+        decltype(&::isc_dsql_execute) execute;
+        decltype(&::isc_dsql_fetch) fetch;
+        decltype(&::isc_dsql_free_statement) freeStatement;
+        decltype(&::isc_dsql_sql_info) sqlInfo;
+        decltype(&::fb_interpret) interpret;
+    };
+
+    // The loaded library, shared by every caller. Loads it when it is not loaded yet (a failed
+    // load is tried again at the next call). Once loaded, it stays loaded for the life of the
+    // process: the client library keeps threads of its own and must never be unmapped.
+    // Throws Error("InterBase library <name> not found in the path. Please install InterBase
+    // to use this functionality") when the library or one of its functions cannot be found.
+    static std::shared_ptr<const ClientLibrary> acquire();
+
+    // The name the library is looked for under.
+    static QString libraryName();
+
+    ClientLibrary(const ClientLibrary&) = delete;
+    ClientLibrary& operator=(const ClientLibrary&) = delete;
+    ~ClientLibrary();
+
+    const Api& api() const { return api_; }
+
+private:
+    ClientLibrary(void* handle, const Api& api) : handle_(handle), api_(api) {}
+
+    void* handle_;
+    Api api_;
+};
+
+} // namespace kestrel::db

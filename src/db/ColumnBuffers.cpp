@@ -1,0 +1,76 @@
+#include "db/ColumnBuffers.h"
+
+#include "core/Error.h"
+
+#include <cstring>
+
+namespace kestrel::db {
+
+namespace {
+
+template <typename Value> Value read(const char* data) {
+    Value value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+QString scaled(ISC_INT64 value, int scale) {
+    if (scale >= 0)
+        return QString::number(value);
+    QString digits =
+        QString::number(value < 0 ? -value : value).rightJustified(-scale + 1, QLatin1Char('0'));
+    digits.insert(digits.size() + scale, QLatin1Char('.'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+} // namespace
+
+void ColumnBuffers::bind(const Sqlda& sqlda) {
+    size_t words = 0;
+    for (int i = 0; i < sqlda.count(); ++i)
+        words += (size_t(sqlda[i].sqllen) + sizeof(short) + 7) / 8;
+    data_.assign(words, 0);
+    nulls_.assign(size_t(sqlda.count()), 0);
+    char* next = reinterpret_cast<char*>(data_.data());
+    for (int i = 0; i < sqlda.count(); ++i) {
+        XSQLVAR& column = sqlda[i];
+        column.sqldata = next;
+        column.sqlind = &nulls_[size_t(i)];
+        next += (size_t(column.sqllen) + sizeof(short) + 7) / 8 * 8;
+    }
+}
+
+QString ColumnBuffers::text(const XSQLVAR& column, int width) {
+    if ((column.sqltype & 1) && *column.sqlind < 0)
+        return {};
+    switch (column.sqltype & ~1) {
+    case SQL_TEXT: {
+        QString value = QString::fromUtf8(column.sqldata, column.sqllen);
+        value.truncate(width);
+        return value.leftJustified(width, QLatin1Char(' '));
+    }
+    case SQL_VARYING: {
+        QString value =
+            QString::fromUtf8(column.sqldata + sizeof(short), read<unsigned short>(column.sqldata));
+        value.truncate(width);
+        return value;
+    }
+    case SQL_SHORT:
+        return scaled(read<short>(column.sqldata), column.sqlscale);
+    case SQL_LONG:
+        return scaled(read<ISC_LONG>(column.sqldata), column.sqlscale);
+    case SQL_INT64:
+        return scaled(read<ISC_INT64>(column.sqldata), column.sqlscale);
+    case SQL_FLOAT:
+        return QString::number(read<float>(column.sqldata));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return QString::number(read<double>(column.sqldata));
+    default:
+        throw Error(QStringLiteral("Column %1 has a type (%2) that cannot be read as a string")
+                        .arg(QString::fromUtf8(column.aliasname, column.aliasname_length))
+                        .arg(column.sqltype & ~1));
+    }
+}
+
+} // namespace kestrel::db

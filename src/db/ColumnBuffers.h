@@ -1,0 +1,29 @@
+#pragma once
+
+#include "db/Sqlda.h"
+
+#include <QString>
+#include <vector>
+
+namespace kestrel::db {
+
+// Storage for one row of a described result: every column of the XSQLDA gets a data buffer
+// and a null indicator of its own, which each fetch overwrites.
+class ColumnBuffers {
+public:
+    // Points every described column of `sqlda` at storage owned by this object. Call it after
+    // every describe; the storage lives until the next bind or destruction.
+    void bind(const Sqlda& sqlda);
+
+    // The fetched value of a column as text of `width` characters. CHAR: the bytes decoded as
+    // UTF-8, then cut or blank-padded to exactly `width` characters. VARCHAR: the stored bytes
+    // decoded, cut at `width`. Integers (with their scale) and floating-point numbers in
+    // decimal. NULL: the empty string. Throws Error for other types.
+    static QString text(const XSQLVAR& column, int width);
+
+private:
+    std::vector<ISC_INT64> data_;
+    std::vector<short> nulls_;
+};
+
+} // namespace kestrel::db

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "db/ClientLibrary.h"
+#include "db/Database.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace kestrel::db {
+
+class SessionMember;
+
+// The state of one Database, shared with its transactions, queries and statements.
+struct Database::Impl {
+    std::shared_ptr<const ClientLibrary> library = ClientLibrary::acquire();
+    isc_db_handle handle = 0;
+    QString name;
+    QStringList params;
+    Transaction* defaultTransaction = nullptr;
+    std::vector<Transaction*> transactions;
+    std::vector<SessionMember*> members;
+
+    const ClientLibrary::Api& api() const { return library->api(); }
+    bool connected() const { return handle != 0; }
+    // Throws Error("Database is not connected") unless attached.
+    void requireConnected() const;
+
+    void connect();
+    // Frees the members' handles, commits every active transaction (rolling back one whose
+    // commit fails) and detaches. Throws the first commit failure, or else a detach failure,
+    // after all of that is done; the handle is cleared in every case.
+    void disconnect();
+};
+
+} // namespace kestrel::db

@@ -1,0 +1,205 @@
+#include "db/Query.h"
+
+#include "core/Error.h"
+#include "db/ColumnBuffers.h"
+#include "db/NamedParameters.h"
+#include "db/SessionMember.h"
+#include "db/StatementHandle.h"
+#include "db/TransactionImpl.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+
+namespace kestrel::db {
+
+namespace {
+
+QString columnName(const XSQLVAR& column) {
+    return QString::fromUtf8(column.aliasname, column.aliasname_length).trimmed();
+}
+
+} // namespace
+
+struct Query::Impl : SessionMember {
+    struct Field {
+        QString column;
+        int width;
+        int index = -1;
+        QString value;
+    };
+
+    Impl(Database& database, Transaction& transaction)
+        : transaction(transaction), statement(*database.impl().library) {
+        session = &database.impl();
+        session->members.push_back(this);
+    }
+
+    ~Impl() override {
+        if (session) {
+            auto& list = session->members;
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
+    }
+
+    void release() noexcept override {
+        statement.drop();
+        cursorOpen = false;
+        eof = true;
+        startedTransaction = false;
+    }
+
+    void bindParameters(const NamedParameters& parsed);
+    void resolveFields();
+    void readRow();
+    void close();
+
+    Transaction& transaction;
+    QStringList sql;
+    std::vector<Field> fields;
+    QHash<QString, QString> values;
+
+    StatementHandle statement;
+    Sqlda columns;
+    Sqlda parameters{1};
+    ColumnBuffers buffers;
+    std::vector<QByteArray> parameterData;
+    std::vector<short> parameterNulls;
+    bool cursorOpen = false;
+    bool eof = true;
+    bool startedTransaction = false;
+};
+
+void Query::Impl::bindParameters(const NamedParameters& parsed) {
+    statement.describeParameters(parameters);
+    const int count = parameters.count();
+    parameterData.assign(size_t(count), QByteArray());
+    parameterNulls.assign(size_t(count), 0);
+    for (int i = 0; i < count; ++i) {
+        XSQLVAR& marker = parameters[i];
+        const QString name = i < parsed.names().size() ? parsed.names()[i].toUpper() : QString();
+        const auto value = values.constFind(name);
+        marker.sqltype = SQL_VARYING + 1;
+        marker.sqlscale = 0;
+        marker.sqlind = &parameterNulls[size_t(i)];
+        if (value == values.constEnd()) {
+            parameterNulls[size_t(i)] = -1;
+            marker.sqllen = 0;
+            parameterData[size_t(i)] = QByteArray(int(sizeof(short)), '\0');
+        } else {
+            const QByteArray bytes = value->toUtf8();
+            const unsigned short length = static_cast<unsigned short>(bytes.size());
+            QByteArray& data = parameterData[size_t(i)];
+            data.resize(int(sizeof length));
+            std::memcpy(data.data(), &length, sizeof length);
+            data.append(bytes);
+            marker.sqllen = static_cast<ISC_SHORT>(length);
+        }
+        marker.sqldata = parameterData[size_t(i)].data();
+    }
+}
+
+void Query::Impl::resolveFields() {
+    for (Field& field : fields) {
+        field.index = -1;
+        for (int i = 0; i < columns.count() && field.index < 0; ++i)
+            if (columnName(columns[i]).compare(field.column, Qt::CaseInsensitive) == 0)
+                field.index = i;
+        if (field.index < 0)
+            throw Error(QStringLiteral("Field %1 not found").arg(field.column));
+    }
+}
+
+void Query::Impl::readRow() {
+    eof = !statement.fetch(columns);
+    for (Field& field : fields)
+        field.value = eof ? QString() : ColumnBuffers::text(columns[field.index], field.width);
+}
+
+void Query::Impl::close() {
+    if (cursorOpen) {
+        cursorOpen = false;
+        eof = true;
+        statement.closeCursor();
+    }
+    if (startedTransaction) {
+        startedTransaction = false;
+        if (transaction.active())
+            transaction.impl().commit();
+    }
+}
+
+Query::Query(Database& database, Transaction& transaction)
+    : d(std::make_unique<Impl>(database, transaction)) {}
+
+Query::~Query() {
+    try {
+        d->close();
+    } catch (const Error&) {
+    }
+}
+
+QStringList& Query::sql() {
+    return d->sql;
+}
+
+void Query::addField(const QString& column, int width) {
+    d->fields.push_back({column, width, -1, {}});
+}
+
+void Query::setParam(const QString& name, const QString& value) {
+    d->values.insert(name.toUpper(), value);
+}
+
+void Query::open() {
+    d->close();
+    if (!d->session)
+        throw Error(QStringLiteral("Database is not connected"));
+    d->session->requireConnected();
+    Transaction::Impl& transaction = d->transaction.impl();
+    if (!transaction.active()) {
+        transaction.start();
+        d->startedTransaction = true;
+    }
+    QString text;
+    for (const QString& line : d->sql)
+        text += line + QLatin1Char('\n');
+    const NamedParameters parsed(text);
+    d->statement.prepare(&d->session->handle, &transaction.handle, parsed.text().toUtf8(),
+                         d->columns);
+    d->bindParameters(parsed);
+    d->buffers.bind(d->columns);
+    d->resolveFields();
+    d->statement.execute(&transaction.handle,
+                         d->parameters.count() ? d->parameters.get() : nullptr);
+    d->cursorOpen = true;
+    d->readRow();
+}
+
+bool Query::isOpen() const {
+    return d->cursorOpen;
+}
+
+bool Query::eof() const {
+    return d->eof;
+}
+
+void Query::next() {
+    if (!d->cursorOpen)
+        throw Error(QStringLiteral("Query is not open"));
+    if (!d->eof)
+        d->readRow();
+}
+
+QString Query::field(const QString& column) const {
+    for (const Impl::Field& field : d->fields)
+        if (field.column.compare(column, Qt::CaseInsensitive) == 0)
+            return field.value;
+    throw Error(QStringLiteral("Field %1 not found").arg(column));
+}
+
+void Query::close() {
+    d->close();
+}
+
+} // namespace kestrel::db

@@ -1,0 +1,55 @@
+#include "db/Query.h"
+
+#include "core/Error.h"
+#include "db/SessionMember.h"
+#include "db/StatementHandle.h"
+#include "db/TransactionImpl.h"
+
+#include <algorithm>
+
+namespace kestrel::db {
+
+struct Statement::Impl : SessionMember {
+    Impl(Database& database, Transaction& transaction)
+        : transaction(transaction), statement(*database.impl().library) {
+        session = &database.impl();
+        session->members.push_back(this);
+    }
+
+    ~Impl() override {
+        if (session) {
+            auto& list = session->members;
+            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        }
+    }
+
+    void release() noexcept override { statement.drop(); }
+
+    Transaction& transaction;
+    QStringList sql;
+    StatementHandle statement;
+    Sqlda columns;
+};
+
+Statement::Statement(Database& database, Transaction& transaction)
+    : d(std::make_unique<Impl>(database, transaction)) {}
+
+Statement::~Statement() = default;
+
+QStringList& Statement::sql() {
+    return d->sql;
+}
+
+void Statement::execQuery() {
+    Transaction::Impl& transaction = d->transaction.impl();
+    if (!transaction.active() || !d->session)
+        throw Error(QStringLiteral("Transaction is not active"));
+    d->statement.prepare(&d->session->handle, &transaction.handle,
+                         d->sql.join(QLatin1Char('\n')).toUtf8(), d->columns);
+    const bool select = d->statement.isSelect();
+    d->statement.execute(&transaction.handle, nullptr);
+    if (select)
+        d->statement.closeCursor();
+}
+
+} // namespace kestrel::db

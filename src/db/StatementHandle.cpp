@@ -1,0 +1,64 @@
+#include "db/StatementHandle.h"
+
+#include "db/StatusVector.h"
+
+namespace kestrel::db {
+
+void StatementHandle::prepare(isc_db_handle* database, isc_tr_handle* transaction,
+                              const QByteArray& text, Sqlda& columns) {
+    const ClientLibrary::Api& api = library_.api();
+    if (!handle_)
+        StatusVector(library_).check(api.allocateStatement, database, &handle_);
+    StatusVector(library_).check(api.prepare, transaction, &handle_, 0, text.constData(), dialect,
+                                 columns.get());
+    if (columns.tooSmall()) {
+        columns.enlarge();
+        StatusVector(library_).check(api.describe, &handle_, dialect, columns.get());
+    }
+}
+
+void StatementHandle::describeParameters(Sqlda& parameters) {
+    const ClientLibrary::Api& api = library_.api();
+    StatusVector(library_).check(api.describeBind, &handle_, dialect, parameters.get());
+    if (parameters.tooSmall()) {
+        parameters.enlarge();
+        StatusVector(library_).check(api.describeBind, &handle_, dialect, parameters.get());
+    }
+}
+
+bool StatementHandle::isSelect() {
+    const char items[] = {isc_info_sql_stmt_type};
+    char answer[16] = {};
+    StatusVector(library_).check(library_.api().sqlInfo, &handle_, short(sizeof items), items,
+                                 short(sizeof answer), answer);
+    // isc_info_sql_stmt_type, a two-byte length, then the value in that many bytes.
+    if (answer[0] != isc_info_sql_stmt_type)
+        return false;
+    const int length = (unsigned char)answer[1] | (unsigned char)answer[2] << 8;
+    int type = 0;
+    for (int i = 0; i < length && i < 4; ++i)
+        type |= (unsigned char)answer[3 + i] << (8 * i);
+    return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
+}
+
+void StatementHandle::execute(isc_tr_handle* transaction, const XSQLDA* parameters) {
+    StatusVector(library_).check(library_.api().execute, transaction, &handle_, dialect,
+                                 parameters);
+}
+
+bool StatementHandle::fetch(const Sqlda& columns) {
+    return StatusVector(library_).check(library_.api().fetch, &handle_, dialect, columns.get()) !=
+           100;
+}
+
+void StatementHandle::closeCursor() {
+    StatusVector(library_).check(library_.api().freeStatement, &handle_, DSQL_close);
+}
+
+void StatementHandle::drop() noexcept {
+    if (handle_)
+        StatusVector(library_).attempt(library_.api().freeStatement, &handle_, DSQL_drop);
+    handle_ = 0;
+}
+
+} // namespace kestrel::db

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "db/Sqlda.h"
+
+#include <QByteArray>
+
+namespace kestrel::db {
+
+// One DSQL statement handle of an attachment. Allocated at the first prepare, dropped by
+// drop() or the destructor. Every statement is prepared in SQL dialect 1. All operations but
+// drop() throw Error with the client library's text.
+class StatementHandle {
+public:
+    static constexpr unsigned short dialect = 1;
+
+    explicit StatementHandle(const ClientLibrary& library) : library_(library) {}
+    ~StatementHandle() { drop(); }
+    StatementHandle(const StatementHandle&) = delete;
+    StatementHandle& operator=(const StatementHandle&) = delete;
+
+    // Prepares `text` on `database` in `transaction` and describes its columns into `columns`,
+    // enlarging it and describing again when it is too small.
+    void prepare(isc_db_handle* database, isc_tr_handle* transaction, const QByteArray& text,
+                 Sqlda& columns);
+    // Describes the prepared statement's parameters into `parameters` (enlarged as needed).
+    void describeParameters(Sqlda& parameters);
+    // true when the prepared statement is a SELECT (it opens a cursor when executed).
+    bool isSelect();
+    // Executes the prepared statement once; `parameters` may be null when it has none.
+    void execute(isc_tr_handle* transaction, const XSQLDA* parameters);
+    // Fetches the next row into the buffers of `columns`; false at the end.
+    bool fetch(const Sqlda& columns);
+    // Closes the open cursor; the handle stays allocated.
+    void closeCursor();
+    // Frees the handle; failures are ignored (the attachment may be gone). Safe to repeat.
+    void drop() noexcept;
+
+private:
+    const ClientLibrary& library_;
+    isc_stmt_handle handle_ = 0;
+};
+
+} // namespace kestrel::db

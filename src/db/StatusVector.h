@@ -1,0 +1,47 @@
+#pragma once
+
+#include "db/ClientLibrary.h"
+
+#include <QString>
+#include <utility>
+
+namespace kestrel::db {
+
+// One ISC status vector. check() runs one client-library call with it and turns a failure
+// into kestrel::Error carrying the library's text, so each call site is one line:
+//
+//     StatusVector(library).check(api.commitTransaction, &handle);
+class StatusVector {
+public:
+    explicit StatusVector(const ClientLibrary& library) : library_(library) {}
+
+    // Calls function(status, arguments...). Throws Error(message()) when the call failed;
+    // otherwise returns what the function returned (isc_dsql_fetch's 100 at the end of the
+    // records is no failure).
+    template <typename... Parameters, typename... Arguments>
+    ISC_STATUS check(ISC_STATUS (*function)(ISC_STATUS*, Parameters...), Arguments&&... arguments) {
+        const ISC_STATUS result = function(vector_, std::forward<Arguments>(arguments)...);
+        if (failed())
+            raise();
+        return result;
+    }
+
+    // Like check(), but reports a failure by returning false; message() then tells it.
+    template <typename... Parameters, typename... Arguments>
+    bool attempt(ISC_STATUS (*function)(ISC_STATUS*, Parameters...), Arguments&&... arguments) {
+        function(vector_, std::forward<Arguments>(arguments)...);
+        return !failed();
+    }
+
+    bool failed() const { return vector_[0] == 1 && vector_[1] != 0; }
+    // The library's lines for the failure, joined by CR LF, without a final full stop and
+    // without the SQL code.
+    QString message() const;
+    [[noreturn]] void raise() const;
+
+private:
+    const ClientLibrary& library_;
+    ISC_STATUS vector_[20] = {};
+};
+
+} // namespace kestrel::db

@@ -1,0 +1,105 @@
+#include "db/Transaction.h"
+
+#include "core/Error.h"
+#include "db/StatusVector.h"
+#include "db/TransactionImpl.h"
+
+#include <algorithm>
+
+namespace kestrel::db {
+
+namespace {
+
+// The transaction existence block of isc_start_multiple (ibase.h does not declare it).
+struct TransactionBlock {
+    isc_db_handle* database;
+    int optionsLength;
+    const char* options;
+};
+
+} // namespace
+
+void Transaction::Impl::start() {
+    if (!session || !session->connected())
+        throw Error(QStringLiteral("Database is not connected"));
+    if (active())
+        throw Error(QStringLiteral("Transaction is already active"));
+    TransactionBlock block{&session->handle, 0, nullptr};
+    isc_tr_handle started = 0;
+    StatusVector(*session->library).check(session->api().startMultiple, &started, 1, &block);
+    handle = started;
+}
+
+void Transaction::Impl::commit() {
+    if (!active())
+        throw Error(QStringLiteral("Transaction is not active"));
+    StatusVector status(*session->library);
+    if (status.attempt(session->api().commitTransaction, &handle)) {
+        handle = 0;
+        return;
+    }
+    StatusVector(*session->library).attempt(session->api().rollbackTransaction, &handle);
+    handle = 0;
+    status.raise();
+}
+
+void Transaction::Impl::rollback() {
+    if (!active())
+        throw Error(QStringLiteral("Transaction is not active"));
+    StatusVector status(*session->library);
+    const bool rolledBack = status.attempt(session->api().rollbackTransaction, &handle);
+    handle = 0;
+    if (!rolledBack)
+        status.raise();
+}
+
+void Transaction::Impl::commitQuietly() noexcept {
+    if (!active() || !session)
+        return;
+    try {
+        commit();
+    } catch (const Error&) {
+    }
+}
+
+Transaction::Transaction(Database& database)
+    : d(std::make_unique<Impl>(Impl{&database, &database.impl()})) {
+    d->session->transactions.push_back(this);
+}
+
+Transaction::~Transaction() {
+    d->commitQuietly();
+    if (d->session) {
+        auto& list = d->session->transactions;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+bool Transaction::active() const {
+    return d->active();
+}
+
+void Transaction::setActive(bool active) {
+    if (active)
+        d->start();
+    else if (d->active())
+        d->commit();
+}
+
+void Transaction::commit() {
+    d->commit();
+}
+
+void Transaction::rollback() {
+    d->rollback();
+}
+
+Database& Transaction::database() const {
+    return *d->database;
+}
+
+Transaction::Impl& Transaction::impl() const {
+    return *d;
+}
+
+} // namespace kestrel::db
