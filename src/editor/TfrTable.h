@@ -74,7 +74,15 @@ public:
     // Left of a box relative to the row's left edge, for the current width.
     int boxLeft(Box box) const;
 
-    // The one change handler of all seven boxes.
+    // The one change handler of all seven boxes; `sender` has just changed its state. With
+    // Updating false: cbAll first passes its state on to the other six boxes silently; then,
+    // with the busy cursor on (and off again on every path), a visible sender sends one
+    // statement (privilegeStatement) once the user text and the object name have passed
+    // checkStatementNames; a hidden one sends nothing. Unless the sender is cbAll, cbAll then
+    // follows the five table boxes (all checked: checked; none: unchecked) without a statement.
+    // Throws Error when the names are refused or the statement fails; the boxes changed by this
+    // change (the sender, and for cbAll the cascaded boxes and cbAll) are then put back
+    // silently first, and Updating is left as it was.
     void cbAllClick(Box sender);
 
     void Select();
