@@ -170,6 +170,8 @@ void RowScrollBox::paintRow(QPainter& painter, int index) {
     if (hasFocus() && focus_.index == index && row.visible(focus_.box)) {
         QStyleOptionFocusRect focusOption;
         focusOption.initFrom(this);
+        // Drawn whenever a box has the focus, not only after keyboard use as some styles do.
+        focusOption.state |= QStyle::State_KeyboardFocusChange;
         focusOption.rect =
             indicatorRect(RowGeometry::boxRect(row, focus_.box)).adjusted(-1, -1, 1, 1);
         focusOption.backgroundColor = background;
@@ -277,8 +279,10 @@ void RowScrollBox::focusOutEvent(QFocusEvent* event) {
 }
 
 bool RowScrollBox::focusNextPrevChild(bool next) {
-    if (rows_ && focus_.valid() && hasFocus()) {
-        if (const BoxFocus target = BoxFocus::step(*rows_, focus_, next); target.valid()) {
+    if (rows_ && hasFocus()) {
+        const BoxFocus target =
+            focus_.valid() ? BoxFocus::step(*rows_, focus_, next) : focusInView(!next);
+        if (target.valid()) {
             moveFocus(target);
             return true;
         }

@@ -105,9 +105,13 @@ class tst_rowscrollbox : public QObject {
         view = std::make_unique<RowScrollBox>();
         host.view = view.get();
         view->resize(297, 200);
+        QFont font = view->font(); // the main window's font is 11 pixels high
+        font.setPixelSize(11);
+        view->setFont(font);
         view->setRows(&rows);
         view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
         QScrollBar* bar = view->verticalScrollBar();
         bar->setValue(scroll < 0 ? bar->maximum() : scroll);
         QCOMPARE(bar->value(), scroll < 0 ? bar->maximum() : scroll);
@@ -388,14 +392,16 @@ private slots:
     void toolTip_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<Box>("box");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("S") << 0 << Box::S << "Select";
+        QTest::addColumn<QString>("text"); // empty: no tip
+        QTest::newRow("S") << 1 << Box::S << "Select";
         QTest::newRow("U") << 0 << Box::U << "Update";
         QTest::newRow("I") << 1 << Box::I << "Insert";
         QTest::newRow("D") << 1 << Box::D << "Delete";
         QTest::newRow("R") << 3 << Box::R << "References";
         QTest::newRow("X") << 2 << Box::X << "Execute";
         QTest::newRow("All") << 4 << Box::All << "All";
+        QTest::newRow("hidden X of a table") << 0 << Box::X << "";
+        QTest::newRow("hidden All of a procedure") << 2 << Box::All << "";
     }
     void toolTip() {
         QFETCH(int, row);
@@ -406,9 +412,10 @@ private slots:
             QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
             QApplication::sendEvent(view->viewport(), &help);
         };
-        ask(view->boxRect(row, box).center() + QPoint(2, 0));
+        ask(view->boxRect(0, Box::S).center());
         QVERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), text);
+        ask(view->boxRect(row, box).center() + QPoint(2, 0));
+        QTRY_COMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), text);
         ask(view->labelRect(row).topLeft() + QPoint(10, 5)); // the name has no hint
         QTRY_VERIFY(!QToolTip::isVisible());
     }
@@ -467,6 +474,8 @@ private slots:
         rows.at(2).setChecked(Box::X, true);
         rows.at(3).setChecked(Box::All, true);
         view->setFocus(Qt::TabFocusReason);
+        view->setFocusBox({4, Box::U});
+        QVERIFY(view->hasFocus());
         const QImage image = view->viewport()->grab().toImage();
         if (const QString dir = qEnvironmentVariable("KESTREL_GRAB_DIR"); !dir.isEmpty())
             image.save(dir + "/rows.png");
@@ -490,13 +499,17 @@ private slots:
             return QRect(view->labelRect(row).topLeft(), QSize(120, 12));
         };
         const QColor button = pal.color(QPalette::Active, QPalette::Button);
-        // Row 1 (selected) is drawn in the highlighted text colour.
-        int light = 0;
-        for (int x = 0; x < 120; ++x)
-            for (int y = 0; y < 12; ++y)
-                light += pixel(nameArea(1).topLeft() + QPoint(x, y)) ==
-                         pal.color(QPalette::Active, QPalette::HighlightedText);
-        QVERIFY(light > 10);
+        // The name of row 1 (selected) is written light on the highlight, the others dark.
+        const auto lighter = [&](int row, const QColor& background) {
+            int count = 0;
+            const QRect area = nameArea(row);
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += pixel({x, y}).value() > background.value() + 40;
+            return count;
+        };
+        QVERIFY(lighter(1, pal.color(QPalette::Active, QPalette::Highlight)) > 10);
+        QCOMPARE(lighter(0, button), 0);
         // Procedure names (row 2, "PROC_2") are bold: more ink than the same width would give.
         QVERIFY(inkIn(nameArea(2), button) > inkIn(nameArea(0), button));
 
@@ -505,9 +518,17 @@ private slots:
             return view->viewport()->grab(QRect(r.left() + 2, r.top() + 4, 9, 9)).toImage();
         };
         QVERIFY(square(0, Box::S) != square(0, Box::U)); // ticked and not
-        QCOMPARE(square(0, Box::U), square(4, Box::U));  // both unticked, not focused
+        QCOMPARE(square(0, Box::U), square(1, Box::U));  // both unticked, selected or not
         QVERIFY(square(2, Box::X) != square(5, Box::X));
         QCOMPARE(square(3, Box::R), square(0, Box::S)); // ticked by All
+
+        const auto whole = [&](int row, Box box) { // the part of the box that its row shows
+            const QRect r = view->boxRect(row, box).adjusted(0, 1, 0, -2);
+            return view->viewport()->grab(r).toImage();
+        };
+        QVERIFY(whole(4, Box::U) != whole(6, Box::U)); // the focused box shows it
+        view->clearFocus();
+        QCOMPARE(whole(4, Box::U), whole(6, Box::U)); // only while the scroll box has the focus
     }
 };
 
