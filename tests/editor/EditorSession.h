@@ -1,0 +1,78 @@
+#pragma once
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "editor/RowList.h"
+#include "editor/TfrTable.h"
+#include "support/TestServer.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace kestrel::test {
+
+// What the main window gives the rows, made of real parts: each statement goes through one
+// db::Statement (sqExec) in the working transaction. It also records what it was asked to do.
+class StatementHost : public editor::RowHost {
+public:
+    explicit StatementHost(db::Statement& sqExec) : sqExec_(sqExec) {}
+
+    void execStatement(const QString& sql) override;
+    QString userText() const override { return user; }
+    void setBusyCursor(bool busy) override;
+    void rowChanged(int index) override { changed << index; }
+
+    QString user = QStringLiteral("JOHN");
+    QStringList sent;   // every text handed over, in order (also a refused one)
+    QList<bool> cursor; // every setBusyCursor call
+    bool busy = false;  // the cursor as it is now
+    QList<int> changed; // rowChanged calls
+
+private:
+    db::Statement& sqExec_;
+};
+
+// A dialect-1 working database on the private server (the fixtures' objects), connected the
+// way the program connects, with its transaction active and one row per table, view and
+// procedure, named as the server delivers them.
+class EditorSession {
+public:
+    // Creates the database and the rows. `extraSql` runs (committed) before the connection.
+    EditorSession(const TestServer& server, const QStringList& extraSql = {});
+    ~EditorSession();
+
+    const QString& path() const { return path_; }
+
+    // Appends a row for `name` (padded to 31 like the server pads it) without asking the
+    // database; for objects that do not exist or names no server would deliver.
+    editor::TfrTable& addRow(unsigned char kind, const QString& name);
+    // The row whose caption, trimmed, is `name`.
+    editor::TfrTable& row(const QString& name);
+
+    // Commits the working transaction, starts it again and returns what `grantee` holds, as
+    // fixtures::privilegesOf gives it ("CUSTOMER:S").
+    QSet<QString> committedPrivileges(const QString& grantee = QStringLiteral("JOHN"));
+    // The whole privilege table after a commit, one "USER:OBJECT:LETTER:GRANT_OPTION" per row.
+    QStringList committedPrivilegeTable();
+
+    const TestServer& server;
+    db::Database dbMain;
+    db::Transaction trMain;
+    db::Statement sqExec;
+    db::Query quPrivileges;
+    StatementHost host;
+    editor::RowList rows;
+
+private:
+    void loadRows(const QString& select, unsigned char kind);
+    void commit();
+    QString path_;
+};
+
+// The boxes of a row as text: the captions of the checked ones in box order, "-" for none.
+QString boxesOf(const editor::TfrTable& row);
+
+} // namespace kestrel::test

@@ -1,0 +1,245 @@
+// Loading a user's privileges into the rows, against a working database on the private server
+// whose privileges were granted on a connection of its own.
+#include "EditorSession.h"
+
+#include "core/Error.h"
+#include "db/Query.h"
+#include "editor/PrivilegeReader.h"
+#include "editor/TfrTable.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <memory>
+
+using namespace kestrel;
+using namespace kestrel::editor;
+using kestrel::test::boxesOf;
+using kestrel::test::EditorSession;
+
+namespace {
+
+const QStringList grants = {
+    "grant all on CUSTOMER to JOHN",
+    "grant select, update on ORDERS to JOHN",
+    "grant execute on procedure ADD_ORDER to JOHN",
+    "grant update (TITLE) on PRODUCT to JOHN",
+    "grant select on CUSTOMER_LIST to JOHN with grant option",
+    "grant select on RDB$RELATIONS to JOHN",
+    "grant insert on ORDERS to MARY",
+    "grant references (ID) on PRODUCT to MARY",
+    "grant execute on procedure GET_CUSTOMER to MARY",
+};
+
+// "NAME=boxes" for every row with a checked box, in row order.
+QStringList loaded(const RowList& rows) {
+    QStringList list;
+    for (int i = 0; i < rows.count(); ++i) {
+        const QString boxes = boxesOf(rows.at(i));
+        if (boxes != QLatin1String("-"))
+            list << rows.at(i).laTableName.caption.trimmed() + "=" + boxes;
+    }
+    return list;
+}
+
+void tickEverything(RowList& rows) {
+    Updating = true;
+    for (int i = 0; i < rows.count(); ++i)
+        for (int b = 0; b < BoxCount; ++b)
+            rows.at(i).setChecked(Box(b), true);
+    Updating = false;
+}
+
+} // namespace
+
+class TestPrivilegeReader : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void queryText();
+    void letters();
+    void readUser_data();
+    void readUser();
+    void readTwiceSendsNothing();
+    void objectWithoutRow();
+    void lastEqualRowWins();
+    void failingRead();
+    void manyRows();
+
+private:
+    test::TestServer server;
+    std::unique_ptr<EditorSession> session;
+};
+
+void TestPrivilegeReader::initTestCase() {
+    KESTREL_REQUIRE_SERVER(server);
+    try {
+        session = std::make_unique<EditorSession>(server, grants);
+    } catch (const Error& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    setUpPrivilegesQuery(session->quPrivileges);
+}
+
+void TestPrivilegeReader::cleanup() {
+    QVERIFY(!Updating);
+    Updating = false;
+}
+
+void TestPrivilegeReader::queryText() {
+    QCOMPARE(privilegesQueryText(), (QStringList{
+                                        "select RDB$Relation_Name, RDB$Privilege",
+                                        "from RDB$User_Privileges ",
+                                        "where ",
+                                        "  (RDB$User = :User ) and ",
+                                        "  (RDB$Object_Type in (0,5) )",
+                                        "",
+                                        "",
+                                    }));
+    QCOMPARE(PrivilegeRelationWidth, 31);
+    QCOMPARE(PrivilegeWidth, 6);
+}
+
+void TestPrivilegeReader::letters() {
+    const QString all = QStringLiteral("DIRSUX");
+    const Box boxes[] = {Box::D, Box::I, Box::R, Box::S, Box::U, Box::X};
+    for (int i = 0; i < all.size(); ++i)
+        QCOMPARE(boxForPrivilege(all[i]), std::optional<Box>(boxes[i]));
+    for (QChar other : QStringLiteral("AGMEsx -"))
+        QVERIFY(!boxForPrivilege(other));
+}
+
+void TestPrivilegeReader::readUser_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("all five, view, procedure, column-level update")
+        << "JOHN"
+        << QStringList{"CUSTOMER=Select Update Insert Delete References All",
+                       "CUSTOMER_LIST=Select", "ORDERS=Select Update", "PRODUCT=Update",
+                       "ADD_ORDER=Execute"};
+    QTest::newRow("column-level references")
+        << "MARY" << QStringList{"ORDERS=Insert", "PRODUCT=References", "GET_CUSTOMER=Execute"};
+    QTest::newRow("no privileges") << "NOBODY" << QStringList{};
+    QTest::newRow("only system tables") << "PUBLIC" << QStringList{};
+    QTest::newRow("empty name") << "" << QStringList{};
+    QTest::newRow("the name goes unchanged: no upper-casing") << "john" << QStringList{};
+    QTest::newRow("none") << "none" << QStringList{};
+}
+
+// Every case starts from rows with every box ticked, so clearing is seen too.
+void TestPrivilegeReader::readUser() {
+    QFETCH(QString, user);
+    QFETCH(QStringList, boxes);
+    EditorSession& s = *session;
+    tickEverything(s.rows);
+    s.host.sent.clear();
+    s.host.cursor.clear();
+    readPrivileges(s.rows, s.quPrivileges, user);
+    QCOMPARE(loaded(s.rows), boxes);
+    QVERIFY(s.host.sent.isEmpty());
+    QVERIFY(s.host.cursor.isEmpty());
+    QVERIFY(!s.quPrivileges.isOpen());
+    QVERIFY(!Updating);
+}
+
+void TestPrivilegeReader::readTwiceSendsNothing() {
+    EditorSession& s = *session;
+    s.host.sent.clear();
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
+    const QStringList first = loaded(s.rows);
+    QVERIFY(!first.isEmpty());
+    s.host.changed.clear();
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
+    QCOMPARE(loaded(s.rows), first);
+    QVERIFY(s.host.sent.isEmpty());
+    QCOMPARE(s.committedPrivileges(), test::fixtures::privilegesOf(server, s.path(), "JOHN"));
+    QVERIFY(s.committedPrivileges().contains("CUSTOMER:S"));
+}
+
+// A grant on an object created after the rows were made changes no box; statements sent in the
+// working transaction are seen before they are committed.
+void TestPrivilegeReader::objectWithoutRow() {
+    EditorSession s(server, {"grant select on PRODUCT to JOHN"});
+    setUpPrivilegesQuery(s.quPrivileges);
+    test::fixtures::runSql(
+        server, s.path(),
+        {"create table LATE_TABLE (ID integer)", "grant select on LATE_TABLE to JOHN"});
+    s.committedPrivileges();       // a new transaction sees the late grant
+    s.row("ORDERS").click(Box::D); // sent, not committed
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
+    QCOMPARE(loaded(s.rows), (QStringList{"ORDERS=Delete", "PRODUCT=Select"}));
+    QCOMPARE(s.host.sent.size(), 1);
+}
+
+// Two rows with the same caption: the privileges go to the later one.
+void TestPrivilegeReader::lastEqualRowWins() {
+    EditorSession s(server, {"grant delete on ORDERS to JOHN"});
+    setUpPrivilegesQuery(s.quPrivileges);
+    TfrTable& twin = s.addRow(1, QStringLiteral("ORDERS"));
+    s.addRow(1, QStringLiteral("ORDERS").leftJustified(32)); // one blank too many: no match
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
+    QCOMPARE(boxesOf(twin), QStringLiteral("Delete"));
+    QCOMPARE(boxesOf(s.row("ORDERS")), QStringLiteral("-"));
+    QCOMPARE(loaded(s.rows), QStringList{"ORDERS=Delete"});
+}
+
+// The connection is cut: the error goes on, the boxes stay cleared, the query is closed and
+// the flag is down.
+void TestPrivilegeReader::failingRead() {
+    EditorSession s(server, {"grant all on CUSTOMER to JOHN"});
+    setUpPrivilegesQuery(s.quPrivileges);
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
+    QCOMPARE(loaded(s.rows), QStringList{"CUSTOMER=Select Update Insert Delete References All"});
+    test::fixtures::killOtherAttachments(server, s.path());
+    QString message;
+    try {
+        readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    QVERIFY2(!message.isEmpty(), "no Error thrown");
+    QVERIFY(!Updating);
+    QVERIFY(!s.quPrivileges.isOpen());
+    QCOMPARE(loaded(s.rows), QStringList{});
+    QVERIFY(s.host.sent.isEmpty());
+}
+
+// 15,000 rows, every box ticked before, against a few hundred privilege records.
+void TestPrivilegeReader::manyRows() {
+    QStringList sql;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'));
+        sql << "create table " + name + " (ID integer)"
+            << "grant all on " + name + " to JOHN";
+    }
+    EditorSession s(server, sql);
+    setUpPrivilegesQuery(s.quPrivileges);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (s.rows.count() < 15000)
+        s.addRow(1, QStringLiteral("X%1").arg(s.rows.count()));
+    const qint64 createMs = timer.restart();
+    tickEverything(s.rows);
+    const qint64 tickMs = timer.restart();
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
+    const qint64 readMs = timer.elapsed();
+    qInfo("15000 rows: created in %lld ms, ticked in %lld ms, privileges read in %lld ms", createMs,
+          tickMs, readMs);
+
+    int allTicked = 0, anyTicked = 0;
+    for (int i = 0; i < s.rows.count(); ++i) {
+        allTicked += s.rows.at(i).checked(Box::All);
+        anyTicked += boxesOf(s.rows.at(i)) != QLatin1String("-");
+    }
+    QCOMPARE(allTicked, 60);
+    QCOMPARE(anyTicked, 60);
+    QVERIFY(s.host.sent.isEmpty());
+    QVERIFY2(createMs < 2000, qPrintable(QString::number(createMs)));
+    QVERIFY2(readMs < 2000, qPrintable(QString::number(readMs)));
+}
+
+QTEST_GUILESS_MAIN(TestPrivilegeReader)
+#include "tst_privilegereader.moc"
