@@ -5,6 +5,8 @@
 
 #include <QAbstractScrollArea>
 
+class QPainter;
+
 namespace kestrel::ui {
 
 // The main window's scroll box SBox: draws the object rows of a RowList and maps the mouse and
@@ -20,7 +22,8 @@ namespace kestrel::ui {
 // the last, Left and Right move within the rows the same way without leaving, Up and Down move
 // to the same box of the neighbouring row (its first shown box when it has no such box). The
 // view scrolls to keep the focused box in view. Wheel and scroll bar scroll by 14 pixels a step.
-// Resting on a shown box shows its caption as a tool tip.
+// Resting on a shown box shows its caption as a tool tip. Rows are drawn from the left edge and
+// the box does not scroll sideways (rows are made narrower than the box).
 //
 // kestrel::Error thrown by a row's click (a refused statement) leaves the event handler
 // unchanged, for the application's catch point; the scroll box is left ready for the next event.
@@ -46,7 +49,8 @@ public:
 
     // After rows were added to the list or it was cleared: updates the scroll range. Rows added
     // since the last call are painted at once when they fall in view, else nothing is painted,
-    // so adding rows out of view costs no painting. After a clear the focus is dropped.
+    // so adding rows out of view costs no painting. A clear must be reported before rows are
+    // added again; after it the focus is dropped.
     void rowsChanged();
     // After row `index` changed (a box or its selection): repaints it at once when it is in view.
     void rowChanged(int index);
@@ -86,7 +90,7 @@ private:
     QRect toViewport(const QRect& content) const;
     void updateScrollRange();
     void repaintContent(int top, int bottom);
-    void paintRow(class QPainter& painter, int index);
+    void paintRow(QPainter& painter, int index);
     void moveFocus(BoxFocus focus);
     BoxFocus focusInView(bool last) const;
 
