@@ -1,0 +1,267 @@
+// The Set and Clear buttons against a real dialect-1 working database on the private server:
+// which statements the selected rows send, in which order, and what the server then holds.
+#include "EditorSession.h"
+
+#include "core/Error.h"
+#include "editor/BulkAction.h"
+#include "editor/UpdatingScope.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace kestrel;
+using namespace kestrel::editor;
+using namespace kestrel::test;
+
+namespace {
+
+// Box letters as the tests write them: "CUSTOMER:SU" means cbS and cbU; A stands for cbAll.
+const std::pair<QChar, Box> letters[] = {{'S', Box::S},  {'U', Box::U}, {'I', Box::I},
+                                         {'D', Box::D},  {'R', Box::R}, {'X', Box::X},
+                                         {'A', Box::All}};
+
+ColumnButtons buttons(const QString& pressed) {
+    ColumnButtons b;
+    b.S = pressed.contains('S');
+    b.U = pressed.contains('U');
+    b.I = pressed.contains('I');
+    b.D = pressed.contains('D');
+    b.R = pressed.contains('R');
+    b.X = pressed.contains('X');
+    b.A = pressed.contains('A');
+    return b;
+}
+
+// "CUSTOMER:SU" -> {"CUSTOMER:S", "CUSTOMER:U"}, the form fixtures::privilegesOf returns.
+QSet<QString> privilegeSet(const QStringList& held) {
+    QSet<QString> set;
+    for (const QString& entry : held) {
+        const QString name = entry.section(':', 0, 0);
+        for (QChar letter : entry.section(':', 1))
+            set << name + ':' + letter;
+    }
+    return set;
+}
+
+// The checked visible boxes of every row that has one, as "NAME:letters".
+QStringList visibleBoxes(const RowList& rows) {
+    QStringList result;
+    for (int i = 0; i < rows.count(); ++i) {
+        const TfrTable& row = rows.at(i);
+        QString on;
+        for (const auto& [letter, box] : letters) {
+            if (row.visible(box) && row.checked(box))
+                on += letter;
+        }
+        if (!on.isEmpty())
+            result << row.laTableName.caption.trimmed() + ':' + on;
+    }
+    return result;
+}
+
+QList<int> selectedIndexes(const RowList& rows) {
+    QList<int> result;
+    for (int i = 0; i < rows.count(); ++i) {
+        if (rows.at(i).IsSelected())
+            result << i;
+    }
+    return result;
+}
+
+const QString User = QStringLiteral("JOHN");
+
+// "grant Select CUSTOMER" -> the statement a row sends for it.
+QString statement(const QString& brief, bool procedure) {
+    const QString verb = brief.section(' ', 0, 0);
+    const QString keyword = brief.section(' ', 1, 1);
+    const QString name = brief.section(' ', 2, 2);
+    return verb + ' ' + keyword + " on " + (procedure ? "procedure " : "") +
+           name.leftJustified(31) + ' ' + (verb == "grant" ? "to " : "from ") + User;
+}
+
+} // namespace
+
+class tst_bulk : public QObject {
+    Q_OBJECT
+
+    TestServer server;
+
+    // The grants of `given` ("CUSTOMER:S", "ADD_ORDER:X"), as statements run before connecting.
+    static QStringList grantsOf(const QStringList& given, const QStringList& procedures) {
+        QStringList sql;
+        for (const QString& entry : given) {
+            const QString name = entry.section(':', 0, 0);
+            for (QChar letter : entry.section(':', 1)) {
+                for (const auto& [l, box] : letters) {
+                    if (l == letter)
+                        sql << "grant " + RowLayout::caption(box) + " on " +
+                                   (procedures.contains(name) ? "procedure " : "") + name + " to " +
+                                   User;
+                }
+            }
+        }
+        return sql;
+    }
+
+    // Loads `given` into the boxes the way reading privileges does: with Updating set.
+    static void loadBoxes(EditorSession& session, const QStringList& given) {
+        UpdatingScope silent;
+        for (const QString& entry : given) {
+            TfrTable& row = session.row(entry.section(':', 0, 0));
+            for (QChar letter : entry.section(':', 1)) {
+                for (const auto& [l, box] : letters) {
+                    if (l == letter)
+                        row.setChecked(box, true);
+                }
+            }
+        }
+    }
+
+private slots:
+    void initTestCase() { KESTREL_REQUIRE_SERVER(server); }
+
+    void setAndClear_data() {
+        QTest::addColumn<QStringList>("given");    // held and ticked before
+        QTest::addColumn<QStringList>("selected"); // rows selected
+        QTest::addColumn<QString>("pressed");      // column buttons pressed
+        QTest::addColumn<bool>("grant");           // Set (true) or Clear
+        QTest::addColumn<QStringList>("sent");     // statements, in order
+        QTest::addColumn<QStringList>("held");     // what the server holds afterwards
+        QTest::addColumn<QStringList>("boxes");    // ticked visible boxes afterwards
+        QTest::addColumn<bool>("noObject");
+        QTest::addColumn<bool>("noPrivilege");
+
+        // Rows in list order: CUSTOMER, CUSTOMER_LIST, ORDERS, PRODUCT, ADD_ORDER, GET_CUSTOMER.
+        using L = QStringList;
+        QTest::newRow("Set S U on three tables, SELECT held on one")
+            << L{"ORDERS:S"} << L{"CUSTOMER", "ORDERS", "PRODUCT"} << "SU" << true
+            << L{"grant Select CUSTOMER", "grant Update CUSTOMER", "grant Update ORDERS",
+                 "grant Select PRODUCT", "grant Update PRODUCT"}
+            << L{"CUSTOMER:SU", "ORDERS:SU", "PRODUCT:SU"}
+            << L{"CUSTOMER:SU", "ORDERS:SU", "PRODUCT:SU"} << false << false;
+        QTest::newRow("Set X on procedures, one already ticked")
+            << L{"GET_CUSTOMER:X"} << L{"ADD_ORDER", "GET_CUSTOMER"} << "X" << true
+            << L{"grant Execute ADD_ORDER"} << L{"ADD_ORDER:X", "GET_CUSTOMER:X"}
+            << L{"ADD_ORDER:X", "GET_CUSTOMER:X"} << false << false;
+        QTest::newRow("Set X on tables only")
+            << L{"CUSTOMER:S"} << L{"CUSTOMER", "ORDERS"} << "X" << true << L{} << L{"CUSTOMER:S"}
+            << L{"CUSTOMER:S"} << false << false;
+        QTest::newRow("Set S on procedures only") << L{} << L{"ADD_ORDER", "GET_CUSTOMER"} << "S"
+                                                  << true << L{} << L{} << L{} << false << false;
+        QTest::newRow("Clear A on a table with All ticked")
+            << L{"CUSTOMER:SUIDR", "PRODUCT:S"} << L{"CUSTOMER"} << "A" << false
+            << L{"revoke All CUSTOMER"} << L{"PRODUCT:S"} << L{"PRODUCT:S"} << false << false;
+        QTest::newRow("Clear A (all pressed) on a table with All unticked")
+            << L{"CUSTOMER:SU"} << L{"CUSTOMER"} << "SUIDRXA" << false << L{} << L{"CUSTOMER:SU"}
+            << L{"CUSTOMER:SU"} << false << false;
+        QTest::newRow("Set A on a table with S ticked")
+            << L{"CUSTOMER:S"} << L{"CUSTOMER"} << "A" << true << L{"grant All CUSTOMER"}
+            << L{"CUSTOMER:SUIDR"} << L{"CUSTOMER:SUIDRA"} << false << false;
+        QTest::newRow("A pressed, then X raised")
+            << L{} << L{"CUSTOMER", "ADD_ORDER"} << "SUIDRA" << true << L{"grant All CUSTOMER"}
+            << L{"CUSTOMER:SUIDR"} << L{"CUSTOMER:SUIDRA"} << false << false;
+        QTest::newRow("A and X on a view and a procedure")
+            << L{} << L{"CUSTOMER_LIST", "GET_CUSTOMER"} << "SUIDRXA" << true
+            << L{"grant All CUSTOMER_LIST", "grant Execute GET_CUSTOMER"}
+            << L{"CUSTOMER_LIST:SUIDR", "GET_CUSTOMER:X"}
+            << L{"CUSTOMER_LIST:SUIDRA", "GET_CUSTOMER:X"} << false << false;
+        QTest::newRow("row order, then S U I D R within a row")
+            << L{} << L{"GET_CUSTOMER", "PRODUCT", "CUSTOMER"} << "RDIUSX" << true
+            << L{"grant Select CUSTOMER",    "grant Update CUSTOMER",     "grant Insert CUSTOMER",
+                 "grant Delete CUSTOMER",    "grant References CUSTOMER", "grant Select PRODUCT",
+                 "grant Update PRODUCT",     "grant Insert PRODUCT",      "grant Delete PRODUCT",
+                 "grant References PRODUCT", "grant Execute GET_CUSTOMER"}
+            << L{"CUSTOMER:SUIDR", "PRODUCT:SUIDR", "GET_CUSTOMER:X"}
+            << L{"CUSTOMER:SUIDRA", "PRODUCT:SUIDRA", "GET_CUSTOMER:X"} << false << false;
+        QTest::newRow("Clear S D where all five are held: All stays ticked")
+            << L{"CUSTOMER:SUIDR"} << L{"CUSTOMER"} << "SD" << false
+            << L{"revoke Select CUSTOMER", "revoke Delete CUSTOMER"} << L{"CUSTOMER:UIR"}
+            << L{"CUSTOMER:UIRA"} << false << false;
+        QTest::newRow("Clear the five letters: All follows the last")
+            << L{"ORDERS:SUIDR"} << L{"ORDERS"} << "SUIDR" << false
+            << L{"revoke Select ORDERS", "revoke Update ORDERS", "revoke Insert ORDERS",
+                 "revoke Delete ORDERS", "revoke References ORDERS"}
+            << L{} << L{} << false << false;
+        QTest::newRow("nothing selected, nothing pressed")
+            << L{"CUSTOMER:S"} << L{} << "" << true << L{} << L{"CUSTOMER:S"} << L{"CUSTOMER:S"}
+            << true << true;
+        QTest::newRow("nothing selected, S pressed")
+            << L{} << L{} << "S" << true << L{} << L{} << L{} << true << false;
+        QTest::newRow("tables selected, nothing pressed")
+            << L{"CUSTOMER:S"} << L{"CUSTOMER", "ORDERS"} << "" << false << L{} << L{"CUSTOMER:S"}
+            << L{"CUSTOMER:S"} << false << true;
+    }
+
+    void setAndClear() {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, pressed);
+        QFETCH(bool, grant);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, noObject);
+        QFETCH(bool, noPrivilege);
+
+        const QStringList procedures = fixtures::workingProcedures();
+        EditorSession session(server, grantsOf(given, procedures));
+        session.host.user = User;
+        loadBoxes(session, given);
+        for (const QString& name : selected)
+            session.row(name).Select();
+        const QList<int> selection = selectedIndexes(session.rows);
+
+        const BulkOutcome outcome = applyBulk(session.rows, buttons(pressed), grant);
+
+        QStringList expected;
+        for (const QString& brief : sent)
+            expected << statement(brief, procedures.contains(brief.section(' ', 2, 2)));
+        QCOMPARE(session.host.sent, expected);
+        QCOMPARE(outcome.noObject, noObject);
+        QCOMPARE(outcome.noPrivilege, noPrivilege);
+        QCOMPARE(outcome.showWarning(), noObject || noPrivilege);
+        QCOMPARE(visibleBoxes(session.rows), boxes);
+        QCOMPARE(selectedIndexes(session.rows), selection);
+        QVERIFY(!Updating);
+        QCOMPARE(session.committedPrivileges(User), privilegeSet(held));
+    }
+
+    // A refused statement ends the whole action at once: what came before stays sent, the
+    // refused box is put back, nothing after it is touched.
+    void failingStatementStopsTheAction() {
+        EditorSession session(server);
+        session.host.user = User;
+        RowList rows; // a row for a table that does not exist, between two that do
+        const std::pair<unsigned char, const char*> made[] = {
+            {1, "CUSTOMER"}, {1, "NOSUCHTABLE"}, {1, "ORDERS"}, {2, "ADD_ORDER"}};
+        for (const auto& [kind, name] : made) {
+            auto row = std::make_unique<TfrTable>(session.host);
+            row->laTableName.caption = QString::fromLatin1(name).leftJustified(31);
+            row->laTableName.Tag = rows.count();
+            row->Kind = kind;
+            row->ApplyKind();
+            rows.add(std::move(row)).Select();
+        }
+
+        QString message;
+        try {
+            applyBulk(rows, buttons("SUX"), true);
+            QFAIL("the action went on past a refused statement");
+        } catch (const Error& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains("NOSUCHTABLE"), qPrintable(message));
+        QCOMPARE(session.host.sent, (QStringList{statement("grant Select CUSTOMER", false),
+                                                 statement("grant Update CUSTOMER", false),
+                                                 statement("grant Select NOSUCHTABLE", false)}));
+        QCOMPARE(visibleBoxes(rows), QStringList{"CUSTOMER:SU"});
+        QCOMPARE(selectedIndexes(rows), (QList<int>{0, 1, 2, 3}));
+        QVERIFY(!session.host.busy);
+        QCOMPARE(session.committedPrivileges(User), privilegeSet({"CUSTOMER:SU"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_bulk)
+#include "tst_bulk.moc"
