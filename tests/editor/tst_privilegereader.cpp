@@ -150,12 +150,13 @@ void TestPrivilegeReader::readTwiceSendsNothing() {
     readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
     const QStringList first = loaded(s.rows);
     QVERIFY(!first.isEmpty());
-    s.host.changed.clear();
     readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
     QCOMPARE(loaded(s.rows), first);
     QVERIFY(s.host.sent.isEmpty());
-    QCOMPARE(s.committedPrivileges(), test::fixtures::privilegesOf(server, s.path(), "JOHN"));
-    QVERIFY(s.committedPrivileges().contains("CUSTOMER:S"));
+    const QSet<QString> granted{"CUSTOMER:S", "CUSTOMER:U",      "CUSTOMER:I",     "CUSTOMER:D",
+                                "CUSTOMER:R", "ORDERS:S",        "ORDERS:U",       "ADD_ORDER:X",
+                                "PRODUCT:U",  "CUSTOMER_LIST:S", "RDB$RELATIONS:S"};
+    QCOMPARE(s.committedPrivileges(), granted);
 }
 
 // A grant on an object created after the rows were made changes no box; statements sent in the
