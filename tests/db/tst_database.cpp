@@ -197,6 +197,7 @@ private slots:
         QTest::newRow("trailing blanks do not count")
             << "JOHN  " << QStringList{"CUSTOMER:S", "CUSTOMER:U", "ADD_ORDER:X"};
         QTest::newRow("empty name") << "" << QStringList{};
+        QTest::newRow("longer than the column") << QString(40, 'J') << QStringList{};
     }
     void privilegeQueryReadsTheGranteesRows() {
         QFETCH(QString, user);
@@ -389,6 +390,60 @@ private slots:
         Database db;
         QCOMPARE(errorOf([&] { attach(db, path, password); }), expected);
         QVERIFY(!db.connected());
+    }
+
+    void operationsNeedAConnection_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("start the transaction") << "start";
+        QTest::newRow("open a query") << "open";
+    }
+    void operationsNeedAConnection() {
+        QFETCH(QString, operation);
+        Database db;
+        Transaction tr(db);
+        Query query(db, tr);
+        query.sql() = usersSql;
+        const auto run = [&] {
+            if (operation == "start")
+                tr.setActive(true);
+            else
+                query.open();
+        };
+        QCOMPARE(errorOf(run), "Database is not connected");
+        QVERIFY(!tr.active());
+        QVERIFY(!query.isOpen());
+    }
+
+    void openingFails_data() {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unknown table")
+            << "select X from NOSUCHTABLE"
+            << "X"
+            << "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCHTABLE\r\n"
+               "At line 1, column 15";
+        QTest::newRow("field not in the result") << "select N from V"
+                                                 << "NOPE"
+                                                 << "Field NOPE not found";
+    }
+    void openingFails() {
+        QFETCH(QString, select);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        Database db;
+        Transaction tr(db);
+        Query query(db, tr);
+        query.sql() << select;
+        query.addField(field, 10);
+        attach(db, valuesDb, server.password());
+        QCOMPARE(errorOf([&] { query.open(); }), expected);
+        QVERIFY(!query.isOpen());
+        query.sql() = QStringList{"select N as " + field + " from V"};
+        query.open();
+        QCOMPARE(query.field(field), "-0.05");
+        query.close();
+        QVERIFY(!tr.active());
     }
 
     void executingNeedsAnActiveTransaction_data() {
