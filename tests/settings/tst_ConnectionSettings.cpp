@@ -44,6 +44,19 @@ void compareFields(const ConnectionFields& actual, const ConnectionFields& expec
     QCOMPARE(actual.logins, expected.logins);
 }
 
+// The per-user store as the program makes it, with $XDG_CONFIG_HOME set to configHome.
+RegistryStore storeUnderConfigHome(const QString& configHome) {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    RegistryStore store;
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", saved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    return store;
+}
+
 // Files of this process may grow to limit bytes while it lives; a longer write fails (EFBIG)
 // for every user, root included.
 class FileSizeLimit {
@@ -171,10 +184,8 @@ void TestConnectionSettings::noRightsGiveDefaultsAndFailTheFirstWrite() {
     file.write("not a folder");
     file.close();
 
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    RegistryStore store = viaXdgConfigHome ? RegistryStore() : RegistryStore(blockedPath);
-    qputenv("XDG_CONFIG_HOME", saved);
+    RegistryStore store = viaXdgConfigHome ? storeUnderConfigHome(dir.filePath("config"))
+                                           : RegistryStore(blockedPath);
 
     ConnectionFields fields = shownBefore();
     loadConnectionSettings(store, fields);

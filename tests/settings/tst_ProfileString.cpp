@@ -29,6 +29,7 @@ QString TestProfileString::write(const QTemporaryDir& dir, const QByteArray& con
 }
 
 void TestProfileString::readsByTheProfileRules_data() {
+    static const char16_t Utf16Ini[] = u"\uFEFF[Security]\nPassword=x\n";
     QTest::addColumn<QByteArray>("content"); // a null array: no file at all
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -133,8 +134,7 @@ void TestProfileString::readsByTheProfileRules_data() {
         << "Password"
         << "x";
     QTest::newRow("UTF-16 with byte-order mark")
-        << QByteArray::fromRawData(reinterpret_cast<const char*>(u"\uFEFF[Security]\nPassword=x\n"),
-                                   26 * 2)
+        << QByteArray(reinterpret_cast<const char*>(Utf16Ini), sizeof(Utf16Ini) - sizeof(char16_t))
         << "Security"
         << "Password"
         << "x";

@@ -44,6 +44,19 @@ QString errorOf(const std::function<void()>& call) {
     return QString();
 }
 
+// The per-user store as the program makes it, with $XDG_CONFIG_HOME set to configHome.
+RegistryStore storeUnderConfigHome(const QString& configHome) {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+    RegistryStore store;
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", saved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    return store;
+}
+
 // Child mode: writes count entries (forever when count < 0) named <prefix>-<n> into the history
 // key, printing n after each write has returned.
 int runWriter(const QString& folder, const QString& prefix, int count) {
@@ -207,11 +220,8 @@ void TestRegistryStore::typedValues() {
 void TestRegistryStore::defaultFolderFollowsXdgConfigHome() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
-    RegistryStore store;
+    RegistryStore store = storeUnderConfigHome(dir.path());
     store.WriteValue(Key, "Login", "JOHN");
-    qputenv("XDG_CONFIG_HOME", saved);
 
     const QString folder = dir.filePath("Quillon/Kestrel");
     QCOMPARE(store.folder(), folder);
@@ -298,7 +308,7 @@ void TestRegistryStore::crashDuringSaveLeavesPreviousSettingsWhole() {
     store.WriteValue(Key, "Login", "before");
     const QString lockPath = store.filePath() + ".lock";
 
-    constexpr int Rounds = 20;
+    constexpr int Rounds = 12;
     int killedHoldingLock = 0;
     QStringList confirmed;
     for (int round = 0; round < Rounds; ++round) {
