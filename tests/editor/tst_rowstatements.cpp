@@ -64,6 +64,7 @@ private slots:
     void fullLengthName();
     void rejectedStatement_data();
     void rejectedStatement();
+    void lostConnection();
     void refusedNames_data();
     void refusedNames();
 
@@ -240,6 +241,19 @@ void TestRowStatements::rejectedStatement() {
 
     s.row("CUSTOMER").click(Box::D);
     QCOMPARE(s.committedPrivileges(), held({"CUSTOMER:D"}));
+}
+
+// The connection goes away under a statement: the same put-back as for a refused one.
+void TestRowStatements::lostConnection() {
+    EditorSession s(server);
+    TfrTable& customer = s.row("CUSTOMER");
+    customer.click(Box::S);
+    test::fixtures::killOtherAttachments(server, s.path());
+    const QString message = errorOf([&] { customer.click(Box::All); });
+    QVERIFY2(!message.isEmpty(), "no Error thrown");
+    QCOMPARE(boxesOf(customer), QStringLiteral("Select"));
+    QCOMPARE(s.host.sent.size(), 2);
+    QVERIFY(!s.host.busy);
 }
 
 void TestRowStatements::refusedNames_data() {
