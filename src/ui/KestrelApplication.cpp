@@ -1,0 +1,54 @@
+#include "ui/KestrelApplication.h"
+
+#include "core/Error.h"
+#include "ui/Glyph.h"
+
+#include <QIcon>
+#include <QMessageBox>
+
+// Resources compiled into a static library are registered by hand.
+static void initKestrelResources() {
+    Q_INIT_RESOURCE(kestrel);
+}
+
+namespace kestrel::ui {
+
+KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    initKestrelResources();
+    setWindowIcon(QIcon(loadGlyph(QStringLiteral(":/kestrel/kestrel.xpm"))));
+    setTitle(QStringLiteral("Kestrel"));
+}
+
+void KestrelApplication::setTitle(const QString& title) {
+    title_ = title;
+    setApplicationName(title);
+}
+
+void KestrelApplication::showError(const QString& message) {
+    try {
+        auto* app = qobject_cast<KestrelApplication*>(QCoreApplication::instance());
+        const QString caption = app ? app->title() : QStringLiteral("Kestrel");
+        QMessageBox box(QMessageBox::Critical, caption, message, QMessageBox::Ok);
+        box.exec();
+    } catch (...) {
+        // A failure while reporting a failure has nowhere to go.
+    }
+}
+
+void KestrelApplication::showException(const std::exception& error) {
+    if (const auto* e = dynamic_cast<const Error*>(&error))
+        showError(e->message());
+    else
+        showError(QString::fromLocal8Bit(error.what()));
+}
+
+bool KestrelApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showException(error);
+    }
+    return true;
+}
+
+} // namespace kestrel::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+namespace kestrel::ui {
+
+// The application object: the one catch point of the program. A kestrel::Error or any other
+// std::exception that escapes an event handler (a click, a timer, a paint ...) is shown in a
+// message box titled with the application title, with the message, an error icon and OK; the
+// event counts as handled and the program goes on.
+class KestrelApplication : public QApplication {
+    Q_OBJECT
+public:
+    // Also sets the application icon and the title "Kestrel".
+    KestrelApplication(int& argc, char** argv);
+
+    // The application's title (the text of its taskbar entry and of its message boxes).
+    QString title() const { return title_; }
+    void setTitle(const QString& title);
+
+    // The default handler: shows the message box described above and waits until it is closed.
+    // Never throws.
+    static void showException(const std::exception& error);
+    static void showError(const QString& message);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    QString title_;
+};
+
+} // namespace kestrel::ui

@@ -1,0 +1,25 @@
+#include "ui/MessageDlg.h"
+
+#include <QMessageBox>
+
+namespace kestrel::ui {
+
+namespace {
+
+void messageBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+} // namespace
+
+void errorBox(const QString& text) {
+    messageBox(QMessageBox::Critical, QStringLiteral("Error"), text);
+}
+
+void warningBox(const QString& text) {
+    messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text);
+}
+
+} // namespace kestrel::ui

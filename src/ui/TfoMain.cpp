@@ -1,0 +1,279 @@
+#include "ui/TfoMain.h"
+
+#include "core/Layout.h"
+#include "editor/PrivilegeReader.h"
+#include "ui/BusyMessage.h"
+#include "ui/FontColor.h"
+#include "ui/Glyph.h"
+#include "ui/KestrelApplication.h"
+#include "ui/MainFont.h"
+#include "ui/MessageDlg.h"
+#include "ui/Panel.h"
+#include "ui/SortedComboBox.h"
+#include "ui/TfoConnect.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kestrel::ui {
+
+TfoMain* foMain = nullptr;
+
+namespace {
+
+using Align = AlignLayout::Align;
+
+QToolButton* toggleButton(QToolButton* button, int left, int top, int width, int height,
+                          const QString& caption, const QString& hint) {
+    button->setGeometry(left, top, width, height);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setCheckable(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QPushButton* pushButton(QPushButton* button, int left, int top, int width, int height,
+                        const QString& caption) {
+    button->setGeometry(left, top, width, height);
+    button->setText(caption);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* label(QLabel* label, int left, int top, const QString& caption) {
+    label->setText(caption);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+TfoMain::TfoMain()
+    : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
+      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), sqExec(dbMain, trMain) {
+    dbISC4.setDefaultTransaction(&trISC4);
+    dbMain.setDefaultTransaction(&trMain);
+    quUsers.sql() << QStringLiteral("select USER_NAME from USERS");
+    quUsers.addField(QStringLiteral("USER_NAME"), 128);
+    quTables.sql()
+        << QStringLiteral(
+               "select  RDB$RELATION_NAME from RDB$RELATIONS  where RDB$SYSTEM_FLAG <> 1 ")
+        << QStringLiteral("order by RDB$RELATION_NAME");
+    quTables.addField(QStringLiteral("RDB$RELATION_NAME"), 31);
+    quProcs.sql() << QStringLiteral("select  RDB$PROCEDURE_NAME from RDB$PROCEDURES ")
+                  << QStringLiteral("/* where RDB$SYSTEM_FLAG <> 1 */")
+                  << QStringLiteral("order by RDB$PROCEDURE_NAME");
+    quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
+    editor::setUpPrivilegesQuery(quPrivileges);
+
+    setObjectName(QStringLiteral("foMain"));
+    setWindowTitle(QStringLiteral("Kestrel"));
+    setFont(designFont());
+    setMinimumSize(DesignClientWidth, MinimumHeight);
+    setMaximumSize(DesignClientWidth, QWIDGETSIZE_MAX);
+    resize(DesignClientWidth, DesignClientHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + centredOrigin(area.width(), DesignClientWidth + FrameWidth),
+             area.y() + centredOrigin(area.height(), DesignClientHeight + FrameHeight));
+    }
+    createControls();
+
+    try {
+        FormCreate(this);
+    } catch (const std::exception& error) {
+        KestrelApplication::showException(error);
+    }
+}
+
+TfoMain::~TfoMain() {
+    SBox->setRows(nullptr);
+}
+
+template <class T> T* TfoMain::own(T* component, const char* name, int tag) {
+    component->setObjectName(QString::fromLatin1(name));
+    component->setProperty("Tag", tag);
+    if (tag > 0)
+        component->setEnabled(false);
+    components_.append(component);
+    return component;
+}
+
+int TfoMain::tagOf(const QObject* component) {
+    return component->property("Tag").toInt();
+}
+
+void TfoMain::createControls() {
+    auto* form = new AlignLayout(this);
+
+    Panel1 = own(new Panel(this, Panel::Bevel::Lowered), "Panel1", 0);
+    Panel1->setGeometry(0, 0, 301, DesignClientHeight);
+    form->setAlign(Panel1, Align::Left);
+
+    Panel3 = own(new Panel(Panel1), "Panel3", 0);
+    Panel3->setGeometry(2, 2, 297, 111);
+    Panel1->alignLayout().setAlign(Panel3, Align::Top);
+
+    Label1 = own(label(new QLabel(Panel3), 8, 4, QStringLiteral("Пользователь")), "Label1", 1);
+
+    auto* users = new SortedComboBox(Panel3);
+    cbUser = own(users, "cbUser", 2);
+    cbUser->setEditable(true);
+    cbUser->setGeometry(8, 20, 241, 21);
+    cbUser->setFont(designFont(12));
+    cbUser->setMaxVisibleItems(12);
+    cbUser->setEditText(QStringLiteral("none"));
+    setFontColor(cbUser, QColor(0x80, 0x80, 0x80));
+
+    Label2 = own(label(new QLabel(Panel3), 8, 48, QStringLiteral("База данных:")), "Label2", 1);
+    laDBPath = own(label(new QLabel(Panel3), 8, 64, QString()), "laDBPath", 0);
+
+    buTables =
+        own(toggleButton(new QToolButton(Panel3), 4, 87, 78, 20, QStringLiteral("Объекты БД"),
+                         QStringLiteral("Select All / Unselect All")),
+            "buTables", 1);
+    buTables->setAutoRaise(true);
+    struct Column {
+        QToolButton** button;
+        const char* name;
+        int left;
+        const char* caption;
+        const char* hint;
+    };
+    const Column columns[] = {
+        {&sbS, "sbS", 121, "S", "Select"},    {&sbU, "sbU", 134, "U", "Update"},
+        {&sbI, "sbI", 147, "I", "Insert"},    {&sbD, "sbD", 160, "D", "Delete"},
+        {&sbR, "sbR", 173, "R", "Reference"}, {&sbX, "sbX", 186, "X", "Execute"},
+        {&sbA, "sbA", 207, "A", "All"},
+    };
+    for (const Column& c : columns)
+        *c.button = own(toggleButton(new QToolButton(Panel3), c.left, 87, 13, 20,
+                                     QString::fromLatin1(c.caption), QString::fromLatin1(c.hint)),
+                        c.name, 1);
+
+    SBox = own(new RowScrollBox(Panel1), "SBox", 0);
+    SBox->setGeometry(2, 113, 297, 221);
+    SBox->setRows(&rows);
+    Panel2 = own(new Panel(Panel1), "Panel2", 0);
+    Panel2->setGeometry(2, 334, 297, 37);
+    Panel1->alignLayout().setAlign(Panel2, Align::Bottom);
+    Panel1->alignLayout().setAlign(SBox, Align::Client);
+
+    buSet = own(pushButton(new QPushButton(Panel2), 27, 6, 96, 25, QStringLiteral("Установить")),
+                "buSet", 1);
+    buClear = own(pushButton(new QPushButton(Panel2), 131, 6, 96, 25, QStringLiteral("Очистить")),
+                  "buClear", 1);
+    Panel2->alignLayout().setAnchors(buSet, Qt::LeftEdge | Qt::BottomEdge);
+    Panel2->alignLayout().setAnchors(buClear, Qt::LeftEdge | Qt::BottomEdge);
+
+    paButtons = own(new Panel(this), "paButtons", 0);
+    paButtons->setGeometry(301, 0, 321, DesignClientHeight);
+    form->setAlign(paButtons, Align::Client);
+
+    buConnect =
+        own(pushButton(new QPushButton(paButtons), 9, 9, 172, 25, QStringLiteral("Подключение")),
+            "buConnect", 0);
+    buConnect->setToolTip(QStringLiteral("Подключение к базе данных"));
+    buConnect->setIcon(glyphIcon(QStringLiteral(":/kestrel/connect.xpm"),
+                                 QStringLiteral(":/kestrel/connect-disabled.xpm")));
+    buInfo =
+        own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, QStringLiteral("О программе")),
+            "buInfo", 0);
+    buInfo->setIcon(glyphIcon(QStringLiteral(":/kestrel/info.xpm")));
+    buExit = own(pushButton(new QPushButton(paButtons), 9, 254, 172, 26, QStringLiteral("Выход")),
+                 "buExit", 0);
+    buExit->setIcon(glyphIcon(QStringLiteral(":/kestrel/exit.xpm"),
+                              QStringLiteral(":/kestrel/exit-disabled.xpm")));
+    paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
+
+    connect(buConnect, &QPushButton::clicked, this, [this] { buConnectClick(buConnect); });
+    connect(buInfo, &QPushButton::clicked, this, [this] { buInfoClick(buInfo); });
+    connect(buExit, &QPushButton::clicked, this, [this] { buExitClick(buExit); });
+
+    // Panel1 before paButtons; SBox, Panel2 (buClear, buSet), Panel3 (cbUser); then the
+    // button column.
+    QWidget::setTabOrder(SBox, buClear);
+    QWidget::setTabOrder(buClear, buSet);
+    QWidget::setTabOrder(buSet, cbUser);
+    QWidget::setTabOrder(cbUser, buConnect);
+    QWidget::setTabOrder(buConnect, buInfo);
+    QWidget::setTabOrder(buInfo, buExit);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(300);
+    Timer->setSingleShot(true);
+    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
+}
+
+void TfoMain::FormCreate(QObject* Sender) {
+    buExit->move((paButtons->width() - buExit->width()) / 2,
+                 paButtons->height() - threeHalves(buExit->height()));
+    buInfo->move(buExit->x(), buInfo->y());
+    buConnect->move(buExit->x(), buConnect->y());
+    if (dbMain.connected())
+        errorBox(QStringLiteral("Отключить Connected dbMain"));
+    if (dbISC4.connected())
+        errorBox(QStringLiteral("Отключить Connected dbISC4"));
+    Timer->start();
+}
+
+void TfoMain::TimerTimer(QObject* Sender) {
+    Timer->stop();
+    if (foConnect)
+        foConnect->Timer->start();
+    buConnectClick(this);
+}
+
+void TfoMain::buConnectClick(QObject* Sender) {
+    if (foConnect)
+        foConnect->exec();
+}
+
+void TfoMain::buInfoClick(QObject* Sender) {}
+
+void TfoMain::buExitClick(QObject* Sender) {
+    close();
+}
+
+void TfoMain::ReadPrivileges(const QString& UserName) {
+    BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
+    editor::readPrivileges(rows, quPrivileges, UserName);
+}
+
+void TfoMain::disconnectDatabases() {
+    for (db::Database* database : {&dbMain, &dbISC4}) {
+        try {
+            database->setConnected(false);
+        } catch (const std::exception& error) {
+            KestrelApplication::showException(error);
+        }
+    }
+}
+
+void TfoMain::execStatement(const QString& sql) {
+    sqExec.sql().clear();
+    sqExec.sql() << sql;
+    sqExec.execQuery();
+}
+
+QString TfoMain::userText() const {
+    return cbUser->currentText();
+}
+
+void TfoMain::setBusyCursor(bool busy) {
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void TfoMain::rowChanged(int index) {
+    SBox->rowChanged(index);
+}
+
+} // namespace kestrel::ui

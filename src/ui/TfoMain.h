@@ -1,0 +1,136 @@
+#pragma once
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "editor/RowList.h"
+#include "editor/TfrTable.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QList>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+namespace kestrel::ui {
+
+class Panel;
+class RowScrollBox;
+
+// The main window "Kestrel": the user list, the database path and the column buttons over
+// the scroll box SBox of object rows on the left, the Set and Clear buttons under it, and
+// the button column Connect, About, Exit on the right. It holds the database components and
+// the object rows, and is the rows' host.
+//
+// Geometry: client area 622 x 373 at design (outer 630 x 400 with the designed frame of
+// 4 px at the sides and the bottom and 23 px at the top); the width is fixed, the height at
+// least 273 (outer 300) and unlimited above. Every control carries its name as objectName.
+class TfoMain : public QWidget, public editor::RowHost {
+    Q_OBJECT
+public:
+    static constexpr int DesignClientWidth = 622;
+    static constexpr int DesignClientHeight = 373;
+    static constexpr int FrameWidth = 8;   // designed frame: left + right
+    static constexpr int FrameHeight = 27; // designed frame: title bar + top + bottom
+    static constexpr int MinimumHeight = 300 - FrameHeight;
+
+    // Creates the window hidden, owned by the application, with every control at its design
+    // position (the connection-dependent ones disabled), centred on the primary screen, then
+    // runs FormCreate; an exception from FormCreate goes to the application's default handler
+    // and the creation goes on. Throws kestrel::Error when the client library cannot be
+    // loaded (creating the first database component loads it).
+    TfoMain();
+    ~TfoMain() override;
+
+    // The database components. Both connections start unconnected.
+    db::Database dbISC4;
+    db::Database dbMain;
+    db::Transaction trISC4;
+    db::Transaction trMain;
+    db::Query quUsers;      // on dbISC4: USER_NAME (128)
+    db::Query quTables;     // on dbMain: RDB$RELATION_NAME (31)
+    db::Query quProcs;      // on dbMain: RDB$PROCEDURE_NAME (31)
+    db::Query quPrivileges; // on dbMain: the privilege query, parameter User
+    db::Statement sqExec;   // on dbMain: GRANT and REVOKE
+
+    // The object rows, in creation order; SBox shows them. After adding rows or clearing the
+    // list, call SBox->rowsChanged().
+    editor::RowList rows;
+
+    Panel* Panel1;
+    Panel* Panel3;
+    QLabel* Label1;
+    QComboBox* cbUser; // sorted without regard to case
+    QLabel* Label2;
+    QLabel* laDBPath;
+    QToolButton* buTables;
+    QToolButton* sbS;
+    QToolButton* sbU;
+    QToolButton* sbI;
+    QToolButton* sbD;
+    QToolButton* sbR;
+    QToolButton* sbX;
+    QToolButton* sbA;
+    RowScrollBox* SBox;
+    Panel* Panel2;
+    QPushButton* buSet;
+    QPushButton* buClear;
+    Panel* paButtons;
+    QPushButton* buConnect;
+    QPushButton* buInfo;
+    QPushButton* buExit;
+    QTimer* Timer; // 300 ms, single shot, disabled at creation
+
+    // The components the window owns, in creation order. The connection-dependent controls
+    // are those with tagOf(c) > 0: Tag 1 (enabled and disabled only) and Tag 2 (cbUser alone,
+    // whose font colour also returns to the window-text colour).
+    const QList<QWidget*>& components() const { return components_; }
+    // The Tag of a control: its integer property "Tag", 0 when it has none.
+    static int tagOf(const QObject* component);
+
+    // The creation handler: centres the button column and puts buExit 1.5 button heights
+    // (rounded half to even) above the bottom of paButtons, with buInfo and buConnect at its
+    // left; shows "Отключить Connected dbMain" (then "... dbISC4") in an error box when that
+    // connection is open; starts Timer.
+    void FormCreate(QObject* Sender);
+    // Timer's event: stops Timer, enables foConnect's Timer and calls buConnectClick(this).
+    void TimerTimer(QObject* Sender);
+    // Shows foConnect modally; the result is ignored.
+    void buConnectClick(QObject* Sender);
+    // The About window (not there yet: does nothing).
+    void buInfoClick(QObject* Sender);
+    // Closes the window, which ends the program.
+    void buExitClick(QObject* Sender);
+
+    // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
+    // window "Чтение прав доступа..." of its own, sending no statement. Expects dbMain
+    // connected and trMain active. The window is closed also when the reading fails; the
+    // Error goes on.
+    void ReadPrivileges(const QString& UserName);
+
+    // The end of the program: disconnects dbMain, then dbISC4, which commits their active
+    // transactions. A failure (a refused commit, rolled back by the database layer) is shown
+    // in the default error box with the server's text and the other one is still
+    // disconnected. Never throws.
+    void disconnectDatabases();
+
+    // RowHost: sqExec runs `sql` as its one line; the text of cbUser; the hourglass cursor;
+    // SBox repaints a changed row.
+    void execStatement(const QString& sql) override;
+    QString userText() const override;
+    void setBusyCursor(bool busy) override;
+    void rowChanged(int index) override;
+
+private:
+    template <class T> T* own(T* component, const char* name, int tag);
+    void createControls();
+
+    QList<QWidget*> components_;
+};
+
+// The main window; set by start-up, null before and after.
+extern TfoMain* foMain;
+
+} // namespace kestrel::ui

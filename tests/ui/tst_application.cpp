@@ -1,0 +1,146 @@
+#include "BoxCatcher.h"
+#include "core/Error.h"
+#include "ui/KestrelApplication.h"
+#include "ui/TfoConnect.h"
+#include "ui/TfoMain.h"
+
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using kestrel::test::BoxCatcher;
+
+namespace {
+
+const char* const MissingLibrary = "libkestrel-missing.so.7";
+
+void print(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// Child: the main window created without a client library. Prints what the boxes showed.
+int missingLibraryChild(KestrelApplication&) {
+    BoxCatcher catcher;
+    try {
+        TfoMain window;
+        print(QStringLiteral("created"));
+    } catch (const std::exception& error) {
+        KestrelApplication::showException(error);
+    }
+    for (const auto& box : catcher.boxes())
+        print(QStringLiteral("box|%1|%2|%3").arg(box.title, box.text).arg(int(box.icon)));
+    return 0;
+}
+
+// Child: the windows of a start-up; Exit is pressed once the loop runs. Returns exec's result.
+int exitChild(KestrelApplication& app) {
+    TfoMain window;
+    TfoConnect dialog;
+    foConnect = &dialog;
+    window.show();
+    QTimer::singleShot(100, &window, [&] { window.buExit->click(); });
+    const int result = app.exec();
+    foConnect = nullptr;
+    print(QStringLiteral("ended"));
+    return result;
+}
+
+QProcess* runChild(const QString& mode, const QProcessEnvironment& env) {
+    auto* child = new QProcess;
+    child->setProcessEnvironment(env);
+    child->start(QCoreApplication::applicationFilePath(), {mode});
+    return child;
+}
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+private slots:
+    void catchPoint_data() {
+        QTest::addColumn<bool>("fromTimer");
+        QTest::addColumn<bool>("programError");
+        QTest::newRow("Error from a click") << false << true;
+        QTest::newRow("std::exception from a click") << false << false;
+        QTest::newRow("Error from a timer") << true << true;
+        QTest::newRow("std::exception from a timer") << true << false;
+    }
+    void catchPoint() {
+        QFETCH(bool, fromTimer);
+        QFETCH(bool, programError);
+        const QString text = QStringLiteral("Отказано: %1").arg(QTest::currentDataTag());
+        int handled = 0;
+        auto fail = [&] {
+            ++handled;
+            if (programError)
+                throw Error(text);
+            throw std::runtime_error(text.toStdString());
+        };
+        QPushButton button(QStringLiteral("Go"));
+        connect(&button, &QPushButton::clicked, this, fail);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+
+        BoxCatcher catcher;
+        for (int round = 1; round <= 2; ++round) { // the program goes on after the box
+            if (fromTimer)
+                QTimer::singleShot(0, this, fail);
+            else
+                QTest::mouseClick(&button, Qt::LeftButton);
+            QTRY_COMPARE(catcher.boxes().size(), round);
+            QCOMPARE(handled, round);
+        }
+        for (const auto& box : catcher.boxes()) {
+            QCOMPARE(box.title, QStringLiteral("Kestrel"));
+            QCOMPARE(box.text, text);
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+        QVERIFY(!button.isDown());
+    }
+
+    void missingClientLibrary() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KESTREL_FBCLIENT"), QString::fromLatin1(MissingLibrary));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        std::unique_ptr<QProcess> child(runChild(QStringLiteral("--missing-library"), env));
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitCode(), 0);
+        const QStringList lines = QString::fromLocal8Bit(child->readAllStandardOutput())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines, QStringList{QStringLiteral(
+                                        "box|Kestrel|InterBase library %1 not found in the path. "
+                                        "Please install InterBase to use this functionality|%2")
+                                        .arg(QLatin1String(MissingLibrary))
+                                        .arg(int(QMessageBox::Critical))});
+    }
+
+    void exitEndsTheProgram() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        std::unique_ptr<QProcess> child(runChild(QStringLiteral("--exit"), env));
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child->exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(child->readAllStandardOutput()).trimmed(),
+                 QStringLiteral("ended"));
+    }
+};
+
+int main(int argc, char** argv) {
+    KestrelApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == QLatin1String("--missing-library"))
+        return missingLibraryChild(app);
+    if (mode == QLatin1String("--exit"))
+        return exitChild(app);
+    TestApplication test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_application.moc"
