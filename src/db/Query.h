@@ -15,6 +15,9 @@ class Transaction;
 // except that named parameters (":User") are sent as "?" and bound by name.
 // Opening on an inactive transaction starts it; closing a query that started its
 // transaction commits it.
+//
+// A query or statement may outlive its Database (it is then only destroyed), but not its
+// Transaction.
 class Query {
 public:
     Query(Database& database, Transaction& transaction);
@@ -32,14 +35,20 @@ public:
     // Sets the named parameter (without its colon) to a string value.
     void setParam(const QString& name, const QString& value);
 
-    // Prepares (dialect 1) and executes; positions on the first record. Throws Error.
+    // Prepares (dialect 1) and executes; positions on the first record. A named parameter
+    // that was never set is sent as NULL. Throws Error("Database is not connected"),
+    // Error("Field <column> not found") for a declared field the result lacks, or the
+    // server's text. An open query is closed first.
     void open();
     bool isOpen() const;
     bool eof() const;
     // Fetches the next record. Throws Error.
     void next();
-    // The value of a declared field of the current record.
+    // The value of a declared field of the current record (empty at the end). Throws
+    // Error("Field <column> not found") for a column not declared with addField.
     QString field(const QString& column) const;
+    // Closes the cursor and commits the transaction if open() started it (a failing commit is
+    // rolled back and thrown). Closing a closed query does nothing more.
     void close();
 
     struct Impl;

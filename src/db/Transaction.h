@@ -6,7 +6,8 @@ namespace kestrel::db {
 
 class Database;
 
-// A transaction of one Database (trISC4, trMain), started with an empty option block.
+// A transaction of one Database (trISC4, trMain), started with an empty option block. It may
+// outlive its Database (it is then inactive and only destroyed).
 class Transaction {
 public:
     explicit Transaction(Database& database);
@@ -18,8 +19,13 @@ public:
     bool active() const;
     // true: starts it (needs the database connected and the transaction inactive).
     // false: commits it (on failure: rolls back, then throws Error with the server's text).
+    // Throws Error("Database is not connected"), Error("Transaction is already active") or the
+    // server's text; setting false on an inactive transaction does nothing.
     void setActive(bool active);
+    // As setActive(false), but throws Error("Transaction is not active") when inactive.
     void commit();
+    // Rolls back; the transaction is inactive afterwards even when the server reports a
+    // failure, which is thrown. Throws Error("Transaction is not active") when inactive.
     void rollback();
 
     Database& database() const;

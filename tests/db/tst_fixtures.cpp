@@ -3,6 +3,7 @@
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 using namespace kestrel;
@@ -97,6 +98,22 @@ private slots:
         QCOMPARE(victim.column("select count(*) from CUSTOMER"), QStringList{"1"});
         fixtures::killOtherAttachments(server, db);
         QVERIFY_THROWS_EXCEPTION(Error, victim.column("select count(*) from CUSTOMER"));
+    }
+
+    void manyObjectsAreAdded() {
+        const QString db = path(true, QStringLiteral("many"));
+        fixtures::createDatabase(server, db, 1);
+        QElapsedTimer timer;
+        timer.start();
+        fixtures::addManyObjects(server, db, 1200, 300);
+        qInfo("1200 tables and 300 procedures added in %lld ms", timer.elapsed());
+        QCOMPARE(fixtures::readColumn(
+                     server, db, "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"),
+                 QStringList{"1200"});
+        QCOMPARE(fixtures::readColumn(server, db,
+                                      "select min(RDB$PROCEDURE_NAME) || max(RDB$PROCEDURE_NAME) "
+                                      "from RDB$PROCEDURES"),
+                 QStringList{"P00001                         P00300"});
     }
 
     void missingServerIsReportedByName() {

@@ -66,6 +66,20 @@ void createWorkingDatabase(const TestServer& server, const QString& path, int di
     });
 }
 
+void addManyObjects(const TestServer& server, const QString& path, int tables, int procedures) {
+    const QString block = QStringLiteral(
+        "execute block as declare i integer = 1; begin "
+        "while (i <= %1) do begin "
+        "execute statement '%3 ' || '%2' || lpad(i, 5, '0') || ' %4'; i = i + 1; end end");
+    runSql(server, path,
+           {block.arg(tables)
+                .arg(QLatin1Char('T'))
+                .arg(QStringLiteral("create table"), QStringLiteral("(ID integer)")),
+            block.arg(procedures)
+                .arg(QLatin1Char('P'))
+                .arg(QStringLiteral("create procedure"), QStringLiteral("as begin end"))});
+}
+
 void runSql(const TestServer& server, const QString& path, const QStringList& statements,
             int dialect) {
     connect(server, path, dialect).run(statements);
