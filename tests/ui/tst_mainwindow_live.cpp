@@ -1,0 +1,193 @@
+#include "BoxCatcher.h"
+#include "KestrelTestMain.h"
+#include "core/Error.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/TfoMain.h"
+#include "ui/TfoMessage.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using kestrel::test::BoxCatcher;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+QString padded(const QString& name) {
+    return name.leftJustified(31, QLatin1Char(' '));
+}
+
+QStringList readAll(db::Query& query, const QString& column) {
+    QStringList values;
+    query.open();
+    while (!query.eof()) {
+        values << query.field(column);
+        query.next();
+    }
+    query.close();
+    return values;
+}
+
+} // namespace
+
+// The main window's database components against the private server.
+class TestMainWindowLive : public QObject {
+    Q_OBJECT
+    TestServer server;
+    QString security, working, guarded;
+    std::unique_ptr<TfoMain> w;
+
+    void connectTo(db::Database& database, const QString& path) {
+        database.setDatabaseName(path);
+        database.params().clear();
+        database.params() << QStringLiteral("user_name=") + server.user()
+                          << QStringLiteral("password=") + server.password();
+        database.setConnected(true);
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"JOHN", "anna", "BOB"});
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        fx::createWorkingDatabase(server, working, 1);
+        guarded = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
+        fx::createWorkingDatabase(server, guarded, 1);
+        fx::installCommitGuard(server, guarded);
+    }
+    void init() {
+        w = std::make_unique<TfoMain>();
+        w->Timer->stop();
+    }
+    void cleanup() {
+        w->disconnectDatabases();
+        w.reset();
+    }
+
+    void queriesReadTheServer() {
+        connectTo(w->dbISC4, security);
+        QCOMPARE(readAll(w->quUsers, QStringLiteral("USER_NAME")),
+                 (QStringList{"JOHN", "anna", "BOB"}));
+        QVERIFY(!w->trISC4.active()); // closing the query ended its transaction
+
+        connectTo(w->dbMain, working);
+        w->trMain.setActive(true);
+        QStringList objects = fx::workingTables() + fx::workingViews();
+        objects.sort();
+        QStringList expected;
+        for (const QString& name : objects)
+            expected << padded(name);
+        QCOMPARE(readAll(w->quTables, QStringLiteral("RDB$RELATION_NAME")), expected);
+        expected.clear();
+        for (const QString& name : fx::workingProcedures())
+            expected << padded(name);
+        QCOMPARE(readAll(w->quProcs, QStringLiteral("RDB$PROCEDURE_NAME")), expected);
+        QVERIFY(w->trMain.active()); // the working transaction stays open
+    }
+
+    void formCreateGuards_data() {
+        QTest::addColumn<bool>("mainConnected");
+        QTest::addColumn<bool>("isc4Connected");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("both, dbMain first")
+            << true << true
+            << QStringList{"Отключить Connected dbMain", "Отключить Connected dbISC4"};
+        QTest::newRow("dbISC4 only") << false << true << QStringList{"Отключить Connected dbISC4"};
+        QTest::newRow("dbMain only") << true << false << QStringList{"Отключить Connected dbMain"};
+    }
+    void formCreateGuards() {
+        QFETCH(bool, mainConnected);
+        QFETCH(bool, isc4Connected);
+        QFETCH(QStringList, boxes);
+        if (mainConnected)
+            connectTo(w->dbMain, working);
+        if (isc4Connected)
+            connectTo(w->dbISC4, security);
+        BoxCatcher catcher;
+        w->FormCreate(w.get());
+        QCOMPARE(catcher.texts(), boxes);
+        for (const auto& box : catcher.boxes()) {
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+        QVERIFY(w->Timer->isActive()); // the creation went on
+    }
+
+    void statementsBecomePermanentAtTheEnd() {
+        connectTo(w->dbMain, working);
+        w->trMain.setActive(true);
+        w->execStatement(QStringLiteral("grant select on CUSTOMER to JOHN"));
+        w->execStatement(QStringLiteral("grant execute on procedure ADD_ORDER to JOHN"));
+        QVERIFY(fx::privilegesOf(server, working, QStringLiteral("JOHN")).isEmpty());
+        BoxCatcher catcher;
+        w->disconnectDatabases();
+        QVERIFY(catcher.boxes().isEmpty());
+        QVERIFY(!w->dbMain.connected());
+        QCOMPARE(fx::privilegesOf(server, working, QStringLiteral("JOHN")),
+                 (QSet<QString>{"CUSTOMER:S", "ADD_ORDER:X"}));
+        fx::runSql(server, working,
+                   {"revoke select on CUSTOMER from JOHN",
+                    "revoke execute on procedure ADD_ORDER from JOHN"});
+    }
+
+    void failingCommitAtTheEndIsShown() {
+        connectTo(w->dbISC4, security);
+        connectTo(w->dbMain, guarded);
+        w->trMain.setActive(true);
+        w->execStatement(fx::armCommitGuardSql());
+        BoxCatcher catcher;
+        w->disconnectDatabases(); // never throws
+        QCOMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts().first().contains(fx::commitGuardMessage()),
+                 qPrintable(catcher.texts().first()));
+        QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
+        QVERIFY(!w->dbMain.connected());
+        QVERIFY(!w->dbISC4.connected()); // the second disconnect still ran
+        QCOMPARE(
+            fx::readColumn(server, guarded, QStringLiteral("select count(*) from COMMIT_GUARD")),
+            QStringList{"0"});
+    }
+
+    void readPrivilegesLoadsTheRows() {
+        for (const char* name : {"CUSTOMER", "ADD_ORDER"}) {
+            auto row = std::make_unique<editor::TfrTable>(*w);
+            row->laTableName.caption = padded(QString::fromLatin1(name));
+            row->laTableName.Tag = w->rows.count();
+            row->top = w->rows.count() * 14;
+            row->Kind = w->rows.count() == 0 ? 1 : 2;
+            row->ApplyKind();
+            w->rows.add(std::move(row));
+        }
+        w->SBox->rowsChanged();
+        fx::runSql(server, working,
+                   {"grant select, update on CUSTOMER to ANNA",
+                    "grant execute on procedure ADD_ORDER to ANNA"});
+        connectTo(w->dbMain, working);
+        w->trMain.setActive(true);
+        w->ReadPrivileges(QStringLiteral("ANNA"));
+        const editor::TfrTable& customer = w->rows.at(0);
+        QVERIFY(customer.checked(editor::Box::S));
+        QVERIFY(customer.checked(editor::Box::U));
+        QVERIFY(!customer.checked(editor::Box::I));
+        QVERIFY(!customer.checked(editor::Box::All));
+        QVERIFY(w->rows.at(1).checked(editor::Box::X));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TfoMessage*>(top));
+        // A user with nothing clears every box.
+        w->ReadPrivileges(QStringLiteral("NOBODY"));
+        QVERIFY(!w->rows.at(0).checked(editor::Box::S));
+        QVERIFY(!w->rows.at(1).checked(editor::Box::X));
+        fx::runSql(server, working,
+                   {"revoke select, update on CUSTOMER from ANNA",
+                    "revoke execute on procedure ADD_ORDER from ANNA"});
+    }
+};
+
+KESTREL_TEST_MAIN(TestMainWindowLive)
+#include "tst_mainwindow_live.moc"
