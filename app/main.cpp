@@ -20,14 +20,17 @@ int main(int argc, char** argv) {
         app.setTitle(QStringLiteral("Kestrel"));
         try {
             mainWindow = std::make_unique<TfoMain>();
+            foMain = mainWindow.get();
+            connectDialog = std::make_unique<TfoConnect>();
+            foConnect = connectDialog.get();
         } catch (const std::exception& error) {
+            // A window that cannot be made (no client library, for one) ends the program.
             CloseMessage();
             KestrelApplication::showException(error);
+            foConnect = nullptr;
+            foMain = nullptr;
             return 1;
         }
-        foMain = mainWindow.get();
-        connectDialog = std::make_unique<TfoConnect>();
-        foConnect = connectDialog.get();
         CloseMessage();
     }
 
