@@ -5,7 +5,7 @@
 namespace kestrel::ui {
 
 SortedComboBox::SortedComboBox(QWidget* parent) : QComboBox(parent) {
-    setInsertPolicy(QComboBox::InsertAlphabetically);
+    setInsertPolicy(QComboBox::NoInsert); // typed text never joins the list
     connect(model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parentIndex, int first, int last) {
                 if (!parentIndex.isValid())

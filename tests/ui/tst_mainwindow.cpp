@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -169,6 +170,18 @@ private slots:
         QCOMPARE(items,
                  (QStringList{"alex", "Anna", "bob", "Bob", "none", "none2", "SYSDBA", "ZED"}));
         QCOMPARE(cb->currentText(), QStringLiteral("alex"));
+
+        // Typing a name and pressing Enter leaves the list alone.
+        cb->setEnabled(true);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        cb->setFocus();
+        cb->lineEdit()->selectAll();
+        QTest::keyClicks(cb->lineEdit(), QStringLiteral("ZOE"));
+        QTest::keyClick(cb->lineEdit(), Qt::Key_Return);
+        QCOMPARE(cb->currentText(), QStringLiteral("ZOE"));
+        QCOMPARE(cb->count(), items.size());
     }
 
     void toggleButtonsAreIndependent() {
