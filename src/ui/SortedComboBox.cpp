@@ -6,11 +6,38 @@ namespace kestrel::ui {
 
 SortedComboBox::SortedComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert); // typed text never joins the list
-    connect(model(), &QAbstractItemModel::rowsInserted, this,
+    QAbstractItemModel* m = model();
+    // The combo box's own handlers of these signals were connected first, so these run
+    // around them.
+    connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, &SortedComboBox::holdText);
+    connect(m, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parentIndex, int first, int last) {
                 if (!parentIndex.isValid())
                     placeInserted(first, last);
+                releaseText();
             });
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SortedComboBox::holdText);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, &SortedComboBox::releaseText);
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, &SortedComboBox::holdText);
+    connect(m, &QAbstractItemModel::modelReset, this, &SortedComboBox::releaseText);
+}
+
+void SortedComboBox::holdText() {
+    if (holding_++ > 0)
+        return;
+    heldText_ = currentText();
+    heldNone_ = currentIndex() < 0;
+    wasBlocked_ = blockSignals(true);
+}
+
+void SortedComboBox::releaseText() {
+    if (holding_ == 0 || --holding_ > 0)
+        return;
+    if (heldNone_ && currentIndex() >= 0)
+        setCurrentIndex(-1);
+    if (isEditable() && currentText() != heldText_)
+        setEditText(heldText_);
+    blockSignals(wasBlocked_);
 }
 
 void SortedComboBox::placeInserted(int first, int last) {

@@ -8,6 +8,10 @@ namespace kestrel::ui {
 // entries are added (addItem, insertItem, the model). Entries that compare equal keep the
 // order in which they came. Each insertion costs a binary search and one move. Text typed
 // into the edit field never joins the list.
+//
+// Changing the list (adding, removing, clearing entries) leaves the edit text and the current
+// entry as they were (none stays none) and emits no signal of the combo box; only choosing an
+// entry (setCurrentIndex, or the user) or setting the text changes them.
 class SortedComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -15,7 +19,14 @@ public:
 
 private:
     void placeInserted(int first, int last);
+    void holdText();
+    void releaseText();
+
     bool placing_ = false;
+    int holding_ = 0;
+    bool wasBlocked_ = false;
+    QString heldText_;
+    bool heldNone_ = false;
 };
 
 } // namespace kestrel::ui

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -158,18 +159,32 @@ private slots:
         QComboBox* cb = w->cbUser;
         QVERIFY(cb->isEditable());
         QCOMPARE(cb->maxVisibleItems(), 12);
+        cb->setEditText(QStringLiteral("JOHN"));
+        QSignalSpy textChanges(cb, &QComboBox::currentTextChanged);
+        QSignalSpy indexChanges(cb, &QComboBox::currentIndexChanged);
+        // As a connection attempt fills it: clear, "none", the names as the server sends them.
         cb->clear();
         cb->addItem(QStringLiteral("none"));
         for (const char* name : {"SYSDBA", "bob", "Anna", "ZED", "alex", "Bob", "none2"})
             cb->addItem(QString::fromLatin1(name));
-        cb->setCurrentIndex(0);
         QStringList items;
         for (int i = 0; i < cb->count(); ++i)
             items << cb->itemText(i);
         // Without regard to case; equal names keep the order they came in.
         QCOMPARE(items,
                  (QStringList{"alex", "Anna", "bob", "Bob", "none", "none2", "SYSDBA", "ZED"}));
+        // Changing the list left the text alone and told nobody.
+        QCOMPARE(cb->currentText(), QStringLiteral("JOHN"));
+        QCOMPARE(cb->currentIndex(), -1);
+        QCOMPARE(textChanges.size(), 0);
+        QCOMPARE(indexChanges.size(), 0);
+        cb->setCurrentIndex(0);
         QCOMPARE(cb->currentText(), QStringLiteral("alex"));
+        cb->clear();
+        QCOMPARE(cb->currentText(), QStringLiteral("alex"));
+        cb->addItem(QStringLiteral("none"));
+        QCOMPARE(cb->currentText(), QStringLiteral("alex"));
+        textChanges.clear();
 
         // Typing a name and pressing Enter leaves the list alone.
         cb->setEnabled(true);
@@ -181,7 +196,8 @@ private slots:
         QTest::keyClicks(cb->lineEdit(), QStringLiteral("ZOE"));
         QTest::keyClick(cb->lineEdit(), Qt::Key_Return);
         QCOMPARE(cb->currentText(), QStringLiteral("ZOE"));
-        QCOMPARE(cb->count(), items.size());
+        QCOMPARE(cb->count(), 1);
+        QVERIFY(textChanges.size() > 0); // typing does tell
     }
 
     void toggleButtonsAreIndependent() {
