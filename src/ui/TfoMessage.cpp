@@ -13,7 +13,8 @@ namespace kestrel::ui {
 
 TfoMessage* foMessage = nullptr;
 
-TfoMessage::TfoMessage() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TfoMessage::TfoMessage()
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("foMessage"));
     setWindowTitle(QStringLiteral("Message"));
     setFont(designFont());

@@ -9,7 +9,8 @@ class Panel;
 
 // The busy-message window: borderless, always on top, centred on the screen, client area
 // 316 x 38, with one label `Msg` on a grey-green panel. It tells the user what the program
-// is doing while a step blocks the user-interface thread, so it paints synchronously.
+// is doing while a step blocks the user-interface thread, so it paints synchronously. A
+// splash-type window: no taskbar entry of its own.
 class TfoMessage : public QWidget {
     Q_OBJECT
 public:
