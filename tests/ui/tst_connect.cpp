@@ -1,0 +1,480 @@
+#include "BoxCatcher.h"
+#include "ConnectFixture.h"
+#include "KestrelTestMain.h"
+#include "settings/ConnectionSettings.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/FontColor.h"
+#include "ui/TfoMessage.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using editor::Box;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectScope;
+using kestrel::test::mainState;
+using kestrel::test::savedFields;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+QString padded(const QString& name) {
+    return name.leftJustified(31, QLatin1Char(' '));
+}
+
+QStringList itemsOf(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QStringList valueNames(const settings::RegistryStore& store, const QString& key) {
+    QStringList names;
+    store.ReadValueNames(key, names);
+    return names;
+}
+
+// The connection-dependent controls (Tag > 0) that are not in the wanted state.
+QStringList notInState(const TfoMain& w, bool enabled) {
+    QStringList wrong;
+    for (const QWidget* c : w.components())
+        if (TfoMain::tagOf(c) > 0 && c->isEnabled() != enabled)
+            wrong << c->objectName();
+    return wrong;
+}
+
+QList<QToolButton*> toggleButtons(const TfoMain& w) {
+    return {w.buTables, w.sbS, w.sbU, w.sbI, w.sbD, w.sbR, w.sbX, w.sbA};
+}
+
+void writeIni(const QString& folder, const QString& password) {
+    QFile file(QDir(folder).filePath(QStringLiteral("kestrel.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Security]\nPassword=" + password.toUtf8() + "\n");
+}
+
+} // namespace
+
+// The connection sequence against the private server.
+class TestConnect : public QObject {
+    Q_OBJECT
+    TestServer server;
+    QString security; // users SYSDBA, JOHN (in that order)
+    QString noUsers;  // a database without the USERS table
+    QString working;  // the working fixture, JOHN holding some privileges
+    QString missing;  // a path on the server where no file is
+
+    // A fresh copy of the working fixture, so that grants made by one test are its own.
+    QString freshWorking() {
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        fx::createWorkingDatabase(server, path, 1);
+        fx::runSql(server, path,
+                   {QStringLiteral("grant select on CUSTOMER to JOHN"),
+                    QStringLiteral("grant all on ORDERS to JOHN"),
+                    QStringLiteral("grant execute on procedure ADD_ORDER to JOHN")});
+        return path;
+    }
+
+    // Connects with the given paths and the server's credentials; fails the test when the
+    // dialog did not accept.
+    void connectOk(ConnectScope& s, const QString& isc4, const QString& db) {
+        s.type(isc4, db, server.user(), server.password());
+        s.dialog->setResult(0);
+        BoxCatcher catcher;
+        s.dialog->buOKClick(s.dialog->buOK);
+        QCOMPARE(catcher.texts(), QStringList());
+        QCOMPARE(s.dialog->result(), int(QDialog::Accepted));
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"SYSDBA", "JOHN"});
+        noUsers = server.remotePath(server.uniqueFileName(QStringLiteral("nousers")));
+        fx::createDatabase(server, noUsers, 1);
+        working = freshWorking();
+        missing = server.remotePath(server.uniqueFileName(QStringLiteral("missing")));
+    }
+
+    void success() {
+        ConnectScope s;
+        TfoMain& w = *s.main;
+        for (QToolButton* b : toggleButtons(w))
+            b->setChecked(true);
+        QSignalSpy textChanges(w.cbUser, &QComboBox::currentTextChanged);
+        QSignalSpy editChanges(w.cbUser, &QComboBox::editTextChanged);
+        QCOMPARE(w.SBox->width(), 297); // the rows' width is taken from it: 297 - 25
+
+        connectOk(s, security, working);
+
+        const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
+                                   "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};
+        QCOMPARE(w.rows.count(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const editor::TfrTable& row = w.rows.at(i);
+            const bool procedure = i >= 4;
+            QCOMPARE(row.objectName, QStringLiteral("frTable%1").arg(i));
+            QCOMPARE(row.laTableName.caption, padded(names[i]));
+            QCOMPARE(row.laTableName.Tag, i);
+            QCOMPARE(row.top, 14 * i);
+            QCOMPARE(row.width, 272);
+            QCOMPARE(int(row.Kind), procedure ? 2 : 1);
+            QCOMPARE(row.laTableName.bold, procedure);
+            QCOMPARE(row.visible(Box::X), procedure);
+            QCOMPARE(row.visible(Box::S), !procedure);
+        }
+        // JOHN comes first and his privileges are loaded.
+        QCOMPARE(itemsOf(w.cbUser), (QStringList{"JOHN", "none", "SYSDBA"}));
+        QCOMPARE(w.cbUser->currentText(), QStringLiteral("JOHN"));
+        QCOMPARE(textChanges.count() + editChanges.count(), 0);
+        auto boxes = [&](int i) {
+            QString flags;
+            for (Box b : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::All, Box::X})
+                flags += w.rows.at(i).checked(b) ? u'1' : u'0';
+            return flags;
+        };
+        QCOMPARE(boxes(0), QStringLiteral("1000000")); // CUSTOMER: S
+        QCOMPARE(boxes(1), QStringLiteral("0000000"));
+        QCOMPARE(boxes(2), QStringLiteral("1111110")); // ORDERS: all
+        QCOMPARE(boxes(4), QStringLiteral("0000001")); // ADD_ORDER: X
+
+        const editor::TfrTable& first = w.rows.at(0);
+        QCOMPARE(w.sbS->x(), first.boxLeft(Box::S) + 2);
+        QCOMPARE(w.sbU->x(), first.boxLeft(Box::U) + 2);
+        QCOMPARE(w.sbI->x(), first.boxLeft(Box::I) + 2);
+        QCOMPARE(w.sbD->x(), first.boxLeft(Box::D) + 2);
+        QCOMPARE(w.sbR->x(), first.boxLeft(Box::R) + 2);
+        QCOMPARE(w.sbX->x(), first.boxLeft(Box::X) + 2);
+        QCOMPARE(w.sbA->x(), first.boxLeft(Box::All) + 2);
+        QVERIFY(w.sbS->x() != 121); // really moved from the design position
+
+        QCOMPARE(notInState(w, true), QStringList());
+        for (QToolButton* b : toggleButtons(w))
+            QVERIFY2(!b->isChecked(), qPrintable(b->objectName()));
+        QCOMPARE(fontColor(w.cbUser), windowTextColor());
+        QCOMPARE(w.laDBPath->text(), working);
+        QVERIFY(!w.dbISC4.connected());
+        QVERIFY(w.dbMain.connected());
+        QVERIFY(w.trMain.active());
+        QVERIFY(!foMessage);
+
+        // Saved, and offered at the next showing.
+        const settings::RegistryStore store(s.settingsFolder());
+        QCOMPARE(store.ReadValue(settings::RegPath, "ISC4Path", "-"), security);
+        QCOMPARE(store.ReadValue(settings::RegPath, "DBPath", "-"), working);
+        QCOMPARE(store.ReadValue(settings::RegPath, "Login", "-"), server.user());
+        QCOMPARE(valueNames(store, settings::ISC4sKey), QStringList{security});
+        QCOMPARE(valueNames(store, settings::DBsKey), QStringList{working});
+        QCOMPARE(valueNames(store, settings::LoginsKey), QStringList{server.user()});
+        s.dialog->cbDBPath->setEditText(QStringLiteral("typed"));
+        s.dialog->show();
+        QCOMPARE(itemsOf(s.dialog->cbDBPath), QStringList{working});
+        QCOMPARE(s.dialog->cbDBPath->currentText(), working);
+        s.dialog->hide();
+
+        // Reading the privileges sent nothing.
+        QCOMPARE(fx::privilegesOf(server, working, "JOHN"),
+                 (QSet<QString>{"CUSTOMER:S", "ORDERS:S", "ORDERS:I", "ORDERS:U", "ORDERS:D",
+                                "ORDERS:R", "ADD_ORDER:X"}));
+    }
+
+    // A second attempt first empties the window and commits the work of the first connection;
+    // a failure inside the sequence then leaves what the step it failed in left, shows the
+    // message and keeps the dialog open; a later attempt with good values succeeds.
+    void failures_data() {
+        QTest::addColumn<QString>("isc4");
+        QTest::addColumn<QString>("db");
+        QTest::addColumn<QString>("password"); // "=" stands for the server's password
+        QTest::addColumn<bool>("breakSettings");
+        QTest::addColumn<QString>("message"); // what the error box starts with
+        QTest::addColumn<bool>("isc4Connected");
+        QTest::addColumn<bool>("mainConnected");
+        QTest::addColumn<QStringList>("users");
+        QTest::addColumn<QString>("userText");
+        QTest::addColumn<int>("rows");
+        const QStringList all = {"JOHN", "none", "SYSDBA"};
+        const QStringList none = {"none"};
+        const QString login = "Your user name and password are not defined";
+        QTest::newRow("wrong password")
+            << "sec"
+            << "work"
+            << "wrong" << false << login << false << false << none << "SYSDBA" << 0;
+        QTest::newRow("password of blanks")
+            << "sec"
+            << "work"
+            << "   " << false << login << false << false << none << "SYSDBA" << 0;
+        QTest::newRow("no security file")
+            << "missing"
+            << "work"
+            << "=" << false << "I/O error" << false << false << none << "SYSDBA" << 0;
+        QTest::newRow("no USERS table")
+            << "nousers"
+            << "work"
+            << "=" << false << "Dynamic SQL Error" << true << false << none << "SYSDBA" << 0;
+        QTest::newRow("no working file")
+            << "sec"
+            << "missing"
+            << "=" << false << "I/O error" << false << false << all << "JOHN" << 0;
+        QTest::newRow("settings cannot be written")
+            << "sec"
+            << "work"
+            << "=" << true << "Failed to create key Software\\Quillon\\Kestrel" << false << true
+            << all << "JOHN" << 6;
+    }
+    void failures() {
+        QFETCH(QString, isc4);
+        QFETCH(QString, db);
+        QFETCH(QString, password);
+        QFETCH(bool, breakSettings);
+        QFETCH(QString, message);
+        QFETCH(bool, isc4Connected);
+        QFETCH(bool, mainConnected);
+        QFETCH(QStringList, users);
+        QFETCH(QString, userText);
+        QFETCH(int, rows);
+        const QString work = freshWorking();
+        auto path = [&](const QString& name) {
+            return name == "sec"       ? security
+                   : name == "work"    ? work
+                   : name == "nousers" ? noUsers
+                                       : missing;
+        };
+
+        ConnectScope s;
+        TfoMain& w = *s.main;
+        connectOk(s, security, work);
+        w.rows.at(0).click(Box::U); // grant update on CUSTOMER to JOHN, not yet committed
+        QVERIFY(!fx::privilegesOf(server, work, "JOHN").contains("CUSTOMER:U"));
+        {
+            const QSignalBlocker quiet(w.cbUser);
+            w.cbUser->setEditText(QStringLiteral("SYSDBA"));
+        }
+        w.sbD->setChecked(true);
+        if (breakSettings) {
+            QVERIFY(QDir(s.config.path() + "/Quillon").removeRecursively());
+            QFile blocker(s.config.path() + "/Quillon");
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+
+        s.type(path(isc4), path(db), server.user(), password == "=" ? server.password() : password);
+        s.dialog->setResult(0);
+        BoxCatcher catcher;
+        s.dialog->buOKClick(s.dialog->buOK);
+
+        QCOMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts()[0].startsWith(message), qPrintable(catcher.texts()[0]));
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Error"));
+        QCOMPARE(s.dialog->result(), 0);
+        QVERIFY(!foMessage);
+        QVERIFY(fx::privilegesOf(server, work, "JOHN").contains("CUSTOMER:U")); // committed
+        QCOMPARE(notInState(w, false), QStringList());
+        QVERIFY(!w.sbD->isChecked());
+        QCOMPARE(w.laDBPath->text(), QString());
+        QCOMPARE(w.dbISC4.connected(), isc4Connected);
+        QCOMPARE(w.dbMain.connected(), mainConnected);
+        QCOMPARE(w.trMain.active(), mainConnected);
+        QCOMPARE(itemsOf(w.cbUser), users);
+        QCOMPARE(w.cbUser->currentText(), userText);
+        QCOMPARE(w.rows.count(), rows);
+        if (rows > 0) // the privileges were read, the committed grant among them
+            QVERIFY(w.rows.at(0).checked(Box::U));
+        QCOMPARE(s.dialog->cbISC4Path->currentText(), path(isc4)); // the fields as typed
+        QCOMPARE(s.dialog->cbDBPath->currentText(), path(db));
+        if (breakSettings)
+            QCOMPARE(QFileInfo(s.config.path() + "/Quillon").size(), 0);
+
+        if (breakSettings)
+            QVERIFY(QFile::remove(s.config.path() + "/Quillon"));
+        connectOk(s, security, work);
+        QCOMPARE(w.rows.count(), 6);
+        QVERIFY(!w.dbISC4.connected());
+    }
+
+    // A database with procedures only: the buttons follow the first row's hidden table boxes.
+    // One with no objects at all: the buttons stay where they were.
+    void columnButtons_data() {
+        QTest::addColumn<bool>("procedures");
+        QTest::newRow("procedures only") << true;
+        QTest::newRow("no objects") << false;
+    }
+    void columnButtons() {
+        QFETCH(bool, procedures);
+        const QString db = server.remotePath(server.uniqueFileName(QStringLiteral("procs")));
+        fx::createDatabase(server, db, 1);
+        if (procedures)
+            fx::runSql(server, db,
+                       {QStringLiteral("create procedure P_ONE as begin end"),
+                        QStringLiteral("create procedure P_TWO as begin end")});
+        ConnectScope s;
+        TfoMain& w = *s.main;
+        const QList<int> design = {w.sbS->x(), w.sbU->x(), w.sbI->x(), w.sbD->x(),
+                                   w.sbR->x(), w.sbX->x(), w.sbA->x()};
+        connectOk(s, security, db);
+        const QList<int> now = {w.sbS->x(), w.sbU->x(), w.sbI->x(), w.sbD->x(),
+                                w.sbR->x(), w.sbX->x(), w.sbA->x()};
+        QCOMPARE(w.rows.count(), procedures ? 2 : 0);
+        if (!procedures) {
+            QCOMPARE(now, design);
+            QCOMPARE(notInState(w, true), QStringList());
+            return;
+        }
+        const editor::TfrTable& first = w.rows.at(0);
+        QCOMPARE(first.laTableName.caption, padded("P_ONE"));
+        QCOMPARE(int(first.Kind), 2);
+        QVERIFY(!first.visible(Box::S));
+        QList<int> expected;
+        for (Box b : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X, Box::All})
+            expected << first.boxLeft(b) + 2;
+        QCOMPARE(now, expected);
+    }
+
+    // With a connection open: an empty password changes nothing; cancelling changes nothing.
+    void connectedWindowKept_data() {
+        QTest::addColumn<bool>("emptyPassword");
+        QTest::newRow("empty password") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void connectedWindowKept() {
+        QFETCH(bool, emptyPassword);
+        ConnectScope s;
+        connectOk(s, security, working);
+        s.main->sbR->setChecked(true);
+        const QString before = mainState(*s.main);
+        BoxCatcher catcher;
+        QTimer::singleShot(0, s.dialog.get(), [&] {
+            if (emptyPassword) {
+                s.dialog->buOK->click(); // FormShow emptied the password
+                QTRY_COMPARE(catcher.boxes().size(), 1);
+            }
+            QTest::keyClick(s.dialog->edPassword, Qt::Key_Escape);
+        });
+        QCOMPARE(s.main->buConnect->isEnabled(), true);
+        s.main->buConnectClick(s.main->buConnect);
+        QCOMPARE(catcher.texts(), emptyPassword ? QStringList{"Пароль не задан"} : QStringList());
+        QCOMPARE(mainState(*s.main), before);
+    }
+
+    // The previous work cannot be committed: the sequence stops there with the default error
+    // box, before any busy message; the automatic connection then leaves the dialog open.
+    void failingCommitOfPreviousWork() {
+        const QString db = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
+        fx::createWorkingDatabase(server, db, 1);
+        fx::installCommitGuard(server, db);
+        ConnectScope s;
+        connectOk(s, security, db);
+        s.main->execStatement(fx::armCommitGuardSql());
+        QTemporaryDir folder;
+        writeIni(folder.path(), server.password());
+        s.dialog->setProgramFolder(folder.path());
+
+        BoxCatcher catcher;
+        bool open = false;
+        QTimer::singleShot(0, s.dialog.get(), [&] {
+            s.dialog->Timer->start();
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes().size(), 1, 5000);
+            QTest::qWait(100);
+            open = s.dialog->isVisible();
+            s.dialog->reject();
+        });
+        s.dialog->exec();
+        QVERIFY(open);
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Kestrel"));
+        QVERIFY2(catcher.texts()[0].contains(fx::commitGuardMessage()),
+                 qPrintable(catcher.texts()[0]));
+        QCOMPARE(s.main->rows.count(), 0);
+        QVERIFY(!s.main->dbMain.connected());
+        QCOMPARE(itemsOf(s.main->cbUser), QStringList{"none"});
+        QCOMPARE(notInState(*s.main, false), QStringList());
+        QVERIFY(!foMessage);
+    }
+
+    // Start-up as the program runs it, with a stored password: the dialog connects by itself
+    // one second after it opened and closes; a box ticked through the scroll box sends its
+    // grant, which the end of the program commits.
+    void startUpWithStoredPassword() {
+        const QString db = freshWorking();
+        ConnectScope s(true);
+        settings::saveConnectionSettings(*s.dialog->RegIni,
+                                         savedFields(security, db, server.user()));
+        QTemporaryDir folder;
+        writeIni(folder.path(), server.password());
+        s.dialog->setProgramFolder(folder.path());
+        BoxCatcher catcher;
+        s.main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.main.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(s.main->laDBPath->text() == db && !s.dialog->isVisible(), 10000);
+        QCOMPARE(catcher.texts(), QStringList());
+        QCOMPARE(s.dialog->result(), int(QDialog::Accepted));
+        QVERIFY(!s.dialog->Timer->isActive());
+        QCOMPARE(s.main->rows.count(), 6);
+
+        // Row 1 is CUSTOMER_LIST, on which JOHN holds nothing yet.
+        QVERIFY(!s.main->rows.at(1).checked(Box::I));
+        const QRect box = s.main->SBox->boxRect(1, Box::I);
+        QTest::mouseClick(s.main->SBox->viewport(), Qt::LeftButton, {}, box.center());
+        QVERIFY(s.main->rows.at(1).checked(Box::I));
+        QVERIFY(!fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER_LIST:I"));
+
+        // Exit ends the message loop, then the program disconnects.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+        guard.start(10000);
+        QTimer::singleShot(0, s.main.get(), [&] { s.main->buExit->click(); });
+        QApplication::exec();
+        QVERIFY2(guard.isActive(), "closing the main window did not end the message loop");
+        guard.stop();
+        QVERIFY(!s.main->isVisible());
+        s.main->disconnectDatabases();
+        QVERIFY(fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER_LIST:I"));
+        QCOMPARE(catcher.texts(), QStringList());
+    }
+
+    // Start-up with a wrong stored password: one error box, then the dialog closes by itself
+    // and the main window stays disabled and empty. buConnect opens the dialog again without
+    // another automatic attempt.
+    void startUpWithWrongPassword() {
+        ConnectScope s(true);
+        settings::saveConnectionSettings(*s.dialog->RegIni,
+                                         savedFields(security, working, server.user()));
+        QTemporaryDir folder;
+        writeIni(folder.path(), QStringLiteral("wrong"));
+        s.dialog->setProgramFolder(folder.path());
+        BoxCatcher catcher;
+        s.main->show();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes().size(), 1, 10000);
+        QTRY_VERIFY(!s.dialog->isVisible());
+        QVERIFY2(catcher.texts()[0].startsWith("Your user name and password are not defined"),
+                 qPrintable(catcher.texts()[0]));
+        QCOMPARE(notInState(*s.main, false), QStringList());
+        QCOMPARE(s.main->rows.count(), 0);
+        QCOMPARE(s.main->laDBPath->text(), QString());
+        QVERIFY(!s.main->dbMain.connected());
+        QVERIFY(!s.main->dbISC4.connected());
+
+        bool open = false;
+        QString password = QStringLiteral("unset");
+        QTimer::singleShot(1500, s.dialog.get(), [&] {
+            open = s.dialog->isVisible();
+            password = s.dialog->edPassword->text();
+            s.dialog->reject();
+        });
+        s.main->buConnect->click();
+        QVERIFY(open);
+        QCOMPARE(password, QString());
+        QCOMPARE(catcher.boxes().size(), 1);
+    }
+};
+
+KESTREL_TEST_MAIN(TestConnect)
+#include "tst_connect.moc"

@@ -1,0 +1,271 @@
+#include "BoxCatcher.h"
+#include "ConnectFixture.h"
+#include "KestrelTestMain.h"
+#include "settings/ConnectionSettings.h"
+#include "ui/TfoMessage.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectScope;
+using kestrel::test::mainState;
+using kestrel::test::savedFields;
+
+// The connect dialog without a server: its layout, the loading of the remembered fields, the
+// refused empty password, the automatic connection without a stored password and the cancel.
+class TestConnectDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layout_data() {
+        QTest::addColumn<QRect>("geometry"); // width -1: sized to its text
+        QTest::addColumn<QString>("caption");
+        auto row = [](const char* name, QRect r, const QString& caption) {
+            QTest::newRow(name) << r << caption;
+        };
+        row("Label1", {16, 8, -1, -1}, "Полное имя (путь) файла ISC4.GDB");
+        row("cbISC4Path", {16, 24, 332, 21}, "");
+        row("Label2", {16, 52, -1, -1}, "Полное имя (путь) файла базы данных");
+        row("cbDBPath", {16, 68, 332, 21}, "");
+        row("Label3", {16, 96, -1, -1}, "Логин");
+        row("cbLogin", {16, 112, 145, 21}, "");
+        row("Label4", {16, 140, -1, -1}, "Пароль");
+        row("edPassword", {16, 156, 121, 21}, "");
+        row("buOK", {103, 212, 75, 25}, "OK");
+        row("buCancel", {186, 212, 75, 25}, "Отмена"); // moved from its design left 187
+    }
+    void layout() {
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        ConnectScope s;
+        auto* c = s.dialog->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY(c);
+        QCOMPARE(c->parentWidget(), s.dialog.get());
+        QCOMPARE(c->pos(), geometry.topLeft());
+        if (geometry.width() >= 0)
+            QCOMPARE(c->size(), geometry.size());
+        if (auto* label = qobject_cast<QLabel*>(c))
+            QCOMPARE(label->text(), caption);
+        else if (auto* button = qobject_cast<QPushButton*>(c))
+            QCOMPARE(button->text(), caption);
+        if (auto* combo = qobject_cast<QComboBox*>(c)) {
+            QVERIFY(combo->isEditable());
+            QCOMPARE(combo->count(), 0);
+        }
+    }
+
+    void dialogSettings() {
+        ConnectScope s;
+        TfoConnect& d = *s.dialog;
+        QCOMPARE(d.objectName(), QStringLiteral("foConnect"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("Подключение"));
+        QCOMPARE(d.size(), QSize(364, 250));
+        QCOMPARE(d.RegPath, QStringLiteral("Software\\Quillon\\Kestrel"));
+        QVERIFY(d.RegIni);
+        QCOMPARE(d.RegIni->folder(), s.settingsFolder());
+        QCOMPARE(d.edPassword->echoMode(), QLineEdit::Password);
+        QVERIFY(d.buOK->isDefault());
+        QVERIFY(!d.buOK->icon().isNull());
+        QCOMPARE(d.Timer->interval(), 1000);
+        QVERIFY(!d.Timer->isActive());
+
+        const QList<QWidget*> order = {d.cbISC4Path, d.cbDBPath, d.cbLogin,
+                                       d.edPassword, d.buOK,     d.buCancel};
+        for (int i = 0; i + 1 < order.size(); ++i) {
+            QWidget* next = order[i]->nextInFocusChain();
+            // Past the labels and the combo boxes' own line edits.
+            while (next && (next->parentWidget() != &d || !(next->focusPolicy() & Qt::TabFocus)))
+                next = next->nextInFocusChain();
+            QCOMPARE(next, order[i + 1]);
+        }
+
+        // The lists keep the order they are given.
+        d.cbLogin->addItems({"b", "A", "a"});
+        QCOMPARE(d.cbLogin->itemText(0), QStringLiteral("b"));
+        QCOMPARE(d.cbLogin->itemText(1), QStringLiteral("A"));
+    }
+
+    // The fields at a showing: the saved texts or the defaults, the history lists in the order
+    // of first writing, the password emptied and focused.
+    void loading_data() {
+        QTest::addColumn<QStringList>("saved"); // isc4, db, login per connection
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("isc4s");
+        QTest::addColumn<QStringList>("dbs");
+        QTest::addColumn<QStringList>("logins");
+        QTest::newRow("first run")
+            << QStringList{}
+            << QStringList{"IB_SERVER:c:\\program files\\interbase corp\\interbase\\isc4.gdb",
+                           "IB_SERVER:\\PATH\\DATABASE.GDB", "SYSDBA"}
+            << QStringList{} << QStringList{} << QStringList{};
+        QTest::newRow("two connections, one path again in other case")
+            << QStringList{"h:/s.fdb", "h:\\data\\a.fdb", "SYSDBA",
+                           "h:/s.fdb", "H:\\DATA\\A.FDB", "john"}
+            << QStringList{"h:/s.fdb", "H:\\DATA\\A.FDB", "john"} << QStringList{"h:/s.fdb"}
+            << QStringList{"h:\\data\\a.fdb"} << QStringList{"SYSDBA", "john"};
+        QTest::newRow("empty login saved")
+            << QStringList{"s", "d", ""} << QStringList{"s", "d", ""} << QStringList{"s"}
+            << QStringList{"d"} << QStringList{""};
+    }
+    void loading() {
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, isc4s);
+        QFETCH(QStringList, dbs);
+        QFETCH(QStringList, logins);
+        ConnectScope s;
+        TfoConnect& d = *s.dialog;
+        for (int i = 0; i + 2 < saved.size(); i += 3)
+            settings::saveConnectionSettings(*d.RegIni,
+                                             savedFields(saved[i], saved[i + 1], saved[i + 2]));
+        d.edPassword->setText(QStringLiteral("left over"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE((QStringList{d.cbISC4Path->currentText(), d.cbDBPath->currentText(),
+                              d.cbLogin->currentText()}),
+                 texts);
+        auto list = [](QComboBox* box) {
+            QStringList items;
+            for (int i = 0; i < box->count(); ++i)
+                items << box->itemText(i);
+            return items;
+        };
+        QCOMPARE(list(d.cbISC4Path), isc4s);
+        QCOMPARE(list(d.cbDBPath), dbs);
+        QCOMPARE(list(d.cbLogin), logins);
+        QCOMPARE(d.edPassword->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), d.edPassword);
+
+        // A second showing reads the store again and keeps no list twice.
+        d.hide();
+        d.show();
+        QCOMPARE(list(d.cbDBPath), dbs);
+    }
+
+    // A stored value of the wrong type: the default error box, the texts read before it shown,
+    // the rest of the showing skipped, the dialog open all the same.
+    void failingLoad() {
+        ConnectScope s;
+        TfoConnect& d = *s.dialog;
+        settings::saveConnectionSettings(*d.RegIni, savedFields("isc4 path", "db path", "SYSDBA"));
+        d.RegIni->WriteInteger(d.RegPath, QStringLiteral("Login"), 7);
+        d.edPassword->setText(QStringLiteral("typed"));
+        d.cbLogin->setEditText(QStringLiteral("before"));
+        BoxCatcher catcher;
+        d.show();
+        QTRY_COMPARE(catcher.texts(), QStringList{"Invalid data type for 'Login'"});
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Kestrel"));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.cbISC4Path->currentText(), QStringLiteral("isc4 path"));
+        QCOMPARE(d.cbDBPath->currentText(), QStringLiteral("db path"));
+        QCOMPARE(d.cbLogin->currentText(), QStringLiteral("before"));
+        QCOMPARE(d.cbISC4Path->count(), 0);
+        QCOMPARE(d.edPassword->text(), QStringLiteral("typed"));
+    }
+
+    // OK (or Enter) with no password: one error box, nothing else changes.
+    void emptyPassword_data() {
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("buOK") << false;
+        QTest::newRow("Enter in the password field") << true;
+    }
+    void emptyPassword() {
+        QFETCH(bool, enter);
+        ConnectScope s;
+        TfoConnect& d = *s.dialog;
+        s.main->laDBPath->setText(QStringLiteral("kept"));
+        s.main->sbU->setChecked(true);
+        const QString before = mainState(*s.main);
+        BoxCatcher catcher;
+        bool visible = false;
+        QTimer::singleShot(0, &d, [&] {
+            d.edPassword->clear();
+            if (enter)
+                QTest::keyClick(d.edPassword, Qt::Key_Return);
+            else
+                d.buOK->click();
+            QTRY_COMPARE(catcher.boxes().size(), 1);
+            visible = d.isVisible();
+            d.reject();
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QVERIFY(visible);
+        QCOMPARE(catcher.texts(), QStringList{"Пароль не задан"});
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Error"));
+        QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Critical);
+        QCOMPARE(mainState(*s.main), before);
+        QVERIFY(!foMessage);
+    }
+
+    // The automatic connection with no stored password (no kestrel.ini, no section, no key):
+    // the dialog stays open, waiting with an empty, focused password field.
+    void timerWithoutStoredPassword_data() {
+        QTest::addColumn<QByteArray>("ini"); // empty: no file
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("no section") << QByteArray("[Other]\nPassword=x\n");
+        QTest::newRow("no key") << QByteArray("[Security]\nUser=x\n");
+        QTest::newRow("empty value") << QByteArray("[security]\npassword=\n");
+    }
+    void timerWithoutStoredPassword() {
+        QFETCH(QByteArray, ini);
+        ConnectScope s;
+        TfoConnect& d = *s.dialog;
+        QTemporaryDir folder;
+        if (!ini.isEmpty()) {
+            QFile file(folder.filePath(QStringLiteral("kestrel.ini")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ini);
+        }
+        d.setProgramFolder(folder.path());
+        const QString before = mainState(*s.main);
+        BoxCatcher catcher;
+        bool open = false;
+        QString password = QStringLiteral("unset");
+        QTimer::singleShot(0, &d, [&] {
+            d.Timer->start();
+            QTest::qWait(1500);
+            open = d.isVisible();
+            password = d.edPassword->text();
+            d.reject();
+        });
+        d.exec();
+        QVERIFY(open);
+        QCOMPARE(password, QString());
+        QVERIFY(!d.Timer->isActive());
+        QCOMPARE(catcher.boxes().size(), 0);
+        QCOMPARE(mainState(*s.main), before);
+    }
+
+    // Esc, buCancel and the close box reject the dialog and change nothing.
+    void cancel_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Esc") << 0;
+        QTest::newRow("buCancel") << 1;
+        QTest::newRow("close box") << 2;
+    }
+    void cancel() {
+        QFETCH(int, how);
+        ConnectScope s;
+        TfoConnect& d = *s.dialog;
+        const QString before = mainState(*s.main);
+        QTimer::singleShot(0, &d, [&] {
+            d.edPassword->setText(QStringLiteral("secret"));
+            if (how == 0)
+                QTest::keyClick(d.edPassword, Qt::Key_Escape);
+            else if (how == 1)
+                QTest::mouseClick(d.buCancel, Qt::LeftButton);
+            else
+                d.close();
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QCOMPARE(mainState(*s.main), before);
+        QVERIFY(!QFile::exists(d.RegIni->filePath()));
+    }
+};
+
+KESTREL_TEST_MAIN(TestConnectDialog)
+#include "tst_connectdialog.moc"
