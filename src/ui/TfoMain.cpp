@@ -207,6 +207,7 @@ void TfoMain::createControls() {
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(300);
     Timer->setSingleShot(true);
+    Timer->setTimerType(Qt::PreciseTimer); // never early: at least 300 ms
     connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
 }
 

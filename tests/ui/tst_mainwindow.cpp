@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -364,10 +365,14 @@ private slots:
         QVERIFY(!dialog.Timer->isActive());
 
         QList<bool> connectTimerActive;
+        QElapsedTimer sinceFormCreate;
+        qint64 openedAfter = -1;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
             if (!dialog.isVisible() || !dialog.isModal())
                 return;
+            if (openedAfter < 0)
+                openedAfter = sinceFormCreate.elapsed();
             connectTimerActive << dialog.Timer->isActive();
             QVERIFY(!w->Timer->isActive());
             dialog.Timer->stop();
@@ -376,10 +381,10 @@ private slots:
         watcher.start(10);
 
         w->show();
+        sinceFormCreate.start();
         w->FormCreate(w.get()); // starts the timer as at start-up
-        QTest::qWait(150);
-        QVERIFY(connectTimerActive.isEmpty()); // not before 300 ms
         QTRY_COMPARE(connectTimerActive, QList<bool>{true});
+        QVERIFY2(openedAfter >= 300, qPrintable(QString::number(openedAfter)));
         QTest::qWait(700);
         QCOMPARE(connectTimerActive, QList<bool>{true}); // once only
 
