@@ -1,7 +1,7 @@
 -- A small working database: tables, a view, procedures and a few grants.
 create table CUSTOMER (ID integer not null primary key, NAME varchar(60), CITY varchar(40));
 create table PRODUCT (ID integer not null primary key, TITLE varchar(80), PRICE numeric(9,2));
-create table ORDERS (ID integer not null primary key, CUSTOMER_ID integer, ORDERED date);
+create table ORDERS (ID integer not null primary key, CUSTOMER_ID integer, ORDERED timestamp);
 create table ORDER_LINE (ORDER_ID integer not null, PRODUCT_ID integer not null, QTY integer);
 create table SUPPLIER (ID integer not null primary key, NAME varchar(60));
 create table STOCK_MOVE (ID integer not null primary key, PRODUCT_ID integer, QTY integer);
