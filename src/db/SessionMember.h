@@ -8,7 +8,12 @@ namespace kestrel::db {
 // of its members, so that disconnecting can free their handles first.
 class SessionMember {
 public:
-    virtual ~SessionMember() = default;
+    // Joins the member list of `database`.
+    explicit SessionMember(Database& database);
+    // Leaves that list, unless the Database has gone first.
+    virtual ~SessionMember();
+    SessionMember(const SessionMember&) = delete;
+    SessionMember& operator=(const SessionMember&) = delete;
 
     // The attachment is about to be detached: close any open cursor and free the statement
     // handle. Never throws.

@@ -11,17 +11,7 @@ namespace kestrel::db {
 
 struct Statement::Impl : SessionMember {
     Impl(Database& database, Transaction& transaction)
-        : transaction(transaction), statement(*database.impl().library) {
-        session = &database.impl();
-        session->members.push_back(this);
-    }
-
-    ~Impl() override {
-        if (session) {
-            auto& list = session->members;
-            list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        }
-    }
+        : SessionMember(database), transaction(transaction), statement(*database.impl().library) {}
 
     void release() noexcept override { statement.drop(); }
 

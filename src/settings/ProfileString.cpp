@@ -1,4 +1,5 @@
 #include "settings/ProfileString.h"
+#include "core/AsciiCase.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,20 +24,6 @@ QStringView trimBlanks(QStringView text) {
     while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.sliced(begin, end - begin);
-}
-
-char16_t foldAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
-bool sameName(QStringView a, QStringView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode()))
-            return false;
-    }
-    return true;
 }
 
 QString decode(const QByteArray& bytes) {
@@ -67,7 +54,7 @@ std::optional<QString> findValue(QStringView text, QStringView section, QStringV
             const QStringView name = trimBlanks(line.sliced(1, close - 1));
             if (inSection)
                 return std::nullopt;
-            inSection = !sectionSeen && sameName(name, section);
+            inSection = !sectionSeen && sameIgnoringAsciiCase(name, section);
             sectionSeen = sectionSeen || inSection;
             continue;
         }
@@ -76,7 +63,7 @@ std::optional<QString> findValue(QStringView text, QStringView section, QStringV
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
             continue;
-        if (sameName(trimBlanks(line.first(equals)), key))
+        if (sameIgnoringAsciiCase(trimBlanks(line.first(equals)), key))
             return trimBlanks(line.sliced(equals + 1)).toString();
     }
     return std::nullopt;

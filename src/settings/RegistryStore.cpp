@@ -1,4 +1,5 @@
 #include "settings/RegistryStore.h"
+#include "core/AsciiCase.h"
 
 #include "core/Error.h"
 
@@ -38,20 +39,6 @@ const QString BinaryType = QStringLiteral("REG_BINARY");
 constexpr int StaleLockMs = 5000;
 constexpr int LockWaitMs = 15000;
 
-char16_t foldAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
-bool sameName(QStringView a, QStringView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode()))
-            return false;
-    }
-    return true;
-}
-
 QStringList levelsOf(const QString& keyPath) {
     return keyPath.split(u'\\', Qt::SkipEmptyParts);
 }
@@ -60,7 +47,7 @@ bool samePath(const QStringList& a, const QStringList& b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!sameName(a[i], b[i]))
+        if (!sameIgnoringAsciiCase(a[i], b[i]))
             return false;
     }
     return true;
@@ -119,7 +106,7 @@ qsizetype findKey(const QJsonArray& keys, const QStringList& levels) {
 
 qsizetype findValue(const QJsonArray& values, const QString& valueName) {
     for (qsizetype i = 0; i < values.size(); ++i) {
-        if (sameName(values[i].toObject().value(NameMember).toString(), valueName))
+        if (sameIgnoringAsciiCase(values[i].toObject().value(NameMember).toString(), valueName))
             return i;
     }
     return -1;
