@@ -1,7 +1,10 @@
 #include "ui/TfoMain.h"
 
 #include "core/Layout.h"
+#include "editor/BulkAction.h"
+#include "editor/OwnLogin.h"
 #include "editor/PrivilegeReader.h"
+#include "editor/SelectionRange.h"
 #include "ui/BusyMessage.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
@@ -10,10 +13,12 @@
 #include "ui/MessageDlg.h"
 #include "ui/Panel.h"
 #include "ui/SortedComboBox.h"
+#include "ui/TfoAbout.h"
 #include "ui/TfoConnect.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 
 namespace kestrel::ui {
@@ -82,6 +87,7 @@ TfoMain::TfoMain()
              area.y() + centredOrigin(area.height(), DesignClientHeight + FrameHeight));
     }
     createControls();
+    connectEditor();
 
     try {
         FormCreate(this);
@@ -235,15 +241,86 @@ void TfoMain::buConnectClick(QObject* Sender) {
         foConnect->exec();
 }
 
-void TfoMain::buInfoClick(QObject* Sender) {}
+void TfoMain::buInfoClick(QObject* Sender) {
+    TfoAbout about(nullptr);
+    about.exec();
+}
 
 void TfoMain::buExitClick(QObject* Sender) {
     close();
 }
 
 void TfoMain::ReadPrivileges(const QString& UserName) {
+    readUser_.reset();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
     editor::readPrivileges(rows, quPrivileges, UserName);
+    readUser_ = UserName;
+}
+
+void TfoMain::connectEditor() {
+    // The user's edits and choices, never the code's: textEdited comes once per keystroke;
+    // activated comes for a mouse choice (also of the entry already current) and for an arrow
+    // key or wheel step that moves the entry, so it counts only when it brings another name
+    // than the rows show. The inline completion would put a whole name into the text while
+    // the user has typed only its first letters, so cbUser has none.
+    cbUser->setCompleter(nullptr);
+    connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, [this] { cbUserChange(cbUser); });
+    connect(cbUser, &QComboBox::activated, this, [this] {
+        if (readUser_ != cbUser->currentText())
+            cbUserChange(cbUser);
+    });
+    connect(SBox, &RowScrollBox::labelPressed, this, &TfoMain::SelectObject);
+    connect(buTables, &QToolButton::clicked, this, [this] { buTablesClick(buTables); });
+    connect(sbA, &QToolButton::clicked, this, [this] { sbAClick(sbA); });
+    connect(buSet, &QPushButton::clicked, this, [this] { buSetClick(buSet); });
+    connect(buClear, &QPushButton::clicked, this, [this] { buSetClick(buClear); });
+}
+
+void TfoMain::cbUserChange(QObject* Sender) {
+    const QString user = cbUser->currentText();
+    if (foConnect && editor::isOwnLogin(user, foConnect->cbLogin->currentText()))
+        warningBox(QStringLiteral(
+            "Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. "
+            "Снимая права доступа вы не сможете установить их обратно."));
+    ReadPrivileges(user);
+}
+
+void TfoMain::SelectObject(int Index, Qt::KeyboardModifiers Shift) {
+    editor::selectObject(rows, Index, Shift.testFlag(Qt::ShiftModifier),
+                         Shift.testFlag(Qt::ControlModifier));
+}
+
+void TfoMain::buTablesClick(QObject* Sender) {
+    editor::selectAll(rows, buTables->isChecked());
+}
+
+editor::ColumnButtons TfoMain::columnButtons() const {
+    editor::ColumnButtons b;
+    b.S = sbS->isChecked();
+    b.U = sbU->isChecked();
+    b.I = sbI->isChecked();
+    b.D = sbD->isChecked();
+    b.R = sbR->isChecked();
+    b.X = sbX->isChecked();
+    b.A = sbA->isChecked();
+    return b;
+}
+
+void TfoMain::sbAClick(QObject* Sender) {
+    editor::ColumnButtons b = columnButtons();
+    b.sbAClick();
+    sbS->setChecked(b.S);
+    sbU->setChecked(b.U);
+    sbI->setChecked(b.I);
+    sbD->setChecked(b.D);
+    sbR->setChecked(b.R);
+    sbX->setChecked(b.X);
+}
+
+void TfoMain::buSetClick(QObject* Sender) {
+    const editor::BulkOutcome outcome = editor::applyBulk(rows, columnButtons(), Sender == buSet);
+    if (outcome.showWarning())
+        warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
 }
 
 void TfoMain::disconnectDatabases() {

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "editor/ColumnButtons.h"
 #include "editor/RowList.h"
 #include "editor/TfrTable.h"
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <optional>
 
 namespace kestrel::ui {
 
@@ -99,7 +101,7 @@ public:
     void TimerTimer(QObject* Sender);
     // Shows foConnect modally; the result is ignored.
     void buConnectClick(QObject* Sender);
-    // The About window (not there yet: does nothing).
+    // Opens a new About window, modal over the application, and frees it once it has closed.
     void buInfoClick(QObject* Sender);
     // Closes the window, which ends the program.
     void buExitClick(QObject* Sender);
@@ -109,6 +111,29 @@ public:
     // connected and trMain active. The window is closed also when the reading fails; the
     // Error goes on.
     void ReadPrivileges(const QString& UserName);
+
+    // The user list's change event. It runs for every edit of cbUser's text by the user (one
+    // call per keystroke) and for every entry the user chooses (mouse, arrow keys, wheel) that
+    // puts another name into the text than the rows were last read for; never when code sets
+    // the text or the entry. When the text is the login of foConnect->cbLogin (a to z compared
+    // without case, SYSDBA excepted), warns first and waits; then ReadPrivileges(text
+    // unchanged). Reading failures go on as ReadPrivileges throws them.
+    void cbUserChange(QObject* Sender);
+
+    // A press of any mouse button on the name of row `Index` (0 <= Index < rows.count()) with
+    // the modifier keys `Shift`: Shift (Ctrl or not) selects a range, Ctrl alone toggles the
+    // row, neither selects the row alone. The rows whose selection changes are repainted.
+    void SelectObject(int Index, Qt::KeyboardModifiers Shift);
+    // buTables has just been pressed or raised: every row is selected or unselected with it.
+    void buTablesClick(QObject* Sender);
+    // sbA has just been pressed or raised: sbS, sbU, sbI, sbD, sbR and sbX take its state.
+    void sbAClick(QObject* Sender);
+    // Set (Sender buSet: grant) or Clear (any other Sender: revoke) the privileges of the
+    // pressed column buttons on the selected rows; each box that changes sends its statement.
+    // With nothing selected or nothing pressed, shows the warning explaining the two buttons
+    // and waits. A failing statement ends the action at once: its kestrel::Error goes on (to
+    // the application's catch point) and no warning is shown.
+    void buSetClick(QObject* Sender);
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back by the database layer) is shown
@@ -126,6 +151,11 @@ public:
 private:
     template <class T> T* own(T* component, const char* name, int tag);
     void createControls();
+    void connectEditor();
+    editor::ColumnButtons columnButtons() const;
+
+    // The name the rows were last loaded for; empty when a reading failed or none was done.
+    std::optional<QString> readUser_;
 
     QList<QWidget*> components_;
 };
