@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -269,8 +270,12 @@ private slots:
         s.type(path(isc4), path(db), server.user(), password == "=" ? server.password() : password);
         s.dialog->setResult(0);
         BoxCatcher catcher;
+        QSignalSpy textChanges(w.cbUser, &QComboBox::currentTextChanged);
+        QSignalSpy editChanges(w.cbUser, &QComboBox::editTextChanged);
+        QSignalSpy indexChanges(w.cbUser, &QComboBox::currentIndexChanged);
         s.dialog->buOKClick(s.dialog->buOK);
 
+        QCOMPARE(textChanges.count() + editChanges.count() + indexChanges.count(), 0);
         QCOMPARE(catcher.boxes().size(), 1);
         QVERIFY2(catcher.texts()[0].startsWith(message), qPrintable(catcher.texts()[0]));
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Error"));
@@ -410,9 +415,19 @@ private slots:
         writeIni(folder.path(), server.password());
         s.dialog->setProgramFolder(folder.path());
         BoxCatcher catcher;
+        bool stuck = false;
+        QTimer watchdog; // closes a dialog that did not close by itself
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, s.dialog.get(), [&] {
+            stuck = s.dialog->isVisible();
+            s.dialog->reject();
+        });
+        watchdog.start(8000);
         s.main->show();
         QVERIFY(QTest::qWaitForWindowExposed(s.main.get()));
         QTRY_VERIFY_WITH_TIMEOUT(s.main->laDBPath->text() == db && !s.dialog->isVisible(), 10000);
+        QVERIFY(!stuck);
+        watchdog.stop();
         QCOMPARE(catcher.texts(), QStringList());
         QCOMPARE(s.dialog->result(), int(QDialog::Accepted));
         QVERIFY(!s.dialog->Timer->isActive());
@@ -440,6 +455,36 @@ private slots:
         QCOMPARE(catcher.texts(), QStringList());
     }
 
+    // The program itself, copied into a folder with a kestrel.ini beside it and given the last
+    // connection's three values, connects by itself: the saving after the connection adds the
+    // history entries, and the program goes on running for the user.
+    void programConnectsByItself() {
+        QTemporaryDir folder;
+        QTemporaryDir config;
+        const QString program = folder.filePath(QStringLiteral("kestrel"));
+        QVERIFY(QFile::copy(QStringLiteral(KESTREL_PROGRAM), program));
+        writeIni(folder.path(), server.password());
+        settings::RegistryStore store(config.path() + QStringLiteral("/Quillon/Kestrel"));
+        store.WriteValue(settings::RegPath, QStringLiteral("ISC4Path"), security);
+        store.WriteValue(settings::RegPath, QStringLiteral("DBPath"), working);
+        store.WriteValue(settings::RegPath, QStringLiteral("Login"), server.user());
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!valueNames(store, settings::LoginsKey).isEmpty(), 10000);
+        QCOMPARE(valueNames(store, settings::ISC4sKey), QStringList{security});
+        QCOMPARE(valueNames(store, settings::DBsKey), QStringList{working});
+        QCOMPARE(valueNames(store, settings::LoginsKey), QStringList{server.user()});
+        QCOMPARE(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished();
+    }
+
     // Start-up with a wrong stored password: one error box, then the dialog closes by itself
     // and the main window stays disabled and empty. buConnect opens the dialog again without
     // another automatic attempt.
@@ -451,9 +496,19 @@ private slots:
         writeIni(folder.path(), QStringLiteral("wrong"));
         s.dialog->setProgramFolder(folder.path());
         BoxCatcher catcher;
+        bool stuck = false;
+        QTimer watchdog; // closes a dialog that did not close by itself
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, s.dialog.get(), [&] {
+            stuck = s.dialog->isVisible();
+            s.dialog->reject();
+        });
+        watchdog.start(8000);
         s.main->show();
         QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes().size(), 1, 10000);
-        QTRY_VERIFY(!s.dialog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.dialog->isVisible(), 10000);
+        QVERIFY(!stuck);
+        watchdog.stop();
         QVERIFY2(catcher.texts()[0].startsWith("Your user name and password are not defined"),
                  qPrintable(catcher.texts()[0]));
         QCOMPARE(notInState(*s.main, false), QStringList());

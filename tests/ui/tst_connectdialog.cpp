@@ -169,12 +169,13 @@ private slots:
 
     // OK (or Enter) with no password: one error box, nothing else changes.
     void emptyPassword_data() {
-        QTest::addColumn<bool>("enter");
-        QTest::newRow("buOK") << false;
-        QTest::newRow("Enter in the password field") << true;
+        QTest::addColumn<QString>("enterIn"); // empty: a click on buOK
+        QTest::newRow("buOK") << QString();
+        QTest::newRow("Enter in the password field") << "edPassword";
+        QTest::newRow("Enter in the login field") << "cbLogin";
     }
     void emptyPassword() {
-        QFETCH(bool, enter);
+        QFETCH(QString, enterIn);
         ConnectScope s;
         TfoConnect& d = *s.dialog;
         s.main->laDBPath->setText(QStringLiteral("kept"));
@@ -184,10 +185,14 @@ private slots:
         bool visible = false;
         QTimer::singleShot(0, &d, [&] {
             d.edPassword->clear();
-            if (enter)
-                QTest::keyClick(d.edPassword, Qt::Key_Return);
-            else
+            if (enterIn.isEmpty()) {
                 d.buOK->click();
+            } else {
+                QWidget* field = d.findChild<QWidget*>(enterIn);
+                if (auto* combo = qobject_cast<QComboBox*>(field))
+                    field = combo->lineEdit();
+                QTest::keyClick(field, Qt::Key_Return);
+            }
             QTRY_COMPARE(catcher.boxes().size(), 1);
             visible = d.isVisible();
             d.reject();
@@ -199,6 +204,7 @@ private slots:
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Critical);
         QCOMPARE(mainState(*s.main), before);
         QVERIFY(!foMessage);
+        QCOMPARE(d.cbLogin->count(), 0); // Enter adds nothing to a list
     }
 
     // The automatic connection with no stored password (no kestrel.ini, no section, no key):
