@@ -157,10 +157,6 @@ void TfoConnect::createControls() {
     edPassword->setEchoMode(QLineEdit::Password);
     Label4 = named(caption(this, 16, 140, QStringLiteral("Пароль")), "Label4");
 
-    Label1->setBuddy(cbISC4Path);
-    Label2->setBuddy(cbDBPath);
-    Label3->setBuddy(cbLogin);
-    Label4->setBuddy(edPassword);
     QWidget::setTabOrder(cbISC4Path, cbDBPath);
     QWidget::setTabOrder(cbDBPath, cbLogin);
     QWidget::setTabOrder(cbLogin, edPassword);
@@ -186,7 +182,7 @@ void TfoConnect::FormCreate(QObject* Sender) {
 }
 
 void TfoConnect::showEvent(QShowEvent* event) {
-    if (foMain && foMain != parentWidget()) {
+    if (foMain) {
         const QRect owner = foMain->frameGeometry();
         move(owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }

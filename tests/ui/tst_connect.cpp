@@ -1,6 +1,7 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "PaintCounter.h"
 #include "settings/ConnectionSettings.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -21,6 +22,7 @@ using editor::Box;
 using kestrel::test::BoxCatcher;
 using kestrel::test::ConnectScope;
 using kestrel::test::mainState;
+using kestrel::test::PaintCounter;
 using kestrel::test::savedFields;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
@@ -116,7 +118,18 @@ private slots:
         QSignalSpy editChanges(w.cbUser, &QComboBox::editTextChanged);
         QCOMPARE(w.SBox->width(), 297); // the rows' width is taken from it: 297 - 25
 
+        PaintCounter painted;
         connectOk(s, security, working);
+
+        // The busy messages were painted while the steps ran.
+        QStringList messages;
+        for (const QString& text : painted.paintedTexts(QStringLiteral("Msg")))
+            if (text != QStringLiteral("Инициализация...") &&
+                (messages.isEmpty() || messages.last() != text))
+                messages << text;
+        QCOMPARE(messages,
+                 (QStringList{"Соединение с базой пользователей...",
+                              "Соединение с рабочей базой...", "Чтение прав доступа..."}));
 
         const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
                                    "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};

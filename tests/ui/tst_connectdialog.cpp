@@ -83,6 +83,14 @@ private slots:
             QCOMPARE(next, order[i + 1]);
         }
 
+        // Shown centred over the main window, wherever that is.
+        s.main->move(20, 30);
+        d.show();
+        const QPoint offset = d.frameGeometry().center() - s.main->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+        d.hide();
+
         // The lists keep the order they are given.
         d.cbLogin->addItems({"b", "A", "a"});
         QCOMPARE(d.cbLogin->itemText(0), QStringLiteral("b"));
