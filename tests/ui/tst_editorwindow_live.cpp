@@ -1,0 +1,391 @@
+// The editor's handlers on a main window filled by the connection sequence from the private
+// server: Set and Clear on selected rows, checked by what the server then holds, a refused
+// statement ending the action, and the user list reading the privileges on the user's changes
+// only, with the warning for the current login.
+#include "BoxCatcher.h"
+#include "ConnectFixture.h"
+#include "KestrelTestMain.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/TfoMain.h"
+#include "ui/TfoMessage.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectScope;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+const QString OwnLoginWarning = QStringLiteral(
+    "Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. Снимая "
+    "права доступа вы не сможете установить их обратно.");
+
+// The checked shown boxes of every row that has one, as "NAME:letters" (A for cbAll), or "-".
+QString boxes(const TfoMain& w) {
+    const std::pair<char, editor::Box> letters[] = {
+        {'S', editor::Box::S}, {'U', editor::Box::U}, {'I', editor::Box::I},  {'D', editor::Box::D},
+        {'R', editor::Box::R}, {'X', editor::Box::X}, {'A', editor::Box::All}};
+    QStringList result;
+    for (int i = 0; i < w.rows.count(); ++i) {
+        const editor::TfrTable& row = w.rows.at(i);
+        QString on;
+        for (const auto& [letter, box] : letters) {
+            if (row.visible(box) && row.checked(box))
+                on += QLatin1Char(letter);
+        }
+        if (!on.isEmpty())
+            result << row.laTableName.caption.trimmed() + u':' + on;
+    }
+    return result.isEmpty() ? QStringLiteral("-") : result.join(u' ');
+}
+
+// Types `text` key by key, as keyClicks does for ASCII; other letters (QTest has no keys for
+// them) come as key events that carry the letter as their text.
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClicks(widget, QString(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), {});
+    }
+}
+
+// Counts the readings of privileges: each shows a busy-message window of its own (and nothing
+// else in these tests shows one).
+class ReadCounter : public QObject {
+public:
+    ReadCounter() { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (qobject_cast<TfoMessage*>(watched))
+                ++count;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TestEditorWindowLive : public QObject {
+    Q_OBJECT
+    TestServer server;
+    QString security;
+    QString working;
+    std::unique_ptr<ConnectScope> scope;
+    TfoMain* w = nullptr;
+
+    // A fresh working database (SQL dialect `dialect`) with `extraSql` run on it, and the main
+    // window connected to it as SYSDBA by the connection sequence, shown. The users are ANNA, BOB,
+    // JOHN (sorted), so the rows show ANNA's privileges.
+    void connectWith(const QStringList& extraSql, int dialect = 1) {
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        fx::createWorkingDatabase(server, working, dialect);
+        if (!extraSql.isEmpty())
+            fx::runSql(server, working, extraSql, dialect);
+        scope = std::make_unique<ConnectScope>();
+        w = scope->main.get();
+        scope->type(security, working, server.user(), server.password());
+        scope->dialog->buOKClick(scope->dialog->buOK);
+        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        QVERIFY(w->buSet->isEnabled());
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // Keys go to the focused user list, as they do for the user.
+        w->activateWindow();
+        w->cbUser->setFocus();
+        QTRY_VERIFY(userEdit()->hasFocus());
+    }
+
+    int rowOf(const QString& name) const {
+        for (int i = 0; i < w->rows.count(); ++i) {
+            if (w->rows.at(i).laTableName.caption.trimmed() == name)
+                return i;
+        }
+        return -1;
+    }
+    void pressName(const QString& name, Qt::KeyboardModifiers keys) {
+        const QPoint at = w->SBox->labelRect(rowOf(name)).center();
+        QTest::mousePress(w->SBox->viewport(), Qt::LeftButton, keys, at);
+        QTest::mouseRelease(w->SBox->viewport(), Qt::LeftButton, keys, at);
+    }
+    void clickButtons(const QString& letters) {
+        for (QChar letter : letters)
+            QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("sb") + letter),
+                              Qt::LeftButton);
+    }
+
+    // Ends the session (committing the working transaction, as the program's end does) and
+    // returns what `grantee` holds: "OBJECT:LETTER:GRANTOR", sorted.
+    QStringList heldAfterCommit(const QString& grantee) {
+        w->disconnectDatabases();
+        return fx::readColumn(
+            server, working,
+            QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) || ':' "
+                           "|| trim(RDB$GRANTOR) from RDB$USER_PRIVILEGES where RDB$USER = '%1' "
+                           "order by 1")
+                .arg(grantee));
+    }
+
+    QLineEdit* userEdit() const { return w->cbUser->lineEdit(); }
+    void chooseInList(int index) {
+        w->cbUser->showPopup();
+        QAbstractItemView* view = w->cbUser->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const QPoint at = view->visualRect(view->model()->index(index, 0)).center();
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!view->window()->isVisible());
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"JOHN", "ANNA", "BOB"});
+    }
+    void cleanup() {
+        scope.reset();
+        w = nullptr;
+    }
+
+    // The rows are chosen by presses on their names; a privilege ANNA already holds is
+    // granted in the name of BOSS, so a second grant of it would show as a second row.
+    void bulk_data() {
+        QTest::addColumn<QStringList>("setup");
+        QTest::addColumn<QStringList>("selection"); // empty: buTables selects all
+        QTest::addColumn<QString>("buttons");
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QString>("boxesAfter");
+        QTest::addColumn<QStringList>("held");
+        QTest::newRow("set S U on three tables, one S held")
+            << QStringList{"grant select on CUSTOMER to ANNA granted by BOSS"}
+            << QStringList{"CUSTOMER", "ORDERS", "PRODUCT"} << "SU" << true
+            << "CUSTOMER:SU ORDERS:SU PRODUCT:SU"
+            << QStringList{"CUSTOMER:S:BOSS", "CUSTOMER:U:SYSDBA", "ORDERS:S:SYSDBA",
+                           "ORDERS:U:SYSDBA", "PRODUCT:S:SYSDBA",  "PRODUCT:U:SYSDBA"};
+        QTest::newRow("set X on procedures, one held")
+            << QStringList{"grant execute on procedure GET_CUSTOMER to ANNA granted by BOSS"}
+            << QStringList{"ADD_ORDER", "GET_CUSTOMER"} << "X" << true
+            << "ADD_ORDER:X GET_CUSTOMER:X"
+            << QStringList{"ADD_ORDER:X:SYSDBA", "GET_CUSTOMER:X:BOSS"};
+        QTest::newRow("X with tables only: nothing")
+            << QStringList{} << QStringList{"CUSTOMER", "CUSTOMER_LIST"} << "X" << true << "-"
+            << QStringList{};
+        QTest::newRow("S with procedures only: nothing")
+            << QStringList{} << QStringList{"ADD_ORDER"} << "S" << true << "-" << QStringList{};
+        QTest::newRow("clear A on a table holding all")
+            << QStringList{"grant all on CUSTOMER to ANNA", "grant select on ORDERS to ANNA"}
+            << QStringList{"CUSTOMER"} << "A" << false << "ORDERS:S"
+            << QStringList{"ORDERS:S:SYSDBA"};
+        QTest::newRow("clear A on a table without all: nothing")
+            << QStringList{"grant select, update on ORDERS to ANNA"} << QStringList{"ORDERS"} << "A"
+            << false << "ORDERS:SU" << QStringList{"ORDERS:S:SYSDBA", "ORDERS:U:SYSDBA"};
+        QTest::newRow("set A, X raised: procedures untouched")
+            << QStringList{"grant select on PRODUCT to ANNA"} << QStringList{"PRODUCT", "ADD_ORDER"}
+            << "AX" << true << "PRODUCT:SUIDRA"
+            << QStringList{"PRODUCT:D:SYSDBA", "PRODUCT:I:SYSDBA", "PRODUCT:R:SYSDBA",
+                           "PRODUCT:S:SYSDBA", "PRODUCT:U:SYSDBA"};
+        QTest::newRow("clear D on all rows")
+            << QStringList{"grant delete, insert on CUSTOMER to ANNA",
+                           "grant delete on CUSTOMER_LIST to ANNA",
+                           "grant execute on procedure ADD_ORDER to ANNA"}
+            << QStringList{} << "D" << false << "CUSTOMER:I ADD_ORDER:X"
+            << QStringList{"ADD_ORDER:X:SYSDBA", "CUSTOMER:I:SYSDBA"};
+    }
+    void bulk() {
+        QFETCH(QStringList, setup);
+        QFETCH(QStringList, selection);
+        QFETCH(QString, buttons);
+        QFETCH(bool, set);
+        QFETCH(QString, boxesAfter);
+        QFETCH(QStringList, held);
+        connectWith(setup);
+        if (QTest::currentTestFailed())
+            return;
+        if (selection.isEmpty())
+            QTest::mouseClick(w->buTables, Qt::LeftButton);
+        for (const QString& name : selection)
+            pressName(name, Qt::ControlModifier);
+        clickButtons(buttons);
+        BoxCatcher catcher;
+        QTest::mouseClick(set ? w->buSet : w->buClear, Qt::LeftButton);
+        QCOMPARE(catcher.texts(), QStringList{});
+        QCOMPARE(boxes(*w), boxesAfter);
+        QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
+    }
+
+    // A table named ORDER (a reserved word, so made with a delimited name in dialect 3) is
+    // listed, but the statements go in dialect 1, where the server's parser refuses the name:
+    // the second row's first statement fails.
+    void refusedStatementEndsTheAction() {
+        connectWith({"create table \"ORDER\" (ID integer)"}, 3);
+        if (QTest::currentTestFailed())
+            return;
+        for (const char* name : {"CUSTOMER", "ORDER", "ORDERS"})
+            pressName(QString::fromLatin1(name), Qt::ControlModifier);
+        clickButtons(QStringLiteral("SU"));
+        BoxCatcher catcher;
+        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QCOMPARE(catcher.boxes().size(), 1);
+        const BoxCatcher::Box box = catcher.boxes().first();
+        QCOMPARE(box.title, QStringLiteral("Kestrel"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.contains(QStringLiteral("Token unknown")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("ORDER")), qPrintable(box.text));
+        QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:SU"));
+        QVERIFY(!w->buSet->isDown());
+        QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")),
+                 (QStringList{"CUSTOMER:S:SYSDBA", "CUSTOMER:U:SYSDBA"}));
+    }
+
+    // The login box of the connect dialog is edited after connecting as SYSDBA: its current
+    // text is the one compared. Each typed name is typed letter by letter over the old text.
+    void ownLoginWarning_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("typed"); // empty: Down twice in the list, over BOB to JOHN
+        QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QString>("boxesAfter");
+        const QStringList once{OwnLoginWarning};
+        QTest::newRow("chosen login") << "john"
+                                      << "" << once << "ADD_ORDER:X";
+        QTest::newRow("typed login") << "JOHN"
+                                     << "john" << once << "-";
+        QTest::newRow("typed login, other case") << "John"
+                                                 << "JOHN" << once << "ADD_ORDER:X";
+        QTest::newRow("login passed on the way") << "bob"
+                                                 << "" << once << "ADD_ORDER:X";
+        QTest::newRow("other users") << "PETER"
+                                     << "" << QStringList{} << "ADD_ORDER:X";
+        QTest::newRow("the login chosen at connecting") << "ANNA"
+                                                        << "" << QStringList{} << "ADD_ORDER:X";
+        QTest::newRow("sysdba") << "SYSDBA"
+                                << "SYSDBA" << QStringList{}
+                                << "CUSTOMER:SUIDRA CUSTOMER_LIST:SUIDRA ORDERS:SUIDRA "
+                                   "PRODUCT:SUIDRA ADD_ORDER:X GET_CUSTOMER:X"; // the owner
+        QTest::newRow("sysdba, any case") << "SysDba"
+                                          << "sysDBA" << QStringList{} << "-";
+        QTest::newRow("cyrillic, same") << "Иван"
+                                        << "Иван" << once << "-";
+        QTest::newRow("cyrillic, case differs") << "Иван"
+                                                << "ИВАН" << QStringList{} << "-";
+    }
+    void ownLoginWarning() {
+        QFETCH(QString, login);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, warnings);
+        QFETCH(QString, boxesAfter);
+        connectWith({"grant execute on procedure ADD_ORDER to JOHN"});
+        if (QTest::currentTestFailed())
+            return;
+        scope->dialog->cbLogin->setEditText(login);
+        BoxCatcher catcher;
+        if (typed.isEmpty()) {
+            QTest::keyClick(userEdit(), Qt::Key_Down);
+            QTest::keyClick(userEdit(), Qt::Key_Down);
+            QCOMPARE(w->cbUser->currentText(), QStringLiteral("JOHN"));
+        } else {
+            userEdit()->selectAll();
+            typeText(userEdit(), typed);
+            QCOMPARE(w->cbUser->currentText(), typed);
+        }
+        QCOMPARE(catcher.texts(), warnings);
+        for (const auto& box : catcher.boxes())
+            QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(boxes(*w), boxesAfter); // read after the warning all the same
+    }
+
+    // Partial names match no grantee but JO and JOH, which hold privileges of their own.
+    void typingReadsAfterEveryKeystroke() {
+        connectWith({"grant select on CUSTOMER to ANNA", "grant select on ORDERS to JO",
+                     "grant update on PRODUCT to JOH",
+                     "grant execute on procedure ADD_ORDER to JOHN"});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:S"));
+        ReadCounter reads;
+        userEdit()->selectAll();
+        QStringList seen;
+        for (QChar c : QStringLiteral("JOHN")) {
+            QTest::keyClicks(userEdit(), QString(c));
+            seen << w->cbUser->currentText() + u'=' + boxes(*w);
+        }
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(userEdit(), Qt::Key_Backspace);
+            seen << w->cbUser->currentText() + u'=' + boxes(*w);
+        }
+        QCOMPARE(seen, (QStringList{"J=-", "JO=ORDERS:S", "JOH=PRODUCT:U", "JOHN=ADD_ORDER:X",
+                                    "JOH=PRODUCT:U", "JO=ORDERS:S", "J=-", "=-"}));
+        QCOMPARE(reads.count, 8);
+    }
+
+    // Every step: what it does, how many readings it causes, and what the rows show after it.
+    // The list reads ANNA, BOB, JOHN, none; ANNA was chosen by the connection.
+    void choosingReadsOncePerChange() {
+        connectWith({"grant select on CUSTOMER to ANNA", "grant update on ORDERS to BOB",
+                     "grant execute on procedure ADD_ORDER to JOHN"});
+        if (QTest::currentTestFailed())
+            return;
+        struct Step {
+            const char* action;
+            int reads;
+            const char* shown;
+        };
+        const Step steps[] = {
+            {"down", 1, "ORDERS:U"},
+            {"down", 1, "ADD_ORDER:X"},
+            {"down", 1, "-"}, // "none", the entry the list always has
+            {"down", 0, "-"}, // at the end
+            {"up", 1, "ADD_ORDER:X"},
+            {"up", 1, "ORDERS:U"},
+            {"pick 1", 0, "ORDERS:U"}, // the entry already chosen
+            {"pick 0", 1, "CUSTOMER:S"},
+            {"enter", 0, "CUSTOMER:S"},
+            {"up", 0, "CUSTOMER:S"}, // at the top
+            {"code index 2", 0, "CUSTOMER:S"},
+            {"code text BOB", 0, "CUSTOMER:S"},
+            {"pick 1", 1, "ORDERS:U"},
+            {"wheel down", 1, "ADD_ORDER:X"},
+        };
+        for (const Step& step : steps) {
+            const QString action = QString::fromLatin1(step.action);
+            ReadCounter reads;
+            if (action == "down")
+                QTest::keyClick(userEdit(), Qt::Key_Down);
+            else if (action == "up")
+                QTest::keyClick(userEdit(), Qt::Key_Up);
+            else if (action == "enter")
+                QTest::keyClick(userEdit(), Qt::Key_Return);
+            else if (action.startsWith("pick "))
+                chooseInList(action.section(u' ', 1).toInt());
+            else if (action == "code index 2")
+                w->cbUser->setCurrentIndex(2);
+            else if (action == "code text BOB")
+                w->cbUser->setEditText(QStringLiteral("BOB"));
+            else if (action == "wheel down") {
+                QWheelEvent wheel(QPointF(5, 5), w->cbUser->mapToGlobal(QPointF(5, 5)), {},
+                                  QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w->cbUser, &wheel);
+            }
+            QVERIFY2(!QTest::currentTestFailed(), step.action);
+            QCOMPARE(QString::fromLatin1(step.action) + u' ' + QString::number(reads.count) + u' ' +
+                         boxes(*w),
+                     QString::fromLatin1(step.action) + u' ' + QString::number(step.reads) + u' ' +
+                         QString::fromLatin1(step.shown));
+        }
+    }
+};
+
+KESTREL_TEST_MAIN(TestEditorWindowLive)
+#include "tst_editorwindow_live.moc"
