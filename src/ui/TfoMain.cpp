@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <utility>
 
 namespace kestrel::ui {
 
@@ -258,13 +259,19 @@ void TfoMain::ReadPrivileges(const QString& UserName) {
 }
 
 void TfoMain::connectEditor() {
-    // The user's edits and choices, never the code's: textEdited comes once per keystroke;
-    // activated comes for a mouse choice (also of the entry already current) and for an arrow
-    // key or wheel step that moves the entry, so it counts only when it brings another name
-    // than the rows show. The inline completion would put a whole name into the text while
-    // the user has typed only its first letters, so cbUser has none.
+    // The user's edits and choices, never the code's: textEdited comes once per keystroke,
+    // and the reading waits for the textChanged that follows it, so that the combo box has
+    // taken the new text (its own handlers of textChanged were connected first) before a
+    // reading can fail; activated comes for a mouse choice (also of the entry already current)
+    // and for an arrow key or wheel step that moves the entry, so it counts only when it
+    // brings another name than the rows show. The inline completion would put a whole name
+    // into the text while the user has typed only its first letters, so cbUser has none.
     cbUser->setCompleter(nullptr);
-    connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, [this] { cbUserChange(cbUser); });
+    connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, [this] { userEdited_ = true; });
+    connect(cbUser->lineEdit(), &QLineEdit::textChanged, this, [this] {
+        if (std::exchange(userEdited_, false))
+            cbUserChange(cbUser);
+    });
     connect(cbUser, &QComboBox::activated, this, [this] {
         if (readUser_ != cbUser->currentText())
             cbUserChange(cbUser);

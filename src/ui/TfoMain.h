@@ -156,6 +156,7 @@ private:
 
     // The name the rows were last loaded for; empty when a reading failed or none was done.
     std::optional<QString> readUser_;
+    bool userEdited_ = false; // the user has just edited cbUser's text
 
     QList<QWidget*> components_;
 };

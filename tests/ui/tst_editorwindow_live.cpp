@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kestrel;
@@ -156,6 +157,7 @@ private slots:
         fx::createSecurityDatabase(server, security, {"JOHN", "ANNA", "BOB"});
     }
     void cleanup() {
+        BoxCatcher closer; // a failed test may leave a connection whose end shows a box
         scope.reset();
         w = nullptr;
     }
@@ -328,6 +330,28 @@ private slots:
         QCOMPARE(seen, (QStringList{"J=-", "JO=ORDERS:S", "JOH=PRODUCT:U", "JOHN=ADD_ORDER:X",
                                     "JOH=PRODUCT:U", "JO=ORDERS:S", "J=-", "=-"}));
         QCOMPARE(reads.count, 8);
+    }
+
+    // The connection is cut behind the program's back: the reading of the first keystroke
+    // fails, its message is shown by the catch point, and the user list has taken the key.
+    void failingReadingAfterAKeystroke() {
+        connectWith({});
+        if (QTest::currentTestFailed())
+            return;
+        fx::killOtherAttachments(server, working);
+        QSignalSpy edits(w->cbUser, &QComboBox::editTextChanged);
+        userEdit()->selectAll();
+        BoxCatcher catcher;
+        QTest::keyClicks(userEdit(), QStringLiteral("B"));
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
+        QVERIFY2(catcher.texts().first().contains(QStringLiteral("shutdown")),
+                 qPrintable(catcher.texts().first()));
+        QCOMPARE(edits.size(), 1);
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("B"));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<TfoMessage*>(top)); // the busy window is gone
+        w->disconnectDatabases(); // the lost connection's commit fails too, shown while caught
     }
 
     // Every step: what it does, how many readings it causes, and what the rows show after it.

@@ -1,3 +1,4 @@
+#include "BoxCatcher.h"
 #include "KestrelTestMain.h"
 #include "PaintCounter.h"
 #include "core/Error.h"
@@ -194,6 +195,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         cb->setFocus();
         cb->lineEdit()->selectAll();
+        // Each keystroke reads the privileges, which fails here (no database): boxes are closed.
+        kestrel::test::BoxCatcher catcher;
         QTest::keyClicks(cb->lineEdit(), QStringLiteral("ZOE"));
         QTest::keyClick(cb->lineEdit(), Qt::Key_Return);
         QCOMPARE(cb->currentText(), QStringLiteral("ZOE"));
