@@ -109,7 +109,8 @@ public:
     // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
     // window "Чтение прав доступа..." of its own, sending no statement. Expects dbMain
     // connected and trMain active. The window is closed also when the reading fails; the
-    // Error goes on.
+    // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
+    // which cbUserChange's choices are compared with.
     void ReadPrivileges(const QString& UserName);
 
     // The user list's change event. It runs for every edit of cbUser's text by the user (one
