@@ -16,4 +16,6 @@ source "$server_dir/env"
 export QT_QPA_PLATFORM=offscreen
 # Settings written by the tests stay inside the build folder.
 export XDG_CONFIG_HOME=$(pwd)/build/test-config
+# Without arguments: every test but the benchmarks (scripts/bench.sh runs those).
+[ $# -gt 0 ] || set -- -LE benchmark
 ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"

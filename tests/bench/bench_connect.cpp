@@ -1,0 +1,99 @@
+// How Kestrel copes with a large database: 12,000 tables and 3,000 procedures, read over TCP
+// from the private server. Prints what each step took and fails only when a step is far
+// slower than it should be (the bounds are loose on purpose: they catch work that grows with
+// the square of the rows, not a slow machine).
+
+#include "ui/BoxCatcher.h"
+#include "ui/ConnectFixture.h"
+#include "ui/KestrelTestMain.h"
+#include "editor/SelectionRange.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace kestrel;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectScope;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+class BenchConnect : public QObject {
+    Q_OBJECT
+
+    TestServer server;
+    QString security;
+    QString working;
+    static constexpr int Tables = 12000;
+    static constexpr int Procedures = 3000;
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("bench-security")));
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("bench-working")));
+        QElapsedTimer timer;
+        timer.start();
+        fx::createSecurityDatabase(server, security, {"JOHN", "MARY", "SYSDBA"});
+        fx::createWorkingDatabase(server, working, 1);
+        fx::addManyObjects(server, working, Tables, Procedures);
+        fx::runSql(server, working,
+                   {"grant all on CUSTOMER to JOHN", "grant select, update on ORDERS to JOHN",
+                    "grant execute on procedure ADD_ORDER to JOHN"});
+        qInfo("made a database of %d objects in %lld ms", Tables + Procedures + 6,
+              timer.elapsed());
+    }
+
+    void largeDatabase() {
+        ConnectScope scope;
+        BoxCatcher boxes;
+        scope.type(security, working, server.user(), server.password());
+
+        QElapsedTimer timer;
+        timer.start();
+        scope.dialog->buOKClick(scope.dialog->buOK);
+        const qint64 connectMs = timer.elapsed();
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+        auto& w = *scope.main;
+        QVERIFY(w.rows.count() >= Tables + Procedures);
+
+        timer.restart();
+        w.ReadPrivileges(QStringLiteral("JOHN"));
+        const qint64 readMs = timer.elapsed();
+
+        timer.restart();
+        w.buTables->click();
+        const qint64 selectAllMs = timer.elapsed();
+        QVERIFY(w.rows.at(w.rows.count() - 1).IsSelected());
+
+        timer.restart();
+        w.SelectObject(w.rows.count() / 2, Qt::NoModifier);
+        w.SelectObject(w.rows.count() - 1, Qt::ShiftModifier);
+        const qint64 selectRangeMs = timer.elapsed();
+
+        timer.restart();
+        w.SBox->verticalScrollBar()->setValue(w.SBox->verticalScrollBar()->maximum() / 2);
+        w.SBox->viewport()->repaint();
+        const qint64 paintMs = timer.elapsed();
+
+        timer.restart();
+        scope.dialog->buOKClick(scope.dialog->buOK);
+        const qint64 reconnectMs = timer.elapsed();
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+
+        qInfo("%d rows: connect %lld ms, read privileges %lld ms, select all %lld ms, "
+              "range %lld ms, paint mid-list %lld ms, connect again %lld ms",
+              w.rows.count(), connectMs, readMs, selectAllMs, selectRangeMs, paintMs,
+              reconnectMs);
+        QVERIFY2(connectMs < 10000, "connecting took too long");
+        QVERIFY2(reconnectMs < 10000, "connecting again took too long");
+        QVERIFY2(readMs < 2000, "reading privileges took too long");
+        QVERIFY2(selectAllMs + selectRangeMs + paintMs < 2000, "selecting took too long");
+    }
+};
+
+KESTREL_TEST_MAIN(BenchConnect)
+#include "bench_connect.moc"
