@@ -9,7 +9,21 @@ scripts/build.sh
 server_dir=$(pwd)/build/test-server
 stop_server() { scripts/firebird-test-server.sh stop "$server_dir"; }
 trap stop_server EXIT
-trap 'exit 130' INT TERM
+tests_pid=
+# An interrupt ends the running tests first (bash would otherwise wait for ctest to finish
+# before it ran a trap), then the EXIT trap stops the server.
+interrupted() {
+  if [ -n "$tests_pid" ]; then
+    kill -TERM -- "-$tests_pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+      kill -0 -- "-$tests_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$tests_pid" 2>/dev/null || true
+  fi
+  exit 130
+}
+trap interrupted INT TERM
 scripts/firebird-test-server.sh start "$server_dir"
 # shellcheck disable=SC1091
 source "$server_dir/env"
@@ -18,4 +32,10 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME=$(pwd)/build/test-config
 # Without arguments: every test but the benchmarks (scripts/bench.sh runs those).
 [ $# -gt 0 ] || set -- -LE benchmark
-ctest --test-dir build --output-on-failure -j"$(nproc)" "$@"
+# ctest and the tests run in a process group of their own, so that an interrupt reaches all.
+setsid ctest --test-dir build --output-on-failure -j"$(nproc)" "$@" &
+tests_pid=$!
+status=0
+wait "$tests_pid" || status=$?
+tests_pid=
+exit "$status"
