@@ -4,8 +4,14 @@ namespace kestrel {
 
 namespace {
 
+constexpr char16_t CaseDistance = u'a' - u'A';
+
 char16_t foldAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + CaseDistance) : c;
+}
+
+char16_t upperAsciiChar(char16_t c) {
+    return (c >= u'a' && c <= u'z') ? char16_t(c - CaseDistance) : c;
 }
 
 } // namespace
@@ -18,6 +24,13 @@ bool sameIgnoringAsciiCase(QStringView a, QStringView b) {
             return false;
     }
     return true;
+}
+
+QString upperAscii(QStringView text) {
+    QString result = text.toString();
+    for (QChar& c : result)
+        c = QChar(upperAsciiChar(c.unicode()));
+    return result;
 }
 
 } // namespace kestrel

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/AsciiCase.h"
+
 #include <QString>
 
 namespace kestrel::editor {
 
 // `text` with the ASCII letters a to z in upper case; every other character (Cyrillic letters
 // included) is left as it is.
-QString upperAscii(const QString& text);
+using kestrel::upperAscii;
 
 // Whether choosing `userName` in the user list picks the login of the current connection:
 // upperAscii(userName) is not "SYSDBA" and equals upperAscii(login). Revoking that user's
