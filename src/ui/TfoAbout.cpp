@@ -6,6 +6,7 @@
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/MainFont.h"
+#include "ui/TfoMain.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -121,6 +122,8 @@ void TfoAbout::centre() {
     QRect owner;
     if (parentWidget())
         owner = parentWidget()->window()->frameGeometry();
+    else if (foMain)
+        owner = foMain->frameGeometry();
     else if (QWidget* active = QApplication::activeWindow(); active && active != this)
         owner = active->frameGeometry();
     else if (QScreen* screen = QGuiApplication::primaryScreen())

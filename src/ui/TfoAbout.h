@@ -28,8 +28,9 @@ public:
 
     // Creates the window hidden, named "foAbout", every control at its design place, and
     // runs FormCreate. Positioned centred over `parent`'s window when one is given, else
-    // over the application's active window, else on the primary screen; a coordinate that
-    // would be negative becomes 0. Never throws.
+    // over the main window foMain when there is one, else over the application's active
+    // window, else on the primary screen; a coordinate that would be negative becomes 0.
+    // Never throws.
     explicit TfoAbout(QWidget* parent = nullptr);
 
     // Sets laDate to the date caption of the program's own file (its local last-write date

@@ -1,4 +1,5 @@
 #include "core/FileDate.h"
+#include "core/Version.h"
 #include "ui/FontColor.h"
 #include "ui/KestrelApplication.h"
 #include "ui/TfoAbout.h"
@@ -261,6 +262,13 @@ private slots:
             QVERIFY(control->height() >= ink.height());
         }
         QVERIFY(QRect(0, 0, 389, 204).contains(control->geometry()));
+    }
+
+    // The version numbers come from the build; the window shows the file version's first two.
+    void versionsFromTheBuild() {
+        QCOMPARE(QString::fromLatin1(FileVersion), QStringLiteral("1.1.0.11"));
+        QCOMPARE(QString::fromLatin1(ProductVersion), QStringLiteral("1.0.0.0"));
+        QCOMPARE(TfoAbout().laVersion->text(), QStringLiteral("Версия 1.1"));
     }
 
     void window() {

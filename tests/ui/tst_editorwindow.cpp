@@ -9,6 +9,7 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
@@ -311,7 +312,22 @@ private slots:
         QCOMPARE(selected(*w), selection);
     }
 
+    // Each About window is centred over the main window, even while another window is the
+    // active one.
     void buInfoOpensANewAboutWindowEachTime() {
+        foMain = w.get();
+        const auto noMain = qScopeGuard([] { foMain = nullptr; });
+        w->move(40, 30);
+        QWidget other;
+        other.setGeometry(500, 400, 100, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        const QRect main = w->frameGeometry();
+        const QPoint centred(main.x() + (main.width() - TfoAbout::DesignOuterWidth) / 2,
+                             main.y() + (main.height() - TfoAbout::DesignOuterHeight) / 2);
+        QList<QPoint> places;
+
         QList<QPointer<TfoAbout>> opened;
         int modal = 0, atOnce = 0;
         QTimer closer;
@@ -326,6 +342,7 @@ private slots:
                 if (opened.contains(about))
                     continue;
                 opened << about;
+                places << about->pos();
                 modal += about->isModal() ? 1 : 0;
                 about->BitBtn1->click();
             }
@@ -338,6 +355,7 @@ private slots:
         }
         QCOMPARE(modal, 2);
         QCOMPARE(atOnce, 1);
+        QCOMPARE(places, (QList<QPoint>{centred, centred}));
     }
 };
 
