@@ -356,6 +356,28 @@ private slots:
         QCOMPARE(now, expected);
     }
 
+    // A security database without users: "none" is the only entry and is chosen, and the
+    // privileges are read for that very text (a grantee stored as lower-case "none").
+    void securityDatabaseWithoutUsers() {
+        const QString empty = server.remotePath(server.uniqueFileName(QStringLiteral("nobody")));
+        fx::createSecurityDatabase(server, empty, {});
+        const QString db = server.remotePath(server.uniqueFileName(QStringLiteral("dialect3")));
+        fx::createWorkingDatabase(server, db, 3);
+        fx::runSql(server, db, {QStringLiteral("grant select on PRODUCT to \"none\"")}, 3);
+        ConnectScope s;
+        TfoMain& w = *s.main;
+        connectOk(s, empty, db);
+        QCOMPARE(itemsOf(w.cbUser), QStringList{"none"});
+        QCOMPARE(w.cbUser->currentText(), QStringLiteral("none"));
+        QCOMPARE(w.rows.count(), 6);
+        for (int i = 0; i < w.rows.count(); ++i) {
+            const bool product = w.rows.at(i).laTableName.caption == padded("PRODUCT");
+            QVERIFY2(w.rows.at(i).checked(Box::S) == product,
+                     qPrintable(w.rows.at(i).laTableName.caption));
+        }
+        QCOMPARE(notInState(w, true), QStringList());
+    }
+
     // With a connection open: an empty password changes nothing; cancelling changes nothing.
     void connectedWindowKept_data() {
         QTest::addColumn<bool>("emptyPassword");
