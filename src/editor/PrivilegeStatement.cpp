@@ -36,6 +36,10 @@ bool isPlainIdentifier(const QString& text) {
     return true;
 }
 
+bool isPlainStoredName(const QString& name) {
+    return isPlainIdentifier(name) && name == name.toUpper();
+}
+
 QString withoutTrailingBlanks(const QString& name) {
     qsizetype end = name.size();
     while (end > 0 && name.at(end - 1) == QLatin1Char(' '))
@@ -46,15 +50,18 @@ QString withoutTrailingBlanks(const QString& name) {
 static const char* const identifierRule =
     "ожидается идентификатор из латинских букв, цифр, «_» и «$», начинающийся с буквы. "
     "Оператор не отправлен.";
+static const char* const storedNameRule =
+    "ожидается идентификатор из заглавных латинских букв, цифр, «_» и «$», начинающийся с "
+    "буквы. Оператор не отправлен.";
 
 void checkStatementNames(const QString& userText, const QString& objectName) {
     if (!isPlainIdentifier(userText))
         throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
                         .arg(userText, QString::fromUtf8(identifierRule)));
     const QString name = withoutTrailingBlanks(objectName);
-    if (!isPlainIdentifier(name))
+    if (!isPlainStoredName(name))
         throw Error(QStringLiteral("Недопустимое имя объекта «%1»: %2")
-                        .arg(name, QString::fromUtf8(identifierRule)));
+                        .arg(name, QString::fromUtf8(storedNameRule)));
 }
 
 } // namespace kestrel::editor

@@ -20,9 +20,15 @@ bool isPlainIdentifier(const QString& text);
 // The object name without the blanks that pad it on the right.
 QString withoutTrailingBlanks(const QString& name);
 
-// Checks that the user text and the object name (its trailing blanks aside) are each a plain
-// identifier, so that a statement built from them says nothing more than one grant or revoke.
-// Throws Error naming the first offending text (the user first) otherwise.
+// True when `name` is a plain identifier with no lower-case letter: the only names that, sent
+// unquoted, address the object stored under exactly that name (the server reads an unquoted
+// name in upper case, so "orders" would mean ORDERS).
+bool isPlainStoredName(const QString& name);
+
+// Checks that the user text is a plain identifier and that the object name (its trailing
+// blanks aside) is a plain stored name, so that a statement built from them says nothing more
+// than one grant or revoke, on that object. Throws Error naming the first offending text (the
+// user first) otherwise.
 void checkStatementNames(const QString& userText, const QString& objectName);
 
 } // namespace kestrel::editor

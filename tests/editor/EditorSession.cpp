@@ -20,14 +20,14 @@ void StatementHost::setBusyCursor(bool on) {
     busy = on;
 }
 
-EditorSession::EditorSession(const TestServer& server, const QStringList& extraSql)
+EditorSession::EditorSession(const TestServer& server, const QStringList& extraSql, int dialect)
     : server(server), trMain(dbMain), sqExec(dbMain, trMain), quPrivileges(dbMain, trMain),
       host(sqExec) {
     server.require();
     path_ = server.remotePath(server.uniqueFileName(QStringLiteral("editor")));
-    fixtures::createWorkingDatabase(server, path_, 1);
+    fixtures::createWorkingDatabase(server, path_, dialect);
     if (!extraSql.isEmpty())
-        fixtures::runSql(server, path_, extraSql);
+        fixtures::runSql(server, path_, extraSql, dialect);
 
     dbMain.setDatabaseName(path_);
     dbMain.params() << QStringLiteral("user_name=") + server.user()

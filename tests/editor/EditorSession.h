@@ -35,13 +35,14 @@ private:
     db::Statement& sqExec_;
 };
 
-// A dialect-1 working database on the private server (the fixtures' objects), connected the
-// way the program connects, with its transaction active and one row per table, view and
-// procedure, named as the server delivers them.
+// A working database (dialect 1 unless told) on the private server (the fixtures' objects),
+// connected the way the program connects, with its transaction active and one row per table, view
+// and procedure, named as the server delivers them.
 class EditorSession {
 public:
-    // Creates the database and the rows. `extraSql` runs (committed) before the connection.
-    EditorSession(const TestServer& server, const QStringList& extraSql = {});
+    // Creates the database (SQL dialect `dialect`) and the rows. `extraSql` runs (committed, in
+    // that dialect) before the connection.
+    EditorSession(const TestServer& server, const QStringList& extraSql = {}, int dialect = 1);
     ~EditorSession();
 
     const QString& path() const { return path_; }

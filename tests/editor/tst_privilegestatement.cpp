@@ -130,6 +130,9 @@ void TestPrivilegeStatement::refusalNamesTheText_data() {
     QTest::addColumn<QString>("message");
     const QString rule = QStringLiteral("ожидается идентификатор из латинских букв, цифр, «_» и "
                                         "«$», начинающийся с буквы. Оператор не отправлен.");
+    const QString objectRule =
+        QStringLiteral("ожидается идентификатор из заглавных латинских букв, цифр, «_» и «$», "
+                       "начинающийся с буквы. Оператор не отправлен.");
     QTest::newRow("user") << "JOHN with grant option" << padded("CUSTOMER")
                           << "Недопустимое имя пользователя «JOHN with grant option»: " + rule;
     QTest::newRow("empty user") << "" << padded("CUSTOMER")
@@ -138,11 +141,15 @@ void TestPrivilegeStatement::refusalNamesTheText_data() {
         << "1ABC" << padded("X to PUBLIC --") << "Недопустимое имя пользователя «1ABC»: " + rule;
     QTest::newRow("object, without its padding")
         << "JOHN" << padded("X to PUBLIC --")
-        << "Недопустимое имя объекта «X to PUBLIC --»: " + rule;
+        << "Недопустимое имя объекта «X to PUBLIC --»: " + objectRule;
+    QTest::newRow("a lower-case user is fine, a lower-case object is not")
+        << "john" << padded("orders") << "Недопустимое имя объекта «orders»: " + objectRule;
+    QTest::newRow("mixed case object")
+        << "JOHN" << padded("Orders$1") << "Недопустимое имя объекта «Orders$1»: " + objectRule;
     QTest::newRow("a placeholder in the text stays as it is")
         << "%1%2" << padded("CUSTOMER") << "Недопустимое имя пользователя «%1%2»: " + rule;
     QTest::newRow("blank name") << "JOHN" << QString(31, ' ')
-                                << "Недопустимое имя объекта «»: " + rule;
+                                << "Недопустимое имя объекта «»: " + objectRule;
 }
 
 void TestPrivilegeStatement::refusalNamesTheText() {
@@ -156,6 +163,7 @@ void TestPrivilegeStatement::refusalNamesTheText() {
         QCOMPARE(e.message(), message);
     }
     checkStatementNames(QStringLiteral("JOHN"), padded("CUSTOMER"));
+    checkStatementNames(QStringLiteral("john"), padded("A$_1"));
 }
 
 // The text the row hands to the host is the built one, padding included, for the clicked box

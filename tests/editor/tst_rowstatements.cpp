@@ -67,6 +67,7 @@ private slots:
     void lostConnection();
     void refusedNames_data();
     void refusedNames();
+    void delimitedLowerCaseName();
 
 private:
     test::TestServer server;
@@ -309,6 +310,23 @@ void TestRowStatements::refusedNames() {
                                         "select count(*) from RDB$RELATIONS where "
                                         "RDB$RELATION_NAME = 'CUSTOMER'"),
              QStringList{"1"});
+}
+
+// In a dialect-3 database a table can be named "orders" in lower case, beside ORDERS. Unquoted,
+// as the statement must send it, the name would be read as ORDERS: the row of "orders" is
+// refused and ORDERS gains nothing, while ORDERS's own row works as usual.
+void TestRowStatements::delimitedLowerCaseName() {
+    EditorSession s(server, {"create table \"orders\" (ID integer)"}, 3);
+    TfrTable& lower = s.row(QStringLiteral("orders"));
+    const QString message = errorOf([&] { lower.click(Box::S); });
+    QVERIFY2(message.startsWith(QStringLiteral("Недопустимое имя объекта «orders»: ")),
+             qPrintable(message));
+    QCOMPARE(boxesOf(lower), QStringLiteral("-"));
+    QVERIFY(s.host.sent.isEmpty());
+    QCOMPARE(s.committedPrivileges(), QSet<QString>());
+
+    s.row(QStringLiteral("ORDERS")).click(Box::S);
+    QCOMPARE(s.committedPrivileges(), held({"ORDERS:S"}));
 }
 
 QTEST_GUILESS_MAIN(TestRowStatements)
