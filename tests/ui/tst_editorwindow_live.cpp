@@ -12,7 +12,10 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QAbstractItemView>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -408,6 +411,71 @@ private slots:
                      QString::fromLatin1(step.action) + u' ' + QString::number(step.reads) + u' ' +
                          QString::fromLatin1(step.shown));
         }
+    }
+
+    // The README's demo, made by its own scripts and opened with the embedded engine as the
+    // demo does, used as a user would: choose JOHN, press three table names (plain, then with
+    // Ctrl), press S and U, Set, Exit. JOHN already holds SELECT and UPDATE on CUSTOMER, so
+    // the action sends four grants; they are in the database once the program has ended.
+    void demoUsedAsAUserWould() {
+        const QString security = server.embeddedPath(server.uniqueFileName(QStringLiteral("demo")));
+        const QString shop = server.embeddedPath(server.uniqueFileName(QStringLiteral("shop")));
+        makeDemoDatabase(security, QStringLiteral("security.sql"));
+        makeDemoDatabase(shop, QStringLiteral("shop.sql"));
+        if (QTest::currentTestFailed())
+            return;
+        scope = std::make_unique<ConnectScope>();
+        w = scope->main.get();
+        scope->type(security, shop, QStringLiteral("SYSDBA"), QStringLiteral("demo"));
+        scope->dialog->buOKClick(scope->dialog->buOK);
+        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        w->cbUser->setFocus();
+        QTRY_VERIFY(userEdit()->hasFocus());
+
+        BoxCatcher catcher;
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        QTest::keyClick(userEdit(), Qt::Key_Down);
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("JOHN"));
+        QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:SU PRODUCT:SUIDRA"));
+        pressName(QStringLiteral("ORDERS"), {});
+        pressName(QStringLiteral("SUPPLIER"), Qt::ControlModifier);
+        pressName(QStringLiteral("CUSTOMER"), Qt::ControlModifier);
+        clickButtons(QStringLiteral("SU"));
+        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QCOMPARE(catcher.texts(), QStringList{});
+        QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:SU ORDERS:SU PRODUCT:SUIDRA SUPPLIER:SU"));
+
+        QTest::mouseClick(w->buExit, Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        w->disconnectDatabases(); // what the program does once its main window has closed
+        QCOMPARE(catcher.texts(), QStringList{});
+        QCOMPARE(fx::privilegesOf(server, shop, QStringLiteral("JOHN")),
+                 (QSet<QString>{"CUSTOMER:S", "CUSTOMER:U", "ORDERS:S", "ORDERS:U", "SUPPLIER:S",
+                                "SUPPLIER:U", "PRODUCT:S", "PRODUCT:U", "PRODUCT:I", "PRODUCT:D",
+                                "PRODUCT:R"}));
+    }
+
+private:
+    // Creates `path` and runs the demo's script `script` on it, as the demo's maker does.
+    void makeDemoDatabase(const QString& path, const QString& script) {
+        QFile sql(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                  QStringLiteral("/../../scripts/demo/") + script);
+        QVERIFY2(sql.open(QIODevice::ReadOnly), qPrintable(sql.fileName()));
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"),
+                   {QStringLiteral("-q"), QStringLiteral("-sqldialect"), QStringLiteral("1"),
+                    QStringLiteral("-user"), QStringLiteral("SYSDBA")});
+        QVERIFY(isql.waitForStarted());
+        isql.write("create database '" + QFile::encodeName(path) +
+                   "' user 'SYSDBA' page_size 4096 default character set NONE;\n");
+        isql.write(sql.readAll());
+        isql.closeWriteChannel();
+        QVERIFY(isql.waitForFinished(60000));
+        QVERIFY2(isql.exitCode() == 0 && QFileInfo::exists(path),
+                 isql.readAllStandardError().constData());
     }
 };
 
