@@ -1,10 +1,15 @@
 #include "ui/KestrelApplication.h"
 
 #include "core/Error.h"
+#include "ui/BusyMessage.h"
 #include "ui/Glyph.h"
+#include "ui/TfoConnect.h"
+#include "ui/TfoMain.h"
+#include "ui/TfoMessage.h"
 
 #include <QIcon>
 #include <QMessageBox>
+#include <memory>
 
 // Resources compiled into a static library are registered by hand.
 static void initKestrelResources() {
@@ -22,6 +27,38 @@ KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(ar
 void KestrelApplication::setTitle(const QString& title) {
     title_ = title;
     setApplicationName(title);
+}
+
+int KestrelApplication::run() {
+    std::unique_ptr<TfoMain> mainWindow;
+    std::unique_ptr<TfoConnect> connectDialog;
+    {
+        BusyMessage busy(BusyMessage::Global);
+        setTitle(QStringLiteral("Kestrel"));
+        try {
+            mainWindow = std::make_unique<TfoMain>();
+            foMain = mainWindow.get();
+            connectDialog = std::make_unique<TfoConnect>();
+            foConnect = connectDialog.get();
+        } catch (const std::exception& error) {
+            CloseMessage();
+            showException(error);
+            foConnect = nullptr;
+            foMain = nullptr;
+            return 1;
+        }
+        CloseMessage();
+    }
+
+    mainWindow->show();
+    const int result = exec();
+
+    mainWindow->disconnectDatabases();
+    foConnect = nullptr;
+    connectDialog.reset();
+    foMain = nullptr;
+    mainWindow.reset();
+    return result;
 }
 
 void KestrelApplication::showError(const QString& message) {

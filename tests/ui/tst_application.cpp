@@ -3,6 +3,7 @@
 #include "ui/KestrelApplication.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
+#include "ui/TfoMessage.h"
 
 #include <QProcess>
 #include <QPushButton>
@@ -24,29 +25,30 @@ void print(const QString& line) {
     std::fflush(stdout);
 }
 
-// Child: the main window created without a client library. Prints what the boxes showed.
-int missingLibraryChild(KestrelApplication&) {
+// Child: the program without a client library. Prints what the boxes showed and the result.
+int missingLibraryChild(KestrelApplication& app) {
     BoxCatcher catcher;
-    try {
-        TfoMain window;
-        print(QStringLiteral("created"));
-    } catch (const std::exception& error) {
-        KestrelApplication::showException(error);
-    }
+    const int result = app.run();
     for (const auto& box : catcher.boxes())
         print(QStringLiteral("box|%1|%2|%3").arg(box.title, box.text).arg(int(box.icon)));
+    print(QStringLiteral("result|%1|%2|%3")
+              .arg(result)
+              .arg(foMain == nullptr)
+              .arg(foMessage == nullptr));
     return 0;
 }
 
-// Child: the windows of a start-up; Exit is pressed once the loop runs. Returns exec's result.
+// Child: the program; Exit is pressed once the main window is shown. Returns run()'s result.
 int exitChild(KestrelApplication& app) {
-    TfoMain window;
-    TfoConnect dialog;
-    foConnect = &dialog;
-    window.show();
-    QTimer::singleShot(100, &window, [&] { window.buExit->click(); });
-    const int result = app.exec();
-    foConnect = nullptr;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (foMain && foMain->isVisible()) {
+            driver.stop();
+            foMain->buExit->click();
+        }
+    });
+    driver.start(10);
+    const int result = app.run();
     print(QStringLiteral("ended"));
     return result;
 }
@@ -114,11 +116,12 @@ private slots:
         QCOMPARE(child->exitCode(), 0);
         const QStringList lines = QString::fromLocal8Bit(child->readAllStandardOutput())
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, QStringList{QStringLiteral(
-                                        "box|Kestrel|InterBase library %1 not found in the path. "
-                                        "Please install InterBase to use this functionality|%2")
-                                        .arg(QLatin1String(MissingLibrary))
-                                        .arg(int(QMessageBox::Critical))});
+        QCOMPARE(lines, (QStringList{QStringLiteral(
+                                         "box|Kestrel|InterBase library %1 not found in the path. "
+                                         "Please install InterBase to use this functionality|%2")
+                                         .arg(QLatin1String(MissingLibrary))
+                                         .arg(int(QMessageBox::Critical)),
+                                     QStringLiteral("result|1|1|1")}));
     }
 
     void exitEndsTheProgram() {

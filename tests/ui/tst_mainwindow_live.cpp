@@ -1,13 +1,16 @@
 #include "BoxCatcher.h"
-#include "KestrelTestMain.h"
 #include "core/Error.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "ui/KestrelApplication.h"
+#include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QProcess>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 
 using namespace kestrel;
@@ -31,6 +34,51 @@ QStringList readAll(db::Query& query, const QString& column) {
     }
     query.close();
     return values;
+}
+
+void print(const QString& line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+// Child: the whole program through KestrelApplication::run(). Once the main window is shown,
+// dbMain is connected to `path` as SYSDBA, `statements` run in trMain and Exit is pressed.
+// Prints what start-up left, each box shown, and run()'s result.
+int programChild(KestrelApplication& app, const QStringList& arguments) {
+    const QString path = arguments.value(0);
+    const QStringList statements = arguments.mid(1);
+    TestServer server;
+    BoxCatcher catcher;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!foMain || !foMain->isVisible())
+            return;
+        driver.stop();
+        foMain->Timer->stop(); // no connect dialog
+        print(QStringLiteral("started|%1|%2|%3")
+                  .arg(foMessage == nullptr)
+                  .arg(foConnect && !foConnect->isVisible())
+                  .arg(app.applicationName()));
+        foMain->dbMain.setDatabaseName(path);
+        foMain->dbMain.params() << QStringLiteral("user_name=") + server.user()
+                                << QStringLiteral("password=") + server.password();
+        foMain->dbMain.setConnected(true);
+        foMain->trMain.setActive(true);
+        for (const QString& statement : statements)
+            foMain->execStatement(statement);
+        foMain->buExit->click();
+    });
+    driver.start(10);
+    const int result = app.run();
+    for (const auto& box : catcher.boxes())
+        print(QStringLiteral("box|%1|%2")
+                  .arg(box.title, box.text)
+                  .replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
+    print(QStringLiteral("ended|%1|%2|%3")
+              .arg(result)
+              .arg(foMain == nullptr)
+              .arg(foConnect == nullptr));
+    return 0;
 }
 
 } // namespace
@@ -154,6 +202,42 @@ private slots:
             QStringList{"0"});
     }
 
+    // The end of the program: the last connection's statements are committed, and a refused
+    // commit is rolled back and shown before the process ends.
+    void programEnd_data() {
+        QTest::addColumn<QString>("grantee");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("committed") << "ENDA" << false;
+        QTest::newRow("refused commit shown") << "ENDB" << true;
+    }
+    void programEnd() {
+        QFETCH(QString, grantee);
+        QFETCH(bool, refused);
+        QStringList arguments{QStringLiteral("--program"), guarded,
+                              QStringLiteral("grant select on PRODUCT to ") + grantee};
+        if (refused)
+            arguments << fx::armCommitGuardSql();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        QStringList expected{QStringLiteral("started|1|1|Kestrel")};
+        if (refused)
+            expected << QStringLiteral("box|Kestrel|exception 1 / E_COMMIT_GUARD / ") +
+                            fx::commitGuardMessage();
+        expected << QStringLiteral("ended|0|1|1");
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), expected.size());
+        for (int i = 0; i < lines.size(); ++i)
+            QVERIFY2(lines[i].startsWith(expected[i]), qPrintable(lines[i]));
+        QCOMPARE(fx::privilegesOf(server, guarded, grantee),
+                 refused ? QSet<QString>() : QSet<QString>{QStringLiteral("PRODUCT:S")});
+    }
+
     void readPrivilegesLoadsTheRows() {
         for (const char* name : {"CUSTOMER", "ADD_ORDER"}) {
             auto row = std::make_unique<editor::TfrTable>(*w);
@@ -189,5 +273,12 @@ private slots:
     }
 };
 
-KESTREL_TEST_MAIN(TestMainWindowLive)
+int main(int argc, char** argv) {
+    KestrelApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.value(0) == QLatin1String("--program"))
+        return programChild(app, arguments.mid(1));
+    TestMainWindowLive test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow_live.moc"
