@@ -19,6 +19,9 @@ begin
   suspend;
 end^
 set term ;^
+grant select, insert on ORDERS to ANNA;
+grant select on CUSTOMER_ORDERS to ANNA;
+grant execute on procedure ORDER_TOTAL to ANNA;
 grant select, update on CUSTOMER to JOHN;
 grant all on PRODUCT to JOHN;
 grant select on ORDERS to MARY;
