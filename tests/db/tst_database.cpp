@@ -277,6 +277,35 @@ private slots:
         QVERIFY(query.eof());
     }
 
+    // On a dialect-3 database: the program's statements are still prepared in dialect 1, and
+    // the attachment carries no character set.
+    void sessionSettings_data() { modes(); }
+    void sessionSettings() {
+        QFETCH(bool, remote);
+        const QString db = workingDb(remote, 3);
+        Working main(db, server.password());
+        const auto value = [&](const QString& select) {
+            Query query(main.db, main.tr);
+            query.sql() << select;
+            query.addField("V", 10);
+            query.open();
+            return query.field("V");
+        };
+        QCOMPARE(value("select \"abc\" as V from RDB$DATABASE"), padded("abc", 10));
+        QCOMPARE(value("select MON$CHARACTER_SET_ID as V from MON$ATTACHMENTS "
+                       "where MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
+                 "0");
+        QCOMPARE(value("select MON$USER as V from MON$ATTACHMENTS "
+                       "where MON$ATTACHMENT_ID = CURRENT_CONNECTION"),
+                 padded("SYSDBA", 10));
+        // A quoted grantee is a string in dialect 1, which GRANT refuses.
+        QVERIFY(errorOf([&] {
+                    main.run("grant select on CUSTOMER to \"john\"");
+                }).contains("Token unknown"));
+        main.db.setConnected(false);
+        QCOMPARE(fixtures::privilegesOf(server, db, "john"), QSet<QString>());
+    }
+
     void grantAndRevokeAreSeenInTheSameTransaction_data() { modes(); }
     void grantAndRevokeAreSeenInTheSameTransaction() {
         QFETCH(bool, remote);
