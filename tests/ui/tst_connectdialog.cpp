@@ -239,16 +239,19 @@ private slots:
         BoxCatcher catcher;
         bool open = false;
         QString password = QStringLiteral("unset");
+        QWidget* focused = nullptr;
         QTimer::singleShot(0, &d, [&] {
             d.Timer->start();
             QTest::qWait(1500);
             open = d.isVisible();
             password = d.edPassword->text();
+            focused = QApplication::focusWidget();
             d.reject();
         });
         d.exec();
         QVERIFY(open);
         QCOMPARE(password, QString());
+        QCOMPARE(focused, d.edPassword);
         QVERIFY(!d.Timer->isActive());
         QCOMPARE(catcher.boxes().size(), 0);
         QCOMPARE(mainState(*s.main), before);
