@@ -63,17 +63,23 @@ void typeText(QWidget* widget, const QString& text) {
 }
 
 // Counts the readings of privileges: each shows a busy-message window of its own (and nothing
-// else in these tests shows one).
+// else in these tests shows one). `steps` notes each reading as 'r' and each message box as
+// 'w', in the order they were shown.
 class ReadCounter : public QObject {
 public:
     ReadCounter() { qApp->installEventFilter(this); }
     int count = 0;
+    QString steps;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            if (qobject_cast<TfoMessage*>(watched))
+            if (qobject_cast<TfoMessage*>(watched)) {
                 ++count;
+                steps += u'r';
+            } else if (qobject_cast<QMessageBox*>(watched)) {
+                steps += u'w';
+            }
         }
         return false;
     }
@@ -257,45 +263,60 @@ private slots:
 
     // The login box of the connect dialog is edited after connecting as SYSDBA: its current
     // text is the one compared. Each typed name is typed letter by letter over the old text.
+    // `steps` gives the readings (r) and warnings (w) in the order they came: a warning comes
+    // before the reading of its name.
     void ownLoginWarning_data() {
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("typed"); // empty: Down twice in the list, over BOB to JOHN
         QTest::addColumn<QStringList>("warnings");
+        QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("boxesAfter");
         const QStringList once{OwnLoginWarning};
+        const QStringList none;
         QTest::newRow("chosen login") << "john"
-                                      << "" << once << "ADD_ORDER:X";
+                                      << "" << once << "rwr"
+                                      << "ADD_ORDER:X";
         QTest::newRow("typed login") << "JOHN"
-                                     << "john" << once << "-";
+                                     << "john" << once << "rrrwr"
+                                     << "-";
         QTest::newRow("typed login, other case") << "John"
-                                                 << "JOHN" << once << "ADD_ORDER:X";
+                                                 << "JOHN" << once << "rrrwr"
+                                                 << "ADD_ORDER:X";
         QTest::newRow("login passed on the way") << "bob"
-                                                 << "" << once << "ADD_ORDER:X";
+                                                 << "" << once << "wrr"
+                                                 << "ADD_ORDER:X";
         QTest::newRow("other users") << "PETER"
-                                     << "" << QStringList{} << "ADD_ORDER:X";
+                                     << "" << none << "rr"
+                                     << "ADD_ORDER:X";
         QTest::newRow("the login chosen at connecting") << "ANNA"
-                                                        << "" << QStringList{} << "ADD_ORDER:X";
+                                                        << "" << none << "rr"
+                                                        << "ADD_ORDER:X";
         QTest::newRow("sysdba") << "SYSDBA"
-                                << "SYSDBA" << QStringList{}
+                                << "SYSDBA" << none << "rrrrrr"
                                 << "CUSTOMER:SUIDRA CUSTOMER_LIST:SUIDRA ORDERS:SUIDRA "
                                    "PRODUCT:SUIDRA ADD_ORDER:X GET_CUSTOMER:X"; // the owner
         QTest::newRow("sysdba, any case") << "SysDba"
-                                          << "sysDBA" << QStringList{} << "-";
+                                          << "sysDBA" << none << "rrrrrr"
+                                          << "-";
         QTest::newRow("cyrillic, same") << "Иван"
-                                        << "Иван" << once << "-";
+                                        << "Иван" << once << "rrrwr"
+                                        << "-";
         QTest::newRow("cyrillic, case differs") << "Иван"
-                                                << "ИВАН" << QStringList{} << "-";
+                                                << "ИВАН" << none << "rrrr"
+                                                << "-";
     }
     void ownLoginWarning() {
         QFETCH(QString, login);
         QFETCH(QString, typed);
         QFETCH(QStringList, warnings);
+        QFETCH(QString, steps);
         QFETCH(QString, boxesAfter);
         connectWith({"grant execute on procedure ADD_ORDER to JOHN"});
         if (QTest::currentTestFailed())
             return;
         scope->dialog->cbLogin->setEditText(login);
         BoxCatcher catcher;
+        ReadCounter reads;
         if (typed.isEmpty()) {
             QTest::keyClick(userEdit(), Qt::Key_Down);
             QTest::keyClick(userEdit(), Qt::Key_Down);
@@ -308,6 +329,7 @@ private slots:
         QCOMPARE(catcher.texts(), warnings);
         for (const auto& box : catcher.boxes())
             QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(reads.steps, steps);
         QCOMPARE(boxes(*w), boxesAfter); // read after the warning all the same
     }
 
