@@ -1,0 +1,152 @@
+// Clicks on the drawn boxes of the main window's rows, filled by the connection sequence from the
+// private server: the click reaches the server, the hourglass comes and goes, and a statement
+// that is refused (by the server or before it is sent) shows its message in the program's error
+// box, with the boxes back as they were and the cursor normal.
+#include "../BoxCatcher.h"
+#include "../ConnectFixture.h"
+#include "../KestrelTestMain.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/TfoMain.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QTest>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using editor::Box;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectScope;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+Q_DECLARE_METATYPE(kestrel::editor::Box)
+
+class TestRowClicksLive : public QObject {
+    Q_OBJECT
+    TestServer server;
+    QString security;
+    QString working;
+    std::unique_ptr<ConnectScope> scope;
+    TfoMain* w = nullptr;
+
+    int rowOf(const QString& name) const {
+        for (int i = 0; i < w->rows.count(); ++i) {
+            if (w->rows.at(i).laTableName.caption.trimmed() == name)
+                return i;
+        }
+        return -1;
+    }
+
+    // A left click on the drawn box, through the window as the platform delivers it, so that a
+    // failure reaches the application's catch point.
+    void clickBox(int row, Box box) {
+        const QPoint at = w->SBox->boxRect(row, box).center() + QPoint(-3, 0);
+        const QPoint inWindow = w->SBox->viewport()->mapTo(w, at);
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, inWindow);
+    }
+
+    QSet<QString> committed(const QString& grantee) {
+        w->trMain.commit();
+        w->trMain.setActive(true);
+        return fx::privilegesOf(server, working, grantee);
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"ANNA"});
+    }
+
+    void init() {
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        fx::createWorkingDatabase(server, working, 1);
+        fx::runSql(server, working,
+                   {"create table GONE (ID integer)", "grant select on ORDERS to ANNA"});
+        scope = std::make_unique<ConnectScope>();
+        w = scope->main.get();
+        scope->type(security, working, server.user(), server.password());
+        scope->dialog->buOKClick(scope->dialog->buOK);
+        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+
+    void cleanup() {
+        QVERIFY(!editor::Updating);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        scope.reset();
+        w = nullptr;
+    }
+
+    // A ticked box grants, an unticked one revokes; the cursor is normal after each.
+    void clickReachesTheServer() {
+        const int customer = rowOf(QStringLiteral("CUSTOMER"));
+        QVERIFY(customer >= 0);
+        BoxCatcher catcher;
+        clickBox(customer, Box::U);
+        QVERIFY(w->rows.at(customer).checked(Box::U));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(committed(QStringLiteral("ANNA")),
+                 (QSet<QString>{QStringLiteral("CUSTOMER:U"), QStringLiteral("ORDERS:S")}));
+
+        const int orders = rowOf(QStringLiteral("ORDERS"));
+        QVERIFY(w->rows.at(orders).checked(Box::S)); // loaded by the connection sequence
+        clickBox(orders, Box::S);
+        QCOMPARE(committed(QStringLiteral("ANNA")), QSet<QString>{QStringLiteral("CUSTOMER:U")});
+        QVERIFY(catcher.boxes().isEmpty());
+    }
+
+    void refusedClick_data() {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<Box>("box");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("message"); // a part of the box's text
+        QTest::newRow("table dropped after the connection, All") << "GONE" << Box::All << "ANNA"
+                                                                 << "GONE does not exist";
+        QTest::newRow("table dropped after the connection, one box") << "GONE" << Box::D << "ANNA"
+                                                                     << "GONE does not exist";
+        QTest::newRow("user text with more than a name")
+            << "CUSTOMER" << Box::All << "ANNA with grant option"
+            << "Недопустимое имя пользователя «ANNA with grant option»";
+        QTest::newRow("procedure, user text with a comment")
+            << "ADD_ORDER" << Box::X << "PUBLIC --"
+            << "Недопустимое имя пользователя «PUBLIC --»";
+    }
+
+    void refusedClick() {
+        QFETCH(QString, object);
+        QFETCH(Box, box);
+        QFETCH(QString, user);
+        QFETCH(QString, message);
+        fx::runSql(server, working, {"drop table GONE"});
+        w->cbUser->setEditText(user); // from code: nothing is read
+        const int row = rowOf(object);
+        QVERIFY(row >= 0);
+        const QSet<QString> before = committed(user.section(u' ', 0, 0));
+
+        BoxCatcher catcher;
+        clickBox(row, box);
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        const BoxCatcher::Box shown = catcher.boxes().first();
+        QCOMPARE(shown.title, QStringLiteral("Kestrel"));
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QVERIFY2(shown.text.contains(message), qPrintable(shown.text));
+        for (Box b : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X, Box::All})
+            QVERIFY(!w->rows.at(row).checked(b));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(!editor::Updating);
+        QCOMPARE(committed(user.section(u' ', 0, 0)), before);
+
+        // The view takes the next click as usual.
+        w->cbUser->setEditText(QStringLiteral("ANNA"));
+        clickBox(rowOf(QStringLiteral("PRODUCT")), Box::I);
+        QCOMPARE(catcher.boxes().size(), 1);
+        QVERIFY(committed(QStringLiteral("ANNA")).contains(QStringLiteral("PRODUCT:I")));
+    }
+};
+
+KESTREL_TEST_MAIN(TestRowClicksLive)
+#include "tst_rowclicks_live.moc"
