@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Statement.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -50,27 +52,6 @@ public:
     // Closes the cursor and commits the transaction if open() started it (a failing commit is
     // rolled back and thrown). Closing a closed query does nothing more.
     void close();
-
-    struct Impl;
-
-private:
-    std::unique_ptr<Impl> d;
-};
-
-// A statement run once in a transaction (sqExec): the text is sent unchanged, with no
-// parameter markers parsed.
-class Statement {
-public:
-    Statement(Database& database, Transaction& transaction);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    QStringList& sql();
-    // Prepares the text anew (dialect 1) and executes it once; commits nothing.
-    // Throws Error("Transaction is not active") when the transaction is inactive, or the
-    // server's text.
-    void execQuery();
 
     struct Impl;
 

@@ -1,4 +1,4 @@
-#include "db/Query.h"
+#include "db/Statement.h"
 
 #include "core/Error.h"
 #include "db/SessionMember.h"

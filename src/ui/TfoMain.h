@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/Statement.h"
 #include "db/Transaction.h"
 #include "editor/ColumnButtons.h"
 #include "editor/RowList.h"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+namespace kestrel::db {
+
+class Database;
+class Transaction;
+
+// A statement run once in a transaction (sqExec): the text is sent unchanged, with no
+// parameter markers parsed.
+class Statement {
+public:
+    Statement(Database& database, Transaction& transaction);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    QStringList& sql();
+    // Prepares the text anew (dialect 1) and executes it once; commits nothing.
+    // Throws Error("Transaction is not active") when the transaction is inactive, or the
+    // server's text.
+    void execQuery();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kestrel::db
