@@ -110,9 +110,13 @@ class TestEditorWindowLive : public QObject {
         QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
         QVERIFY(w->buSet->isEnabled());
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        showWithUserListFocused();
+    }
+
+    // Shows the main window; keys then go to the focused user list, as they do for the user.
+    void showWithUserListFocused() {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        // Keys go to the focused user list, as they do for the user.
         w->activateWindow();
         w->cbUser->setFocus();
         QTRY_VERIFY(userEdit()->hasFocus());
@@ -451,11 +455,9 @@ private slots:
         scope->type(security, shop, QStringLiteral("SYSDBA"), QStringLiteral("demo"));
         scope->dialog->buOKClick(scope->dialog->buOK);
         QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->activateWindow();
-        w->cbUser->setFocus();
-        QTRY_VERIFY(userEdit()->hasFocus());
+        showWithUserListFocused();
+        if (QTest::currentTestFailed())
+            return;
 
         BoxCatcher catcher;
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
