@@ -341,9 +341,21 @@ private slots:
         statement->sql() << "grant select on PRODUCT to JOHN";
         statement->execQuery();
         if (ending == "disconnect") {
+            Query open(*database, *transaction);
+            open.sql() = tablesSql;
+            open.addField("RDB$RELATION_NAME", 31);
+            open.open();
             database->setConnected(false);
+            QVERIFY(!open.isOpen());
             QVERIFY(!transaction->active());
             QVERIFY(!database->connected());
+            database->setConnected(false);
+            // The closed query and the statement work again on the next connection.
+            attach(*database, db, server.password());
+            QCOMPARE(readAll(open, "RDB$RELATION_NAME").size(),
+                     (fixtures::workingTables() + fixtures::workingViews()).size());
+            transaction->setActive(true);
+            statement->execQuery();
             database->setConnected(false);
         } else if (ending == "destroy") {
             statement.reset();

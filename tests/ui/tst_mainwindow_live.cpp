@@ -1,4 +1,5 @@
 #include "BoxCatcher.h"
+#include "PaintCounter.h"
 #include "core/Error.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -43,22 +44,25 @@ void print(const QString& line) {
 
 // Child: the whole program through KestrelApplication::run(). Once the main window is shown,
 // dbMain is connected to `path` as SYSDBA, `statements` run in trMain and Exit is pressed.
-// Prints what start-up left, each box shown, and run()'s result.
+// Prints what start-up left (and what the busy message had painted before the loop ran), each
+// box shown, and run()'s result.
 int programChild(KestrelApplication& app, const QStringList& arguments) {
     const QString path = arguments.value(0);
     const QStringList statements = arguments.mid(1);
     TestServer server;
     BoxCatcher catcher;
+    kestrel::test::PaintCounter counter;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         if (!foMain || !foMain->isVisible())
             return;
         driver.stop();
         foMain->Timer->stop(); // no connect dialog
-        print(QStringLiteral("started|%1|%2|%3")
+        print(QStringLiteral("started|%1|%2|%3|%4")
                   .arg(foMessage == nullptr)
                   .arg(foConnect && !foConnect->isVisible())
-                  .arg(app.applicationName()));
+                  .arg(app.applicationName(),
+                       counter.paintedTexts(QStringLiteral("Msg")).join(QLatin1Char(','))));
         foMain->dbMain.setDatabaseName(path);
         foMain->dbMain.params() << QStringLiteral("user_name=") + server.user()
                                 << QStringLiteral("password=") + server.password();
@@ -224,7 +228,7 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(), arguments);
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitCode(), 0);
-        QStringList expected{QStringLiteral("started|1|1|Kestrel")};
+        QStringList expected{QStringLiteral("started|1|1|Kestrel|Инициализация...")};
         if (refused)
             expected << QStringLiteral("box|Kestrel|exception 1 / E_COMMIT_GUARD / ") +
                             fx::commitGuardMessage();
