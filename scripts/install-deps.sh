@@ -22,7 +22,7 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Kestrel needs these packages. Run, as root:" >&2
-  echo "  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ${missing[*]}" >&2
+  echo "  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 echo "Installing: ${missing[*]}"
