@@ -12,6 +12,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace kestrel::ui {
 
@@ -55,6 +56,7 @@ void RowScrollBox::rowsChanged() {
         firstNew = 0;
         focus_ = {};
         pressed_ = {};
+        spaceDown_ = false;
         viewport()->update();
     }
     knownCount_ = count;
@@ -165,6 +167,8 @@ void RowScrollBox::paintRow(QPainter& painter, int index) {
         boxOption.state |= row.checked(box) ? QStyle::State_On : QStyle::State_Off;
         if (hasFocus() && focus_ == BoxFocus{index, box})
             boxOption.state |= QStyle::State_HasFocus;
+        if (downBox() == BoxFocus{index, box})
+            boxOption.state |= QStyle::State_Sunken;
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &boxOption, &painter, this);
     }
     if (hasFocus() && focus_.index == index && row.visible(focus_.box)) {
@@ -202,6 +206,7 @@ void RowScrollBox::mousePressEvent(QMouseEvent* event) {
     case RowGeometry::Part::Box:
         if (event->button() == Qt::LeftButton) {
             pressed_ = {hit.index, hit.box};
+            pressedInside_ = true;
             moveFocus(pressed_);
         }
         break;
@@ -214,14 +219,29 @@ void RowScrollBox::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
 }
 
-void RowScrollBox::mouseReleaseEvent(QMouseEvent* event) {
-    const BoxFocus pressed = pressed_;
-    if (event->button() != Qt::LeftButton || !pressed.valid() || !rows_)
-        return;
-    pressed_ = {};
+// Whether the mouse is over the pressed box (a real check box shows itself pressed only then).
+bool RowScrollBox::overPressed(const QMouseEvent* event) const {
     const QPoint point = event->position().toPoint() + QPoint(0, scrollTop());
     const RowGeometry::Hit hit = RowGeometry::hitTest(*rows_, point);
-    if (hit.part == RowGeometry::Part::Box && BoxFocus{hit.index, hit.box} == pressed)
+    return hit.part == RowGeometry::Part::Box && BoxFocus{hit.index, hit.box} == pressed_;
+}
+
+void RowScrollBox::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_.valid() || !rows_)
+        return;
+    if (const bool inside = overPressed(event); inside != pressedInside_) {
+        pressedInside_ = inside;
+        rowChanged(pressed_.index);
+    }
+}
+
+void RowScrollBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_.valid() || !rows_)
+        return;
+    const bool inside = overPressed(event);
+    const BoxFocus pressed = std::exchange(pressed_, {});
+    rowChanged(pressed.index);
+    if (inside)
         rows_->at(pressed.index).click(pressed.box);
 }
 
@@ -240,8 +260,10 @@ void RowScrollBox::keyPressEvent(QKeyEvent* event) {
     BoxFocus target;
     switch (event->key()) {
     case Qt::Key_Space:
-        if (!event->isAutoRepeat())
-            rows_->at(focus_.index).click(focus_.box);
+        if (!event->isAutoRepeat() && !spaceDown_) {
+            spaceDown_ = true;
+            rowChanged(focus_.index);
+        }
         return;
     case Qt::Key_Left:
         target = BoxFocus::step(*rows_, focus_, false);
@@ -263,6 +285,18 @@ void RowScrollBox::keyPressEvent(QKeyEvent* event) {
         moveFocus(target);
 }
 
+void RowScrollBox::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Space || event->isAutoRepeat() || !spaceDown_) {
+        QAbstractScrollArea::keyReleaseEvent(event);
+        return;
+    }
+    spaceDown_ = false;
+    if (rows_ && focus_.valid()) {
+        rowChanged(focus_.index);
+        rows_->at(focus_.index).click(focus_.box);
+    }
+}
+
 void RowScrollBox::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     // A press gives the focus to the box pressed, if any; the keyboard to a box in view.
@@ -274,6 +308,7 @@ void RowScrollBox::focusInEvent(QFocusEvent* event) {
 
 void RowScrollBox::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
+    spaceDown_ = false;
     if (focus_.valid())
         rowChanged(focus_.index);
 }
@@ -307,6 +342,12 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
     return QAbstractScrollArea::viewportEvent(event);
 }
 
+BoxFocus RowScrollBox::downBox() const {
+    if (spaceDown_)
+        return focus_;
+    return pressedInside_ ? pressed_ : BoxFocus{};
+}
+
 // The first (or the last) shown box of the rows wholly in view, or the nearest one after (before).
 BoxFocus RowScrollBox::focusInView(bool last) const {
     if (!rows_)
@@ -321,6 +362,7 @@ BoxFocus RowScrollBox::focusInView(bool last) const {
 // Gives the focus to `focus` (or to no box), repaints the rows concerned and scrolls the new
 // one into view.
 void RowScrollBox::moveFocus(BoxFocus focus) {
+    spaceDown_ = false;
     const BoxFocus old = focus_;
     focus_ = focus;
     if (old.valid() && old.index < (rows_ ? rows_->count() : 0))

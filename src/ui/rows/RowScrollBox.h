@@ -15,15 +15,17 @@ namespace kestrel::ui {
 // adding a row out of view does not grow with the number of rows.
 //
 // Input: a left click (press and release on the same box) on a shown box calls the row's
-// click(box); a press of any button on the name where no box covers it emits labelPressed (a
-// double click is a second press); a press on a row's background does nothing. The scroll box
-// takes the keyboard focus; one box holds it (drawn focused): Space clicks it, Tab and Shift+Tab
-// move through the shown boxes of all rows in order and leave the scroll box past the first or
-// the last, Left and Right move within the rows the same way without leaving, Up and Down move
-// to the same box of the neighbouring row (its first shown box when it has no such box). The
-// view scrolls to keep the focused box in view. Wheel and scroll bar scroll by 14 pixels a step.
-// Resting on a shown box shows its caption as a tool tip. Rows are drawn from the left edge and
-// the box does not scroll sideways (rows are made narrower than the box).
+// click(box), and the box is drawn pressed while the button is held over it; a press of any button
+// on the name where no box covers it emits labelPressed (a double click is a second press); a press
+// on a row's background does nothing. The scroll box takes the keyboard focus; one box holds it
+// (drawn focused): Space clicks it when released (drawn pressed while held; moving the focus or
+// losing it lets it go without a click), Tab and Shift+Tab move through the shown boxes of all rows
+// in order and leave the scroll box past the first or the last, Left and Right move within the rows
+// the same way without leaving, Up and Down move to the same box of the neighbouring row (its first
+// shown box when it has no such box). The view scrolls to keep the focused box in view. Wheel and
+// scroll bar scroll by 14 pixels a step. Resting on a shown box shows its caption as a tool tip.
+// Rows are drawn from the left edge and the box does not scroll sideways (rows are made narrower
+// than the box).
 //
 // kestrel::Error thrown by a row's click (a refused statement) leaves the event handler
 // unchanged, for the application's catch point; the scroll box is left ready for the next event.
@@ -78,8 +80,10 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -93,11 +97,17 @@ private:
     void paintRow(QPainter& painter, int index);
     void moveFocus(BoxFocus focus);
     BoxFocus focusInView(bool last) const;
+    bool overPressed(const QMouseEvent* event) const;
+    // The box drawn pressed: the focused one while Space is held, else the one the mouse
+    // pressed while the mouse is over it; invalid when none.
+    BoxFocus downBox() const;
 
     editor::RowList* rows_ = nullptr;
     int knownCount_ = 0;
     BoxFocus focus_;
-    BoxFocus pressed_;
+    BoxFocus pressed_;           // the box the left button was pressed on, until released
+    bool pressedInside_ = false; // the mouse is over pressed_
+    bool spaceDown_ = false;     // Space is held on the focused box
     PaintStats stats_;
 };
 

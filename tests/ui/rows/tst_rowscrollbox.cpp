@@ -330,6 +330,46 @@ private slots:
         QCOMPARE(host.statements.size(), 2);
     }
 
+    // As a real check box: drawn pressed while the left button is held over it (not once the
+    // mouse has left it), clicked on the release; Space clicks on its release, and moving the
+    // focus while it is held lets it go without a click.
+    void pressedLook() {
+        showView();
+        const auto square = [&](int row, Box box) {
+            const QRect r = view->boxRect(row, box);
+            return view->viewport()->grab(QRect(r.left() + 2, r.top() + 4, 9, 9)).toImage();
+        };
+        const QImage up = square(0, Box::S);
+        const QPoint s = view->boxRect(0, Box::S).center();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, s);
+        const QImage down = square(0, Box::S);
+        QVERIFY(down != up);
+        QTest::mouseMove(view->viewport(), view->labelRect(0).topLeft() + QPoint(20, 5));
+        QCOMPARE(square(0, Box::S), up);
+        QTest::mouseMove(view->viewport(), s);
+        QCOMPARE(square(0, Box::S), down);
+        QVERIFY(host.statements.isEmpty());
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, s);
+        QCOMPARE(host.statements.size(), 1);
+        QVERIFY(rows.at(0).checked(Box::S));
+
+        view->setFocusBox({1, Box::U});
+        const QImage focusedUp = square(1, Box::U);
+        QTest::keyPress(view.get(), Qt::Key_Space);
+        QVERIFY(square(1, Box::U) != focusedUp);
+        QCOMPARE(host.statements.size(), 1);
+        QTest::keyRelease(view.get(), Qt::Key_Space);
+        QCOMPARE(host.statements.size(), 2);
+        QVERIFY(rows.at(1).checked(Box::U));
+
+        QTest::keyPress(view.get(), Qt::Key_Space);
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QTest::keyRelease(view.get(), Qt::Key_Space);
+        QCOMPARE(view->focusBox(), (BoxFocus{1, Box::I}));
+        QCOMPARE(host.statements.size(), 2);
+        QVERIFY(!rows.at(1).checked(Box::I));
+    }
+
     // Moving the focus down past the view scrolls it along; the wheel scrolls by steps of 14.
     void scrollingFollowsTheFocus() {
         showView();
