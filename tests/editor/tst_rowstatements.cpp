@@ -33,10 +33,13 @@ QString errorOf(const std::function<void()>& action) {
     return {};
 }
 
+// Ticks `boxes` with the flag set, as loading does; cbAll's following must leave the flag set.
 void setSilently(TfrTable& row, const QList<Box>& boxes) {
     Updating = true;
-    for (Box box : boxes)
+    for (Box box : boxes) {
         row.setChecked(box, true);
+        QVERIFY(Updating);
+    }
     Updating = false;
 }
 
@@ -152,6 +155,7 @@ void TestRowStatements::whileUpdatingNothingIsSent() {
     QCOMPARE(boxesOf(customer), QStringLiteral("Select Update Insert Delete References All"));
     Updating = true;
     customer.setChecked(Box::All, false); // no cascade while loading
+    QVERIFY(Updating);
     Updating = false;
     QCOMPARE(boxesOf(customer), QStringLiteral("Select Update Insert Delete References"));
     QVERIFY(s.host.sent.isEmpty());
