@@ -1,0 +1,237 @@
+#include "SessionTest.h"
+
+#include <QProcess>
+#include <cstdio>
+
+using namespace kestrel;
+using namespace kestrel::db;
+using namespace kestrel::test;
+using namespace kestrel::test::session;
+
+// How the database layer fails: the texts, and what is left usable afterwards.
+class TstDatabaseFailures : public LiveDatabaseTest {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { requireServer(); }
+
+    void connectingFails_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        const QString missing = server.embeddedPath("no-such-file.fdb");
+        const QString openFailed =
+            "I/O error during \"open\" operation for file \"%1\"\r\nError while trying to open "
+            "file\r\nNo such file or directory";
+        QTest::newRow("wrong password")
+            << server.remotePath("any.fdb") << "wrong"
+            << "Your user name and password are not defined. Ask your database administrator "
+               "to set up a Firebird login";
+        QTest::newRow("missing file over tcp")
+            << server.host() + ":" + missing << server.password() << openFailed.arg(missing);
+        QTest::newRow("missing file embedded")
+            << missing << server.password() << openFailed.arg(missing);
+        QTest::newRow("no name") << "" << server.password() << "Database name is missing";
+    }
+    void connectingFails() {
+        QFETCH(QString, path);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        Database db;
+        QCOMPARE(errorOf([&] { attach(db, path, password); }), expected);
+        QVERIFY(!db.connected());
+    }
+
+    void operationsNeedAConnection_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("start the transaction") << "start";
+        QTest::newRow("open a query") << "open";
+    }
+    void operationsNeedAConnection() {
+        QFETCH(QString, operation);
+        Database db;
+        Transaction tr(db);
+        Query query(db, tr);
+        query.sql() = usersSql;
+        const auto run = [&] {
+            if (operation == "start")
+                tr.setActive(true);
+            else
+                query.open();
+        };
+        QCOMPARE(errorOf(run), "Database is not connected");
+        QVERIFY(!tr.active());
+        QVERIFY(!query.isOpen());
+    }
+
+    void openingFails_data() {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unknown table")
+            << "select X from NOSUCHTABLE"
+            << "X"
+            << "Dynamic SQL Error\r\nSQL error code = -204\r\nTable unknown\r\nNOSUCHTABLE\r\n"
+               "At line 1, column 15";
+        QTest::newRow("field not in the result") << "select N from V"
+                                                 << "NOPE"
+                                                 << "Field NOPE not found";
+    }
+    void openingFails() {
+        QFETCH(QString, select);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        Database db;
+        Transaction tr(db);
+        Query query(db, tr);
+        query.sql() << select;
+        query.addField(field, 10);
+        attach(db, valuesDb, server.password());
+        QCOMPARE(errorOf([&] { query.open(); }), expected);
+        QVERIFY(!query.isOpen());
+        query.sql() = QStringList{"select N as " + field + " from V"};
+        query.open();
+        QCOMPARE(query.field(field), "-0.05");
+        query.close();
+        QVERIFY(!tr.active());
+    }
+
+    void executingNeedsAnActiveTransaction_data() {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("never started") << "never started";
+        QTest::newRow("committed") << "committed";
+        QTest::newRow("disconnected") << "disconnected";
+    }
+    void executingNeedsAnActiveTransaction() {
+        QFETCH(QString, state);
+        const QString db = workingDb(true);
+        Database database;
+        Transaction tr(database);
+        Statement exec(database, tr);
+        exec.sql() << "grant select on CUSTOMER to JOHN";
+        attach(database, db, server.password());
+        if (state != "never started") {
+            tr.setActive(true);
+            if (state == "committed")
+                tr.commit();
+            else
+                database.setConnected(false);
+        }
+        QCOMPARE(errorOf([&] { exec.execQuery(); }), "Transaction is not active");
+        QVERIFY(!tr.active());
+    }
+
+    void failedStatementLeavesTheTransactionUsable_data() { modes(); }
+    void failedStatementLeavesTheTransactionUsable() {
+        QFETCH(bool, remote);
+        const QString db = workingDb(remote);
+        Working main(db, server.password());
+        QCOMPARE(
+            errorOf([&] { main.run("grant select on NOSUCHTABLE to JOHN"); }),
+            "unsuccessful metadata update\r\nGRANT failed\r\nTable NOSUCHTABLE does not exist");
+        QVERIFY(main.tr.active());
+        main.run("grant select on CUSTOMER to JOHN");
+        QCOMPARE(main.privileges("JOHN"), QSet<QString>{"CUSTOMER:S"});
+        main.db.setConnected(false);
+        QCOMPARE(fixtures::privilegesOf(server, db, "JOHN"), QSet<QString>{"CUSTOMER:S"});
+    }
+
+    void failingCommitAtDisconnectIsRolledBackAndReported_data() {
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tcp, refused by a commit trigger")
+            << true << "guard"
+            << "exception 1\r\nE_COMMIT_GUARD\r\n" + fixtures::commitGuardMessage();
+        QTest::newRow("embedded, refused by a commit trigger")
+            << false << "guard"
+            << "exception 1\r\nE_COMMIT_GUARD\r\n" + fixtures::commitGuardMessage();
+        QTest::newRow("tcp, attachment killed") << true << "kill"
+                                                << "connection shutdown";
+    }
+    void failingCommitAtDisconnectIsRolledBackAndReported() {
+        QFETCH(bool, remote);
+        QFETCH(QString, fault);
+        QFETCH(QString, expected);
+        const QString db = workingDb(remote);
+        fixtures::installCommitGuard(server, db);
+        {
+            Working main(db, server.password());
+            main.run("grant select on CUSTOMER to JOHN");
+            if (fault == "guard")
+                main.run(fixtures::armCommitGuardSql());
+            else
+                fixtures::killOtherAttachments(server, db);
+            const QString message = errorOf([&] { main.db.setConnected(false); });
+            QVERIFY2(message.startsWith(expected), qPrintable(message));
+            QVERIFY(!main.db.connected());
+            QVERIFY(!main.tr.active());
+
+            attach(main.db, db, server.password());
+            main.tr.setActive(true);
+            QCOMPARE(main.privileges("JOHN"), QSet<QString>());
+            main.run("grant update on CUSTOMER to JOHN");
+        }
+        QCOMPARE(fixtures::privilegesOf(server, db, "JOHN"), QSet<QString>{"CUSTOMER:U"});
+        QCOMPARE(fixtures::readColumn(server, db, "select count(*) from COMMIT_GUARD"),
+                 QStringList{"0"});
+    }
+
+    void failingCommitAtDestructionIsRolledBackSilently() {
+        const QString db = workingDb(true);
+        fixtures::installCommitGuard(server, db);
+        {
+            Working main(db, server.password());
+            main.run("grant select on CUSTOMER to JOHN");
+            main.run(fixtures::armCommitGuardSql());
+        }
+        QCOMPARE(fixtures::privilegesOf(server, db, "JOHN"), QSet<QString>());
+        QCOMPARE(fixtures::readColumn(server, db, "select count(*) from COMMIT_GUARD"),
+                 QStringList{"0"});
+    }
+
+    void missingClientLibraryIsReported_data() {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("expected");
+        const QString text = "InterBase library %1 not found in the path. Please install InterBase "
+                             "to use this functionality";
+        QTest::newRow("no such file")
+            << "/nonexistent/libfbclient.so.2" << text.arg("/nonexistent/libfbclient.so.2");
+        QTest::newRow("not a client library") << "libm.so.6" << text.arg("libm.so.6");
+        QTest::newRow("default name") << ""
+                                      << "loaded";
+    }
+    void missingClientLibraryIsReported() {
+        QFETCH(QString, library);
+        QFETCH(QString, expected);
+        // A fresh process: the library, once loaded, stays loaded for the process.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KESTREL_DB_TEST_LOAD_ONLY", "1");
+        if (library.isEmpty())
+            env.remove("KESTREL_FBCLIENT");
+        else
+            env.insert("KESTREL_FBCLIENT", library);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), expected);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsSet("KESTREL_DB_TEST_LOAD_ONLY")) {
+        try {
+            Database db;
+            std::fputs("loaded", stdout);
+        } catch (const Error& error) {
+            std::fputs(error.message().toUtf8().constData(), stdout);
+        }
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TstDatabaseFailures test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_databasefailures.moc"
