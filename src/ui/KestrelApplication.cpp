@@ -1,5 +1,7 @@
 #include "ui/KestrelApplication.h"
 
+#include "core/Version.h"
+
 #include "core/Error.h"
 #include "ui/BusyMessage.h"
 #include "ui/Glyph.h"
@@ -22,6 +24,7 @@ KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(ar
     initKestrelResources();
     setWindowIcon(QIcon(loadGlyph(QStringLiteral(":/kestrel/kestrel.xpm"))));
     setTitle(QStringLiteral("Kestrel"));
+    setApplicationVersion(QString::fromLatin1(FileVersion));
 }
 
 void KestrelApplication::setTitle(const QString& title) {

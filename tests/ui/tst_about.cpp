@@ -268,6 +268,7 @@ private slots:
     void versionsFromTheBuild() {
         QCOMPARE(QString::fromLatin1(FileVersion), QStringLiteral("1.1.0.11"));
         QCOMPARE(QString::fromLatin1(ProductVersion), QStringLiteral("1.0.0.0"));
+        QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1.0.11"));
         QCOMPARE(TfoAbout().laVersion->text(), QStringLiteral("Версия 1.1"));
     }
 
