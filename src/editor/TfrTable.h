@@ -1,5 +1,9 @@
 #pragma once
 
+#include "editor/Box.h"
+#include "editor/RowHost.h"
+#include "editor/RowLayout.h"
+
 #include <QString>
 #include <array>
 
@@ -8,46 +12,15 @@ namespace kestrel::editor {
 // One global flag: while it is true, a change of any box of any row sends no statement.
 extern bool Updating;
 
-// The check boxes of an object row, in the order of the row's members.
-enum class Box { S, U, I, D, R, All, X };
-inline constexpr int BoxCount = 7;
-
-// What a row uses of the main window: the statement component, the user list's text and the
-// screen cursor.
-class RowHost {
-public:
-    virtual ~RowHost() = default;
-    // Runs one GRANT or REVOKE in the working transaction (sqExec). Throws Error.
-    virtual void execStatement(const QString& sql) = 0;
-    // The current text of the user list, unchanged.
-    virtual QString userText() const = 0;
-    // The hourglass cursor on (true) and back to normal (false).
-    virtual void setBusyCursor(bool busy) = 0;
-    // A box state or the selection of a row changed (the view repaints it).
-    virtual void rowChanged(int index) {}
-};
-
-// The designed row: 330 x 16; the boxes are anchored to the right edge.
-struct RowLayout {
-    static constexpr int DesignWidth = 330;
-    static constexpr int Height = 16;
-    static constexpr int LabelLeft = 2, LabelTop = 1, LabelWidth = 220, LabelHeight = 13;
-    static constexpr int BoxTop = -1, BoxWidth = 16, BoxHeight = 17;
-    // Left of each box in the designed row.
-    static int designLeft(Box box);
-    // The box's caption: its hint and the privilege keyword of its statement.
-    static QString caption(Box box);
-};
-
 // One object row (frTable0, frTable1, ...): a table or view (Kind 1) or a stored procedure
 // (Kind 2), with a name label and seven check boxes. A plain object: the scroll box draws it.
 class TfrTable {
 public:
     explicit TfrTable(RowHost& host);
 
-    QString objectName;  // "frTable" + index
-    int Tag = 0;         // selection mark: 1 selected, 0 not
-    int top = 0;         // position inside the scroll box
+    QString objectName; // "frTable" + index
+    int Tag = 0;        // selection mark: 1 selected, 0 not
+    int top = 0;        // position inside the scroll box
     int width = RowLayout::DesignWidth;
     unsigned char Kind = 0;
 
