@@ -15,4 +15,7 @@ public:
     QString message() const;
 };
 
+// The text the user reads for any failure: an Error's message, or another exception's what().
+QString messageOf(const std::exception& error);
+
 } // namespace kestrel

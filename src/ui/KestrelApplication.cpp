@@ -76,10 +76,7 @@ void KestrelApplication::showError(const QString& message) {
 }
 
 void KestrelApplication::showException(const std::exception& error) {
-    if (const auto* e = dynamic_cast<const Error*>(&error))
-        showError(e->message());
-    else
-        showError(QString::fromLocal8Bit(error.what()));
+    showError(messageOf(error));
 }
 
 bool KestrelApplication::notify(QObject* receiver, QEvent* event) {

@@ -60,12 +60,6 @@ QStringList listOf(const QComboBox* box) {
     return entries;
 }
 
-QString messageOf(const std::exception& error) {
-    if (const auto* e = dynamic_cast<const Error*>(&error))
-        return e->message();
-    return QString::fromLocal8Bit(error.what());
-}
-
 // Changes the list of cbUser while its text stays as it was and no change signal is sent.
 class KeepUserText {
 public:
