@@ -211,7 +211,9 @@ private slots:
         QTest::addColumn<Qt::CursorShape>("cursor");
         const QColor text = windowTextColor();
         const int centred = -1; // the left is chosen to centre the text
-        QTest::newRow("Label1") << "Label1" << QPoint(107, 8) << "Kestrel"
+        // The title stands at 107 when the font has Arial's metrics; a wider stand-in font
+        // widens it about the same centre.
+        QTest::newRow("Label1") << "Label1" << QPoint(centred, 8) << "Kestrel"
                                 << "Arial" << 48 << true << false << QColor(Qt::blue)
                                 << Qt::ArrowCursor;
         QTest::newRow("laVersion")
@@ -247,7 +249,7 @@ private slots:
         QCOMPARE(control->y(), pos.y());
         if (pos.x() >= 0)
             QCOMPARE(control->x(), pos.x());
-        else // the addresses stand centred like the rest of the window
+        else // centred like the rest of the window
             QVERIFY(qAbs(control->geometry().center().x() - 194) <= 1);
         QCOMPARE(control->font().families().value(0), family);
         QCOMPARE(control->font().pixelSize(), pixelSize);
