@@ -1,5 +1,6 @@
 #include "settings/ConnectionSettings.h"
 
+#include "SettingsTestSupport.h"
 #include "core/Error.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 
 using namespace kestrel;
 using namespace kestrel::settings;
+using kestrel::test::errorOf;
+using kestrel::test::storeUnderConfigHome;
 
 namespace {
 
@@ -26,15 +29,6 @@ ConnectionFields shownBefore() {
     return ConnectionFields{"old isc4", "old db", "old login", Untouched, Untouched, Untouched};
 }
 
-QString errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return QString();
-}
-
 void compareFields(const ConnectionFields& actual, const ConnectionFields& expected) {
     QCOMPARE(actual.isc4Path, expected.isc4Path);
     QCOMPARE(actual.dbPath, expected.dbPath);
@@ -42,19 +36,6 @@ void compareFields(const ConnectionFields& actual, const ConnectionFields& expec
     QCOMPARE(actual.isc4s, expected.isc4s);
     QCOMPARE(actual.dbs, expected.dbs);
     QCOMPARE(actual.logins, expected.logins);
-}
-
-// The per-user store as the program makes it, with $XDG_CONFIG_HOME set to configHome.
-RegistryStore storeUnderConfigHome(const QString& configHome) {
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
-    RegistryStore store;
-    if (wasSet)
-        qputenv("XDG_CONFIG_HOME", saved);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
-    return store;
 }
 
 // Files of this process may grow to limit bytes while it lives; a longer write fails (EFBIG)

@@ -1,5 +1,6 @@
 #include "settings/RegistryStore.h"
 
+#include "SettingsTestSupport.h"
 #include "core/Error.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,8 @@
 
 using namespace kestrel;
 using namespace kestrel::settings;
+using kestrel::test::errorOf;
+using kestrel::test::storeUnderConfigHome;
 
 namespace {
 
@@ -33,28 +36,6 @@ using Writes = QList<Write>;
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return QString();
-}
-
-// The per-user store as the program makes it, with $XDG_CONFIG_HOME set to configHome.
-RegistryStore storeUnderConfigHome(const QString& configHome) {
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
-    RegistryStore store;
-    if (wasSet)
-        qputenv("XDG_CONFIG_HOME", saved);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
-    return store;
 }
 
 // Child mode: writes count entries (forever when count < 0) named <prefix>-<n> into the history
