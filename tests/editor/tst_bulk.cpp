@@ -1,6 +1,7 @@
 // The Set and Clear buttons against a real dialect-1 working database on the private server:
 // which statements the selected rows send, in which order, and what the server then holds.
 #include "EditorSession.h"
+#include "SelectedRows.h"
 
 #include "core/Error.h"
 #include "editor/BulkAction.h"
@@ -14,6 +15,8 @@
 using namespace kestrel;
 using namespace kestrel::editor;
 using namespace kestrel::test;
+
+using kestrel::test::selectedIndexes;
 
 namespace {
 
@@ -57,15 +60,6 @@ QStringList visibleBoxes(const RowList& rows) {
         }
         if (!on.isEmpty())
             result << row.laTableName.caption.trimmed() + ':' + on;
-    }
-    return result;
-}
-
-QList<int> selectedIndexes(const RowList& rows) {
-    QList<int> result;
-    for (int i = 0; i < rows.count(); ++i) {
-        if (rows.at(i).IsSelected())
-            result << i;
     }
     return result;
 }

@@ -1,5 +1,6 @@
 // Selecting object rows by presses on their names and by the select-all toggle. Selection
 // touches no database: the rows' host fails the test if a statement is ever sent.
+#include "SelectedRows.h"
 #include "editor/RowList.h"
 #include "editor/SelectionRange.h"
 
@@ -8,6 +9,8 @@
 #include <memory>
 
 using namespace kestrel::editor;
+
+using kestrel::test::selectedIndexes;
 
 namespace {
 
@@ -21,15 +24,6 @@ public:
 };
 
 constexpr int RowCount = 10;
-
-QList<int> selectedIndexes(const RowList& rows) {
-    QList<int> result;
-    for (int i = 0; i < rows.count(); ++i) {
-        if (rows.at(i).IsSelected())
-            result << i;
-    }
-    return result;
-}
 
 QList<int> span(int first, int last) {
     QList<int> result;
