@@ -19,7 +19,7 @@ void Database::Impl::requireConnected() const {
 void Database::Impl::connect() {
     if (name.isEmpty())
         throw Error(QStringLiteral("Database name is missing"));
-    const ParameterBlock dpb(params);
+    const ParameterBlock dpb(userName, password);
     const QByteArray path = name.toUtf8();
     isc_db_handle attached = 0;
     StatusVector(*library).check(api().attachDatabase, 0, path.constData(), &attached,
@@ -77,12 +77,13 @@ void Database::setDatabaseName(const QString& name) {
     d->name = name;
 }
 
-QStringList& Database::params() {
-    return d->params;
+void Database::setLogin(const QString& userName, const QString& password) {
+    d->userName = userName;
+    d->password = password;
 }
 
-const QStringList& Database::params() const {
-    return d->params;
+QString Database::userName() const {
+    return d->userName;
 }
 
 bool Database::connected() const {
@@ -96,14 +97,6 @@ void Database::setConnected(bool connected) {
         d->connect();
     else
         d->disconnect();
-}
-
-void Database::setDefaultTransaction(Transaction* transaction) {
-    d->defaultTransaction = transaction;
-}
-
-Transaction* Database::defaultTransaction() const {
-    return d->defaultTransaction;
 }
 
 Database::Impl& Database::impl() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -32,10 +31,9 @@ public:
     QString databaseName() const;
     void setDatabaseName(const QString& name);
 
-    // Lines "user_name=..." and "password=..."; only these two are sent in the parameter
-    // block (no character set).
-    QStringList& params();
-    const QStringList& params() const;
+    // The login sent in the parameter block at the next attach (no character set).
+    void setLogin(const QString& userName, const QString& password);
+    QString userName() const;
 
     bool connected() const;
     // true: attaches; throws Error("Database name is missing") without a name, or the
@@ -44,10 +42,6 @@ public:
     // detached, and then Error with the server's text is thrown. Setting the value the
     // connection already has does nothing.
     void setConnected(bool connected);
-
-    // The transaction that queries started on this connection use by default.
-    void setDefaultTransaction(Transaction* transaction);
-    Transaction* defaultTransaction() const;
 
     // Used by Transaction, Query and Statement; not for the program's own code.
     struct Impl;

@@ -17,8 +17,8 @@ struct Database::Impl {
     std::shared_ptr<const ClientLibrary> library = ClientLibrary::acquire();
     isc_db_handle handle = 0;
     QString name;
-    QStringList params;
-    Transaction* defaultTransaction = nullptr;
+    QString userName;
+    QString password;
     std::vector<Transaction*> transactions;
     std::vector<SessionMember*> members;
 

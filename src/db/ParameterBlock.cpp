@@ -5,27 +5,19 @@
 
 namespace kestrel::db {
 
-ParameterBlock::ParameterBlock(const QStringList& params) {
+ParameterBlock::ParameterBlock(const QString& userName, const QString& password) {
     bytes_.append(char(isc_dpb_version1));
-    for (const QString& line : params) {
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            continue;
-        const QString name = line.left(equals).trimmed().toLower();
-        const QByteArray value = line.mid(equals + 1).toUtf8();
-        if (name == QLatin1String("user_name"))
-            add(char(isc_dpb_user_name), value, name);
-        else if (name == QLatin1String("password"))
-            add(char(isc_dpb_password), value, name);
-    }
+    add(char(isc_dpb_user_name), userName, QStringLiteral("user_name"));
+    add(char(isc_dpb_password), password, QStringLiteral("password"));
 }
 
-void ParameterBlock::add(char tag, const QByteArray& value, const QString& name) {
-    if (value.size() > 255)
+void ParameterBlock::add(char tag, const QString& value, const QString& name) {
+    const QByteArray bytes = value.toUtf8();
+    if (bytes.size() > 255)
         throw Error(QStringLiteral("The %1 is longer than 255 bytes").arg(name));
     bytes_.append(tag);
-    bytes_.append(char(value.size()));
-    bytes_.append(value);
+    bytes_.append(char(bytes.size()));
+    bytes_.append(bytes);
 }
 
 } // namespace kestrel::db

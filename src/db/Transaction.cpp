@@ -62,8 +62,7 @@ void Transaction::Impl::commitQuietly() noexcept {
     }
 }
 
-Transaction::Transaction(Database& database)
-    : d(std::make_unique<Impl>(Impl{&database, &database.impl()})) {
+Transaction::Transaction(Database& database) : d(std::make_unique<Impl>(Impl{&database.impl()})) {
     d->session->transactions.push_back(this);
 }
 
@@ -92,10 +91,6 @@ void Transaction::commit() {
 
 void Transaction::rollback() {
     d->rollback();
-}
-
-Database& Transaction::database() const {
-    return *d->database;
 }
 
 Transaction::Impl& Transaction::impl() const {

@@ -28,8 +28,6 @@ public:
     // failure, which is thrown. Throws Error("Transaction is not active") when inactive.
     void rollback();
 
-    Database& database() const;
-
     struct Impl;
     Impl& impl() const;
 

@@ -7,7 +7,6 @@ namespace kestrel::db {
 
 // The state of one Transaction.
 struct Transaction::Impl {
-    Database* database;
     // The database's state; null once the Database has been destroyed.
     Database::Impl* session;
     isc_tr_handle handle = 0;

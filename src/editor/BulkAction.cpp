@@ -16,10 +16,10 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
     };
     for (int i = 0, count = rows.count(); i < count; ++i) {
         TfrTable& row = rows.at(i);
-        if (row.Tag <= 0)
+        if (!row.isSelected())
             continue;
         outcome.noObject = false;
-        if (row.Kind == 1) {
+        if (row.Kind == ObjectKind::TableOrView) {
             if (pressed.A) {
                 row.setChecked(Box::All, grant);
             } else {
@@ -28,7 +28,7 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
                         row.setChecked(box, grant);
                 }
             }
-        } else if (row.Kind == 2) {
+        } else if (row.Kind == ObjectKind::Procedure) {
             if (pressed.X)
                 row.setChecked(Box::X, grant);
         }

@@ -17,11 +17,11 @@ struct BulkOutcome {
     bool showWarning() const { return noObject || noPrivilege; }
 };
 
-// The Set (grant = true) or Clear (grant = false) button: for each selected row (Tag > 0),
+// The Set (grant = true) or Clear (grant = false) button: for each selected row,
 // in list order,
-//   a table or view (Kind 1): with A pressed, cbAll alone is set to `grant`; otherwise each
+//   a table or view: with A pressed, cbAll alone is set to `grant`; otherwise each
 //     of cbS, cbU, cbI, cbD, cbR whose button is pressed, in that order;
-//   a procedure (Kind 2): cbX, when X is pressed.
+//   a procedure: cbX, when X is pressed.
 // Every box goes through TfrTable::setChecked, so only a box whose state really changes sends
 // its statement. Throws the Error of the first statement that fails, at once: the rows and
 // boxes after it are not touched, the statements before it stay sent. The selection is not

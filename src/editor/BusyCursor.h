@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/TfrTable.h"
+#include "editor/RowHost.h"
 
 namespace kestrel::editor {
 

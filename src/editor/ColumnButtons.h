@@ -12,7 +12,7 @@ struct ColumnButtons {
 
     // What a click on sbA does after it has pressed or raised A: S, U, I, D, R and X take A's
     // new state. A itself is never changed by the other buttons.
-    void sbAClick() { S = U = I = D = R = X = A; }
+    void followAll() { S = U = I = D = R = X = A; }
 };
 
 } // namespace kestrel::editor

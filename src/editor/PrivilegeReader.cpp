@@ -43,7 +43,7 @@ std::optional<Box> boxForPrivilege(QChar letter) {
 }
 
 void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName) {
-    UpdatingScope loading(false);
+    UpdatingScope loading(rows, false);
 
     for (int i = 0; i < rows.count(); ++i) {
         TfrTable& row = rows.at(i);

@@ -30,12 +30,12 @@ std::optional<Box> boxForPrivilege(QChar letter);
 
 // Loads the privileges of `userName` into the boxes of every row, sending no statement.
 // Expects `query` set up by setUpPrivilegesQuery on the working database and transaction.
-// With Updating set: unchecks cbS, cbU, cbI, cbD, cbR and cbX of every row (cbAll follows),
-// binds User to userName unchanged, opens the query and, for each record, checks the box of
-// the privilege's first letter on the last row whose caption equals the record's relation
-// name; records without a row or with another letter change nothing. Then closes the query
-// and sets Updating to false. When opening or fetching throws, the query is still closed and
-// Updating reset, the boxes keep what was loaded so far, and the Error goes on.
+// With the list's updating state set: unchecks cbS, cbU, cbI, cbD, cbR and cbX of every row (cbAll
+// follows), binds User to userName unchanged, opens the query and, for each record, checks the box
+// of the privilege's first letter on the last row whose caption equals the record's relation name;
+// records without a row or with another letter change nothing. Then closes the query and clears the
+// updating state. When opening or fetching throws, the query is still closed and the updating state
+// cleared, the boxes keep what was loaded so far, and the Error goes on.
 void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName);
 
 } // namespace kestrel::editor

@@ -4,13 +4,13 @@
 
 namespace kestrel::editor {
 
-QString privilegeStatement(bool grant, Box box, unsigned char kind, const QString& objectName,
+QString privilegeStatement(bool grant, Box box, ObjectKind kind, const QString& objectName,
                            const QString& userText) {
     QString sql;
     sql += grant ? QStringLiteral("grant ") : QStringLiteral("revoke ");
     sql += RowLayout::caption(box);
     sql += QStringLiteral(" on ");
-    if (kind == 2)
+    if (kind == ObjectKind::Procedure)
         sql += QStringLiteral("procedure ");
     sql += objectName;
     sql += QLatin1Char(' ');

@@ -7,10 +7,10 @@
 namespace kestrel::editor {
 
 // The GRANT or REVOKE statement of one box: the verb ("grant " / "revoke "), the box caption,
-// " on ", "procedure " for a procedure row (kind 2) and nothing otherwise, the object name as
+// " on ", "procedure " for a procedure row and nothing otherwise, the object name as
 // held (blank-padded, untouched), one blank, "to " / "from ", and the user text unchanged.
 // Nothing is quoted or escaped; use checkStatementNames first.
-QString privilegeStatement(bool grant, Box box, unsigned char kind, const QString& objectName,
+QString privilegeStatement(bool grant, Box box, ObjectKind kind, const QString& objectName,
                            const QString& userText);
 
 // True when `text` is one plain identifier as the server's dialect-1 parser reads it: an ASCII

@@ -4,19 +4,28 @@
 
 namespace kestrel::editor {
 
-// What a row uses of the main window: the statement component, the user list's text and the
-// screen cursor.
+// What a row needs from outside: a way to send its statement, the grantee's text and the
+// screen cursor. StatementHost is the program's; tests have their own.
 class RowHost {
 public:
     virtual ~RowHost() = default;
-    // Runs one GRANT or REVOKE in the working transaction (sqExec). Throws Error.
+    // Runs one GRANT or REVOKE in the working transaction. Throws Error.
     virtual void execStatement(const QString& sql) = 0;
     // The current text of the user list, unchanged.
     virtual QString userText() const = 0;
     // The hourglass cursor on (true) and back to normal (false).
     virtual void setBusyCursor(bool busy) = 0;
     // A box state or the selection of a row changed (the view repaints it).
-    virtual void rowChanged(int index) {}
+    virtual void rowChanged(int) {}
+};
+
+// What the window shows of the rows: the user list's text, the cursor and the repaint of a row.
+class RowView {
+public:
+    virtual ~RowView() = default;
+    virtual QString userText() const = 0;
+    virtual void setBusyCursor(bool busy) = 0;
+    virtual void rowChanged(int index) = 0;
 };
 
 } // namespace kestrel::editor

@@ -2,10 +2,20 @@
 
 namespace kestrel::editor {
 
-TfrTable& RowList::add(std::unique_ptr<TfrTable> row) {
+TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
+    const int n = count();
+    std::unique_ptr<TfrTable> row(new TfrTable(*this));
+    row->objectName = QStringLiteral("frTable") + QString::number(n);
+    row->top = n * (RowLayout::Height - 2);
+    row->width = width;
+    row->laTableName.Tag = n;
+    row->Kind = kind;
+    row->ApplyKind();
+    row->laTableName.bold = kind == ObjectKind::Procedure;
+    row->laTableName.caption = caption;
     TfrTable& added = *row;
     rows_.push_back(std::move(row));
-    lastByCaption_.insert(added.laTableName.caption, count() - 1);
+    lastByCaption_.insert(caption, n);
     return added;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ObjectKind.h"
+#include "editor/RowHost.h"
 #include "editor/TfrTable.h"
 
 #include <QHash>
@@ -11,14 +13,25 @@ namespace kestrel::editor {
 
 // The object rows of the scroll box, in creation order (index i is the row whose label Tag
 // is i), with a lookup from the label caption (as held, blank-padded) to the last row of that
-// caption.
+// caption. The rows send their statements through the list's host, and the list's updating
+// state silences them: while it is set, a change of any box of any row sends no statement.
 class RowList {
 public:
+    // `host` is not owned and must outlive the list.
+    explicit RowList(RowHost& host) : host_(host) {}
+    RowList(const RowList&) = delete;
+    RowList& operator=(const RowList&) = delete;
+
+    RowHost& host() const { return host_; }
+
     int count() const { return int(rows_.size()); }
     TfrTable& at(int index) const { return *rows_[size_t(index)]; }
 
-    // Appends a row whose caption is already set; it becomes index count() - 1.
-    TfrTable& add(std::unique_ptr<TfrTable> row);
+    // Makes the next row, index n = count(): named "frTable<n>", label Tag n, selection Tag 0,
+    // placed under the row before it (top n x (RowLayout::Height - 2)), `width` wide, of
+    // `kind` with its boxes shown accordingly (ApplyKind), bold for a procedure, and labelled
+    // `caption` exactly as given.
+    TfrTable& add(ObjectKind kind, const QString& caption, int width = RowLayout::DesignWidth);
     // Frees every row.
     void clear();
 
@@ -26,9 +39,15 @@ public:
     // trailing blanks included), or nullptr. Constant time.
     TfrTable* findLast(const QString& caption) const;
 
+    // While true, box changes send no statement. False for a new list.
+    bool updating() const { return updating_; }
+    void setUpdating(bool updating) { updating_ = updating; }
+
 private:
+    RowHost& host_;
     std::vector<std::unique_ptr<TfrTable>> rows_;
     QHash<QString, int> lastByCaption_;
+    bool updating_ = false;
 };
 
 } // namespace kestrel::editor

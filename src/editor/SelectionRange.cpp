@@ -7,7 +7,7 @@ namespace kestrel::editor {
 namespace {
 
 void setSelected(TfrTable& row, bool selected) {
-    if (row.IsSelected() == selected)
+    if (row.isSelected() == selected)
         return;
     if (selected)
         row.Select();
@@ -35,18 +35,18 @@ SelectionRange SelectionRange::forShiftPress(int count, int index,
     SelectionRange range;
     if (takeDown) {
         range = {index, down};
-        while (range.Last + 1 < count && isSelected(range.Last + 1))
-            ++range.Last;
+        while (range.last + 1 < count && isSelected(range.last + 1))
+            ++range.last;
     } else {
         range = {up, index};
-        while (range.First - 1 >= 0 && isSelected(range.First - 1))
-            --range.First;
+        while (range.first - 1 >= 0 && isSelected(range.first - 1))
+            --range.first;
     }
     return range;
 }
 
 SelectionRange SelectionRange::forShiftPress(const RowList& rows, int index) {
-    return forShiftPress(rows.count(), index, [&rows](int i) { return rows.at(i).IsSelected(); });
+    return forShiftPress(rows.count(), index, [&rows](int i) { return rows.at(i).isSelected(); });
 }
 
 void selectObject(RowList& rows, int index, bool shift, bool ctrl) {
@@ -57,7 +57,7 @@ void selectObject(RowList& rows, int index, bool shift, bool ctrl) {
             setSelected(rows.at(i), range.contains(i));
     } else if (ctrl) {
         TfrTable& row = rows.at(index);
-        setSelected(row, !row.IsSelected());
+        setSelected(row, !row.isSelected());
     } else {
         for (int i = 0; i < count; ++i)
             setSelected(rows.at(i), i == index);

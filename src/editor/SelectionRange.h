@@ -6,27 +6,27 @@ namespace kestrel::editor {
 
 class RowList;
 
-// The rows First to Last (both included) that a Shift-press on a row leaves selected.
+// The rows first to last (both included) that a Shift-press on a row leaves selected.
 struct SelectionRange {
-    int First = 0;
-    int Last = -1;
+    int first = 0;
+    int last = -1;
 
     // The range of a Shift-press on row `index` among `count` rows whose selection states
     // `isSelected(i)` gives (0 <= i < count). Expects 0 <= index < count.
     //
     // Up is the nearest selected row above index (or -1), Down the nearest below (or count).
     //   none on either side:  0 .. index
-    //   only Down:            index .. Down, Last extended down over Down's run
-    //   only Up:              Up .. index, First extended up over Up's run
+    //   only Down:            index .. Down, last extended down over Down's run
+    //   only Up:              Up .. index, first extended up over Up's run
     //   both:                 the nearer of the two as above; on a tie the one above
     // The result always contains index. Looks at no row more than once beyond the two
     // searches and the run extension, so it is linear in count at worst.
     static SelectionRange forShiftPress(int count, int index,
                                         const std::function<bool(int)>& isSelected);
-    // The same for the rows of `rows` (a row is selected when IsSelected()).
+    // The same for the rows of `rows` (a row is selected when isSelected()).
     static SelectionRange forShiftPress(const RowList& rows, int index);
 
-    bool contains(int i) const { return First <= i && i <= Last; }
+    bool contains(int i) const { return first <= i && i <= last; }
 };
 
 // A press on the name of row `index` with the Shift and Ctrl keys as given (other keys and the

@@ -2,15 +2,14 @@
 
 #include "editor/BusyCursor.h"
 #include "editor/PrivilegeStatement.h"
+#include "editor/RowList.h"
 #include "editor/UpdatingScope.h"
 
 namespace kestrel::editor {
 
-bool Updating = false;
-
 namespace {
 
-constexpr int index(Box box) {
+constexpr int slot(Box box) {
     return int(box);
 }
 
@@ -21,29 +20,27 @@ constexpr Box tableBoxes[] = {Box::S, Box::U, Box::I, Box::D, Box::R};
 
 } // namespace
 
-TfrTable::TfrTable(RowHost& host) : host_(host) {}
-
 void TfrTable::ApplyKind() {
-    const bool table = Kind == 1;
-    visible_[index(Box::All)] = table;
+    const bool table = Kind == ObjectKind::TableOrView;
+    visible_[slot(Box::All)] = table;
     for (Box box : tableBoxes)
-        visible_[index(box)] = table;
-    visible_[index(Box::X)] = Kind == 2;
+        visible_[slot(box)] = table;
+    visible_[slot(Box::X)] = Kind == ObjectKind::Procedure;
 }
 
 bool TfrTable::checked(Box box) const {
-    return checked_[index(box)];
+    return checked_[slot(box)];
 }
 
 bool TfrTable::visible(Box box) const {
-    return visible_[index(box)];
+    return visible_[slot(box)];
 }
 
 void TfrTable::setChecked(Box box, bool checked) {
-    if (checked_[index(box)] == checked)
+    if (checked_[slot(box)] == checked)
         return;
-    checked_[index(box)] = checked;
-    host_.rowChanged(laTableName.Tag);
+    checked_[slot(box)] = checked;
+    list_.host().rowChanged(index());
     cbAllClick(box);
 }
 
@@ -56,31 +53,32 @@ int TfrTable::boxLeft(Box box) const {
 }
 
 void TfrTable::cbAllClick(Box sender) {
-    if (!Updating) {
+    if (!list_.updating()) {
         // The states from before the change, to put back when the statement is refused.
         std::array<bool, BoxCount> before = checked_;
-        before[index(sender)] = !checked_[index(sender)];
+        before[slot(sender)] = !checked_[slot(sender)];
 
         if (sender == Box::All) {
-            UpdatingScope silent;
+            UpdatingScope silent(list_);
             for (Box box : cascade)
                 setChecked(box, checked(Box::All));
         }
 
         const bool grant = checked(sender);
         try {
-            BusyCursor busy(host_);
+            RowHost& host = list_.host();
+            BusyCursor busy(host);
             if (visible(sender)) {
-                const QString user = host_.userText();
+                const QString user = host.userText();
                 checkStatementNames(user, laTableName.caption);
-                host_.execStatement(
+                host.execStatement(
                     privilegeStatement(grant, sender, Kind, laTableName.caption, user));
             }
         } catch (...) {
-            UpdatingScope silent;
+            UpdatingScope silent(list_);
             for (Box box : cascade)
-                setChecked(box, before[index(box)]);
-            setChecked(Box::All, before[index(Box::All)]);
+                setChecked(box, before[slot(box)]);
+            setChecked(Box::All, before[slot(Box::All)]);
             throw;
         }
     }
@@ -95,11 +93,11 @@ void TfrTable::cbAllClick(Box sender) {
         return true;
     };
     if (all(true)) {
-        UpdatingScope silent;
+        UpdatingScope silent(list_);
         setChecked(Box::All, true);
     }
     if (all(false)) {
-        UpdatingScope silent;
+        UpdatingScope silent(list_);
         setChecked(Box::All, false);
     }
 }
@@ -108,18 +106,14 @@ void TfrTable::Select() {
     if (Tag == 1)
         return;
     Tag = 1;
-    host_.rowChanged(laTableName.Tag);
+    list_.host().rowChanged(index());
 }
 
 void TfrTable::Unselect() {
     if (Tag == 0)
         return;
     Tag = 0;
-    host_.rowChanged(laTableName.Tag);
-}
-
-bool TfrTable::IsSelected() const {
-    return Tag == 1;
+    list_.host().rowChanged(index());
 }
 
 } // namespace kestrel::editor

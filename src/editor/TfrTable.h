@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Box.h"
+#include "editor/ObjectKind.h"
 #include "editor/RowHost.h"
 #include "editor/RowLayout.h"
 
@@ -9,20 +10,18 @@
 
 namespace kestrel::editor {
 
-// One global flag: while it is true, a change of any box of any row sends no statement.
-extern bool Updating;
+class RowList;
 
-// One object row (frTable0, frTable1, ...): a table or view (Kind 1) or a stored procedure
-// (Kind 2), with a name label and seven check boxes. A plain object: the scroll box draws it.
+// One object row (frTable0, frTable1, ...): a table or view or a stored procedure, with a name
+// label and seven check boxes. A plain object: the scroll box draws it. Rows are made by their
+// RowList (RowList::add), which they belong to for their whole life.
 class TfrTable {
 public:
-    explicit TfrTable(RowHost& host);
-
     QString objectName; // "frTable" + index
     int Tag = 0;        // selection mark: 1 selected, 0 not
     int top = 0;        // position inside the scroll box
     int width = RowLayout::DesignWidth;
-    unsigned char Kind = 0;
+    ObjectKind Kind = ObjectKind::None;
 
     // The label: the object name exactly as delivered (blank-padded, never trimmed), its Tag
     // (the row's index among the rows) and whether it is drawn bold (procedures).
@@ -32,7 +31,11 @@ public:
         bool bold = false;
     } laTableName;
 
-    // Shows cbAll, cbS..cbR for Kind 1 and cbX for Kind 2; hides the others.
+    // The two meanings of Tag: the row's index in its list, and its selection.
+    int index() const { return laTableName.Tag; }
+    bool isSelected() const { return Tag == 1; }
+
+    // Shows cbAll, cbS..cbR for a table or view and cbX for a procedure; hides the others.
     void ApplyKind();
 
     bool checked(Box box) const;
@@ -47,23 +50,25 @@ public:
     // Left of a box relative to the row's left edge, for the current width.
     int boxLeft(Box box) const;
 
-    // The one change handler of all seven boxes; `sender` has just changed its state. With
-    // Updating false: cbAll first passes its state on to the other six boxes silently; then,
-    // with the busy cursor on (and off again on every path), a visible sender sends one
-    // statement (privilegeStatement) once the user text and the object name have passed
-    // checkStatementNames; a hidden one sends nothing. Unless the sender is cbAll, cbAll then
-    // follows the five table boxes (all checked: checked; none: unchecked) without a statement.
-    // Throws Error when the names are refused or the statement fails; the boxes changed by this
-    // change (the sender, and for cbAll the cascaded boxes and cbAll) are then put back
-    // silently first, and Updating is left as it was.
+    // The one change handler of all seven boxes; `sender` has just changed its state. While
+    // the row list is not updating: cbAll first passes its state on to the other six boxes
+    // silently; then, with the busy cursor on (and off again on every path), a visible sender
+    // sends one statement (privilegeStatement) once the user text and the object name have
+    // passed checkStatementNames; a hidden one sends nothing. Unless the sender is cbAll, cbAll
+    // then follows the five table boxes (all checked: checked; none: unchecked) without a
+    // statement. Throws Error when the names are refused or the statement fails; the boxes
+    // changed by this change (the sender, and for cbAll the cascaded boxes and cbAll) are then
+    // put back silently first, and the list's updating state is left as it was.
     void cbAllClick(Box sender);
 
     void Select();
     void Unselect();
-    bool IsSelected() const;
 
 private:
-    RowHost& host_;
+    friend class RowList;
+    explicit TfrTable(RowList& list) : list_(list) {}
+
+    RowList& list_;
     std::array<bool, BoxCount> checked_{};
     std::array<bool, BoxCount> visible_{};
 };

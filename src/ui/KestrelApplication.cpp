@@ -40,14 +40,11 @@ int KestrelApplication::run() {
         setTitle(QStringLiteral("Kestrel"));
         try {
             mainWindow = std::make_unique<TfoMain>();
-            foMain = mainWindow.get();
-            connectDialog = std::make_unique<TfoConnect>();
-            foConnect = connectDialog.get();
+            connectDialog = std::make_unique<TfoConnect>(*mainWindow);
+            mainWindow->setConnectDialog(connectDialog.get());
         } catch (const std::exception& error) {
             CloseMessage();
             showException(error);
-            foConnect = nullptr;
-            foMain = nullptr;
             return 1;
         }
         CloseMessage();
@@ -57,9 +54,8 @@ int KestrelApplication::run() {
     const int result = exec();
 
     mainWindow->disconnectDatabases();
-    foConnect = nullptr;
+    mainWindow->setConnectDialog(nullptr);
     connectDialog.reset();
-    foMain = nullptr;
     mainWindow.reset();
     return result;
 }

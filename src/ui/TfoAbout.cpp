@@ -6,7 +6,6 @@
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/MainFont.h"
-#include "ui/TfoMain.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -54,7 +53,7 @@ int centredLeft(int ownerLeft, int ownerWidth, int width) {
 
 } // namespace
 
-TfoAbout::TfoAbout(QWidget* parent)
+TfoAbout::TfoAbout(QWidget* parent, const QWidget* mainWindow)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("foAbout"));
@@ -101,7 +100,7 @@ TfoAbout::TfoAbout(QWidget* parent)
     BitBtn1->setFocus();
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 
-    centre();
+    centre(mainWindow);
     FormCreate(this);
 }
 
@@ -118,12 +117,12 @@ void TfoAbout::placeDate() {
     laDate->move(qMax(DesignDateLeft, laVersion->x() + laVersion->width() + DateGap), 72);
 }
 
-void TfoAbout::centre() {
+void TfoAbout::centre(const QWidget* mainWindow) {
     QRect owner;
     if (parentWidget())
         owner = parentWidget()->window()->frameGeometry();
-    else if (foMain)
-        owner = foMain->frameGeometry();
+    else if (mainWindow)
+        owner = mainWindow->frameGeometry();
     else if (QWidget* active = QApplication::activeWindow(); active && active != this)
         owner = active->frameGeometry();
     else if (QScreen* screen = QGuiApplication::primaryScreen())
@@ -132,7 +131,7 @@ void TfoAbout::centre() {
          centredLeft(owner.y(), owner.height(), DesignOuterHeight));
 }
 
-void TfoAbout::FormCreate(QObject* Sender) {
+void TfoAbout::FormCreate(QObject*) {
     if (const auto caption =
             fileDateCaption(QCoreApplication::applicationFilePath(), QLocale::system())) {
         laDate->setText(*caption);
@@ -140,11 +139,11 @@ void TfoAbout::FormCreate(QObject* Sender) {
     }
 }
 
-void TfoAbout::laHTTPClick(QObject* Sender) {
+void TfoAbout::laHTTPClick(QObject*) {
     QDesktopServices::openUrl(QUrl(laHTTP->text()));
 }
 
-void TfoAbout::laMailClick(QObject* Sender) {
+void TfoAbout::laMailClick(QObject*) {
     QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + laMail->text()));
 }
 

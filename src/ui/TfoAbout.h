@@ -28,19 +28,19 @@ public:
 
     // Creates the window hidden, named "foAbout", every control at its design place, and
     // runs FormCreate. Positioned centred over `parent`'s window when one is given, else
-    // over the main window foMain when there is one, else over the application's active
+    // over `mainWindow` when one is given, else over the application's active
     // window, else on the primary screen; a coordinate that would be negative becomes 0.
     // Never throws.
-    explicit TfoAbout(QWidget* parent = nullptr);
+    explicit TfoAbout(QWidget* parent = nullptr, const QWidget* mainWindow = nullptr);
 
     // Sets laDate to the date caption of the program's own file (its local last-write date
     // in the system locale's short format); when the file is not found, laDate keeps
     // "(10.02.2000)".
-    void FormCreate(QObject* Sender);
+    void FormCreate(QObject*);
     // Hands laHTTP's text to the desktop to open; the outcome is ignored.
-    void laHTTPClick(QObject* Sender);
+    void laHTTPClick(QObject*);
     // Hands "mailto:" + laMail's text to the desktop to open; the outcome is ignored.
-    void laMailClick(QObject* Sender);
+    void laMailClick(QObject*);
 
     QLabel* Label1;
     QLabel* laVersion;
@@ -56,7 +56,7 @@ protected:
 private:
     QLabel* addLabel(const char* name, const QString& text, const QFont& font);
     void placeDate();
-    void centre();
+    void centre(const QWidget* mainWindow);
 
     QObject* pressed_ = nullptr; // the link label the left button went down on
 };

@@ -21,8 +21,6 @@
 
 namespace kestrel::ui {
 
-TfoConnect* foConnect = nullptr;
-
 namespace {
 
 QComboBox* pathBox(QWidget* parent, int left, int top, int width) {
@@ -77,42 +75,10 @@ private:
     QString text_;
 };
 
-void connectDatabase(db::Database& database, const QString& path, const QString& login,
-                     const QString& password) {
-    database.setDatabaseName(path);
-    database.params().clear();
-    database.params() << QStringLiteral("user_name=") + login
-                      << QStringLiteral("password=") + password;
-    database.setConnected(true);
-}
-
-// One object row per record of `query`, named and placed after the rows before it.
-void addRows(TfoMain& main, db::Query& query, const QString& column, unsigned char kind, int& n,
-             int& y, int width) {
-    query.open();
-    while (!query.eof()) {
-        auto row = std::make_unique<editor::TfrTable>(main);
-        row->objectName = QStringLiteral("frTable") + QString::number(n);
-        row->top = y;
-        y = row->top + editor::RowLayout::Height - 2;
-        row->width = width;
-        row->laTableName.Tag = n;
-        row->Kind = kind;
-        row->ApplyKind();
-        row->laTableName.bold = kind == 2;
-        row->laTableName.caption = query.field(column);
-        main.rows.add(std::move(row));
-        main.SBox->rowsChanged();
-        ++n;
-        query.next();
-    }
-    query.close();
-}
-
 } // namespace
 
-TfoConnect::TfoConnect(QWidget* parent)
-    : QDialog(parent), programFolder_(QCoreApplication::applicationDirPath()) {
+TfoConnect::TfoConnect(TfoMain& main, QWidget* parent)
+    : QDialog(parent), main_(main), programFolder_(QCoreApplication::applicationDirPath()) {
     setObjectName(QStringLiteral("foConnect"));
     setWindowTitle(QStringLiteral("Подключение"));
     setFont(designFont());
@@ -166,7 +132,7 @@ void TfoConnect::createControls() {
     connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
 }
 
-void TfoConnect::FormCreate(QObject* Sender) {
+void TfoConnect::FormCreate(QObject*) {
     const int clientWidth = cbISC4Path->width() + 2 * cbISC4Path->x();
     const int clientHeight = buOK->y() + threeHalves(buOK->height());
     resize(clientWidth, clientHeight);
@@ -176,15 +142,13 @@ void TfoConnect::FormCreate(QObject* Sender) {
 }
 
 void TfoConnect::showEvent(QShowEvent* event) {
-    if (foMain) {
-        const QRect owner = foMain->frameGeometry();
-        move(owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    const QRect owner = main_.frameGeometry();
+    move(owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     QDialog::showEvent(event);
     FormShow(this);
 }
 
-void TfoConnect::FormShow(QObject* Sender) {
+void TfoConnect::FormShow(QObject*) {
     settings::ConnectionFields fields{cbISC4Path->currentText(), cbDBPath->currentText(),
                                       cbLogin->currentText(),    listOf(cbISC4Path),
                                       listOf(cbDBPath),          listOf(cbLogin)};
@@ -208,16 +172,17 @@ void TfoConnect::FormShow(QObject* Sender) {
     edPassword->setFocus();
 }
 
-void TfoConnect::FormDestroy(QObject* Sender) {
+void TfoConnect::FormDestroy(QObject*) {
     RegIni.reset();
 }
 
-void TfoConnect::buOKClick(QObject* Sender) {
+void TfoConnect::buOKClick(QObject*) {
     if (edPassword->text().isEmpty()) {
         errorBox(QStringLiteral("Пароль не задан"));
         return;
     }
-    TfoMain& main = *foMain;
+    TfoMain& main = main_;
+    session::Session& session = main.session();
 
     main.laDBPath->clear();
     main.laDBPath->adjustSize();
@@ -236,59 +201,16 @@ void TfoConnect::buOKClick(QObject* Sender) {
         main.cbUser->clear();
         main.cbUser->addItem(QStringLiteral("none"));
     }
-    main.rows.clear();
+    session.rows.clear();
     main.SBox->rowsChanged();
-
-    if (main.dbISC4.connected())
-        main.dbISC4.setConnected(false);
-    if (main.dbMain.connected())
-        main.dbMain.setConnected(false);
+    session.disconnect();
 
     BusyMessage busy(BusyMessage::Global, QStringLiteral("Соединение с базой пользователей..."));
+    busy_ = &busy;
     try {
-        const QString login = cbLogin->currentText();
-        const QString password = edPassword->text();
-        connectDatabase(main.dbISC4, cbISC4Path->currentText(), login, password);
-        {
-            KeepUserText keep(main.cbUser);
-            main.quUsers.open();
-            while (!main.quUsers.eof()) {
-                main.cbUser->addItem(main.quUsers.field(QStringLiteral("USER_NAME")));
-                main.quUsers.next();
-            }
-            main.quUsers.close();
-        }
-        main.dbISC4.setConnected(false);
-        {
-            const QSignalBlocker blocker(main.cbUser);
-            main.cbUser->setCurrentIndex(0);
-            main.cbUser->setEditText(main.cbUser->itemText(0));
-        }
-        busy.setText(QStringLiteral("Соединение с рабочей базой..."));
-        connectDatabase(main.dbMain, cbDBPath->currentText(), login, password);
-        main.trMain.setActive(true);
-
-        int n = 0;
-        int y = 0;
-        const int rowWidth = main.SBox->width() - 25;
-        addRows(main, main.quTables, QStringLiteral("RDB$RELATION_NAME"), 1, n, y, rowWidth);
-        addRows(main, main.quProcs, QStringLiteral("RDB$PROCEDURE_NAME"), 2, n, y, rowWidth);
-
-        if (main.rows.count() > 0) {
-            const editor::TfrTable& first = main.rows.at(0);
-            using editor::Box;
-            const std::pair<QToolButton*, Box> columns[] = {
-                {main.sbS, Box::S}, {main.sbU, Box::U}, {main.sbI, Box::I},  {main.sbD, Box::D},
-                {main.sbR, Box::R}, {main.sbX, Box::X}, {main.sbA, Box::All}};
-            for (const auto& [button, box] : columns)
-                button->move(first.boxLeft(box) + 2, button->y());
-        }
-
-        main.ReadPrivileges(main.cbUser->currentText());
-
-        settings::saveConnectionSettings(
-            *RegIni, {cbISC4Path->currentText(), cbDBPath->currentText(), login, {}, {}, {}});
-
+        session.connect({cbISC4Path->currentText(), cbDBPath->currentText(), cbLogin->currentText(),
+                         edPassword->text()},
+                        *RegIni, *this);
         for (QWidget* component : main.components()) {
             const int tag = TfoMain::tagOf(component);
             if (tag <= 0)
@@ -300,15 +222,59 @@ void TfoConnect::buOKClick(QObject* Sender) {
         main.laDBPath->setText(cbDBPath->currentText());
         main.laDBPath->adjustSize();
     } catch (const std::exception& error) {
+        busy_ = nullptr;
         CloseMessage();
         errorBox(messageOf(error));
         return;
     }
+    busy_ = nullptr;
     CloseMessage();
     accept();
 }
 
-void TfoConnect::TimerTimer(QObject* Sender) {
+void TfoConnect::stepStarted(const QString& text) {
+    if (busy_)
+        busy_->setText(text);
+}
+
+void TfoConnect::userRead(const QString& name) {
+    KeepUserText keep(main_.cbUser);
+    main_.cbUser->addItem(name);
+}
+
+QString TfoConnect::chooseFirstUser() {
+    const QSignalBlocker blocker(main_.cbUser);
+    main_.cbUser->setCurrentIndex(0);
+    main_.cbUser->setEditText(main_.cbUser->itemText(0));
+    return main_.cbUser->currentText();
+}
+
+int TfoConnect::rowWidth() const {
+    return main_.SBox->width() - 25;
+}
+
+void TfoConnect::rowsAdded() {
+    main_.SBox->rowsChanged();
+}
+
+void TfoConnect::rowsMade() {
+    const editor::RowList& rows = main_.session().rows;
+    if (rows.count() == 0)
+        return;
+    const editor::TfrTable& first = rows.at(0);
+    using editor::Box;
+    const std::pair<QToolButton*, Box> columns[] = {
+        {main_.sbS, Box::S}, {main_.sbU, Box::U}, {main_.sbI, Box::I},  {main_.sbD, Box::D},
+        {main_.sbR, Box::R}, {main_.sbX, Box::X}, {main_.sbA, Box::All}};
+    for (const auto& [button, box] : columns)
+        button->move(first.boxLeft(box) + 2, button->y());
+}
+
+void TfoConnect::readPrivileges(const QString& user) {
+    main_.ReadPrivileges(user);
+}
+
+void TfoConnect::TimerTimer(QObject*) {
     Timer->stop();
     edPassword->setText(settings::storedPassword(programFolder_));
     edPassword->repaint();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/ConnectionView.h"
 #include "settings/RegistryStore.h"
 
 #include <QComboBox>
@@ -13,20 +14,22 @@
 
 namespace kestrel::ui {
 
+class BusyMessage;
+class TfoMain;
+
 // The connect dialog "Подключение": the security database path, the working database path,
 // the login and the password, with the remembered values and their history. Created once at
 // start-up, hidden, and shown modally for every connection. Its OK button runs the connection
-// sequence that empties and then fills the main window foMain; the dialog closes when that
-// succeeds, after the automatic connection of Timer whatever its outcome, or on cancel (Esc,
-// buCancel, the close box).
-//
-// Expects foMain to be set whenever buOKClick runs.
-class TfoConnect : public QDialog {
+// sequence of the main window's session, which empties and then fills the main window; the
+// dialog closes when that succeeds, after the automatic connection of Timer whatever its
+// outcome, or on cancel (Esc, buCancel, the close box).
+class TfoConnect : public QDialog, private session::ConnectionView {
     Q_OBJECT
 public:
-    // Owned by the application (no parent unless given); named "foConnect"; every control at
-    // its design position, then FormCreate. Timer disabled.
-    explicit TfoConnect(QWidget* parent = nullptr);
+    // The dialog of `main` (which must outlive it), owned by the application (no parent
+    // unless given); named "foConnect"; every control at its design position, then
+    // FormCreate. Timer disabled.
+    explicit TfoConnect(TfoMain& main, QWidget* parent = nullptr);
     // Runs FormDestroy.
     ~TfoConnect() override;
 
@@ -53,35 +56,35 @@ public:
     // Client area := 2 x left of cbISC4Path + its width by top of buOK + 1.5 x its height
     // (rounded half to even): 364 x 250 with the design sizes; buCancel moves so that the gap
     // right of it equals the gap left of buOK (left 186). Creates RegIni, sets RegPath.
-    void FormCreate(QObject* Sender);
+    void FormCreate(QObject*);
     // At every showing: loads the three texts (saved or default) and their history lists from
     // RegIni, empties edPassword and gives it the focus. A failing read goes to the
     // application's default error box; the later steps are then skipped and the dialog opens
     // all the same. Never throws.
-    void FormShow(QObject* Sender);
+    void FormShow(QObject*);
     // Frees RegIni.
-    void FormDestroy(QObject* Sender);
+    void FormDestroy(QObject*);
 
     // The connection sequence. An empty edPassword: the error box "Пароль не задан" and
     // nothing else. Otherwise: empties laDBPath, disables the main window's
     // connection-dependent controls (toggle buttons raised), resets cbUser's list to "none",
-    // frees the rows, disconnects dbISC4 and dbMain (committing the previous work), then under
-    // a busy message: reads the user names from the security database, chooses entry 0 of
-    // cbUser, connects to the working database and starts trMain, creates one row per table,
-    // view and procedure, aligns the column buttons over the first row, reads the chosen
-    // user's privileges, saves the settings, enables the controls and shows the path; then
-    // accepts the dialog. cbUser's change signals are blocked while the sequence sets it.
+    // then the session frees the rows and disconnects dbISC4 and dbMain (committing the
+    // previous work); then under a busy message the session connects (Session::connect: the
+    // user names into cbUser, entry 0 chosen, the rows made, the column buttons aligned over
+    // the first row, the chosen user's privileges read, the settings saved); the controls are
+    // enabled and the path shown; then the dialog is accepted. cbUser's change signals are
+    // blocked while the sequence sets it.
     //
     // A failure after the busy message is shown closes it and shows its message in an error
     // box; nothing is undone, the dialog's result is left as it was, and buOKClick returns
     // normally. A failure while disconnecting the previous connections is not caught: its
     // kestrel::Error leaves buOKClick before the busy message is shown.
-    void buOKClick(QObject* Sender);
+    void buOKClick(QObject*);
 
     // Timer's event: stops Timer, puts the stored password (kestrel.ini beside the program)
     // into edPassword and repaints it; when it is not empty, runs buOKClick and then accepts
     // the dialog, whatever buOKClick achieved (unless buOKClick threw, which goes on).
-    void TimerTimer(QObject* Sender);
+    void TimerTimer(QObject*);
 
     // The folder whose kestrel.ini TimerTimer reads; the program's folder unless set (tests).
     QString programFolder() const { return programFolder_; }
@@ -94,10 +97,19 @@ protected:
 private:
     void createControls();
 
+    // ConnectionView: the busy message, cbUser and the rows of the main window.
+    void stepStarted(const QString& text) override;
+    void userRead(const QString& name) override;
+    QString chooseFirstUser() override;
+    int rowWidth() const override;
+    void rowsAdded() override;
+    void rowsMade() override;
+    void readPrivileges(const QString& user) override;
+
+    TfoMain& main_;
+    BusyMessage* busy_ = nullptr; // the connection sequence's busy message while it runs
+
     QString programFolder_;
 };
-
-// The connect dialog; set by start-up, null before and after.
-extern TfoConnect* foConnect;
 
 } // namespace kestrel::ui

@@ -3,7 +3,6 @@
 #include "core/Layout.h"
 #include "editor/BulkAction.h"
 #include "editor/OwnLogin.h"
-#include "editor/PrivilegeReader.h"
 #include "editor/SelectionRange.h"
 #include "ui/BusyMessage.h"
 #include "ui/FontColor.h"
@@ -23,8 +22,6 @@
 #include <utility>
 
 namespace kestrel::ui {
-
-TfoMain* foMain = nullptr;
 
 namespace {
 
@@ -58,24 +55,8 @@ QLabel* label(QLabel* label, int left, int top, const QString& caption) {
 
 } // namespace
 
-TfoMain::TfoMain()
-    : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
-      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), sqExec(dbMain, trMain) {
-    dbISC4.setDefaultTransaction(&trISC4);
-    dbMain.setDefaultTransaction(&trMain);
-    quUsers.sql() << QStringLiteral("select USER_NAME from USERS");
-    quUsers.addField(QStringLiteral("USER_NAME"), 128);
-    quTables.sql()
-        << QStringLiteral(
-               "select  RDB$RELATION_NAME from RDB$RELATIONS  where RDB$SYSTEM_FLAG <> 1 ")
-        << QStringLiteral("order by RDB$RELATION_NAME");
-    quTables.addField(QStringLiteral("RDB$RELATION_NAME"), 31);
-    quProcs.sql() << QStringLiteral("select  RDB$PROCEDURE_NAME from RDB$PROCEDURES ")
-                  << QStringLiteral("/* where RDB$SYSTEM_FLAG <> 1 */")
-                  << QStringLiteral("order by RDB$PROCEDURE_NAME");
-    quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
-    editor::setUpPrivilegesQuery(quPrivileges);
-
+TfoMain::TfoMain() {
+    session_.host.setView(this);
     setObjectName(QStringLiteral("foMain"));
     setWindowTitle(QStringLiteral("Kestrel"));
     setFont(designFont());
@@ -99,6 +80,7 @@ TfoMain::TfoMain()
 
 TfoMain::~TfoMain() {
     SBox->setRows(nullptr);
+    session_.host.setView(nullptr);
 }
 
 template <class T> T* TfoMain::own(T* component, const char* name, int tag) {
@@ -164,7 +146,7 @@ void TfoMain::createControls() {
 
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
     SBox->setGeometry(2, 113, 297, 221);
-    SBox->setRows(&rows);
+    SBox->setRows(&session_.rows);
     Panel2 = own(new Panel(Panel1), "Panel2", 0);
     Panel2->setGeometry(2, 334, 297, 37);
     Panel1->alignLayout().setAlign(Panel2, Align::Bottom);
@@ -218,43 +200,43 @@ void TfoMain::createControls() {
     connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
 }
 
-void TfoMain::FormCreate(QObject* Sender) {
+void TfoMain::FormCreate(QObject*) {
     buExit->move((paButtons->width() - buExit->width()) / 2,
                  paButtons->height() - threeHalves(buExit->height()));
     buInfo->move(buExit->x(), buInfo->y());
     buConnect->move(buExit->x(), buConnect->y());
-    if (dbMain.connected())
+    if (session_.dbMain.connected())
         errorBox(QStringLiteral("Отключить Connected dbMain"));
-    if (dbISC4.connected())
+    if (session_.dbISC4.connected())
         errorBox(QStringLiteral("Отключить Connected dbISC4"));
     Timer->start();
 }
 
-void TfoMain::TimerTimer(QObject* Sender) {
+void TfoMain::TimerTimer(QObject*) {
     Timer->stop();
-    if (foConnect)
-        foConnect->Timer->start();
+    if (connectDialog_)
+        connectDialog_->Timer->start();
     buConnectClick(this);
 }
 
-void TfoMain::buConnectClick(QObject* Sender) {
-    if (foConnect)
-        foConnect->exec();
+void TfoMain::buConnectClick(QObject*) {
+    if (connectDialog_)
+        connectDialog_->exec();
 }
 
-void TfoMain::buInfoClick(QObject* Sender) {
-    TfoAbout about(nullptr);
+void TfoMain::buInfoClick(QObject*) {
+    TfoAbout about(nullptr, this);
     about.exec();
 }
 
-void TfoMain::buExitClick(QObject* Sender) {
+void TfoMain::buExitClick(QObject*) {
     close();
 }
 
 void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
-    editor::readPrivileges(rows, quPrivileges, UserName);
+    session_.readPrivileges(UserName);
     readUser_ = UserName;
 }
 
@@ -283,9 +265,9 @@ void TfoMain::connectEditor() {
     connect(buClear, &QPushButton::clicked, this, [this] { buSetClick(buClear); });
 }
 
-void TfoMain::cbUserChange(QObject* Sender) {
+void TfoMain::cbUserChange(QObject*) {
     const QString user = cbUser->currentText();
-    if (foConnect && editor::isOwnLogin(user, foConnect->cbLogin->currentText()))
+    if (connectDialog_ && editor::isOwnLogin(user, connectDialog_->cbLogin->currentText()))
         warningBox(QStringLiteral(
             "Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. "
             "Снимая права доступа вы не сможете установить их обратно."));
@@ -293,12 +275,12 @@ void TfoMain::cbUserChange(QObject* Sender) {
 }
 
 void TfoMain::SelectObject(int Index, Qt::KeyboardModifiers Shift) {
-    editor::selectObject(rows, Index, Shift.testFlag(Qt::ShiftModifier),
+    editor::selectObject(session_.rows, Index, Shift.testFlag(Qt::ShiftModifier),
                          Shift.testFlag(Qt::ControlModifier));
 }
 
-void TfoMain::buTablesClick(QObject* Sender) {
-    editor::selectAll(rows, buTables->isChecked());
+void TfoMain::buTablesClick(QObject*) {
+    editor::selectAll(session_.rows, buTables->isChecked());
 }
 
 editor::ColumnButtons TfoMain::columnButtons() const {
@@ -313,9 +295,9 @@ editor::ColumnButtons TfoMain::columnButtons() const {
     return b;
 }
 
-void TfoMain::sbAClick(QObject* Sender) {
+void TfoMain::sbAClick(QObject*) {
     editor::ColumnButtons b = columnButtons();
-    b.sbAClick();
+    b.followAll();
     sbS->setChecked(b.S);
     sbU->setChecked(b.U);
     sbI->setChecked(b.I);
@@ -325,25 +307,15 @@ void TfoMain::sbAClick(QObject* Sender) {
 }
 
 void TfoMain::buSetClick(QObject* Sender) {
-    const editor::BulkOutcome outcome = editor::applyBulk(rows, columnButtons(), Sender == buSet);
+    const editor::BulkOutcome outcome =
+        editor::applyBulk(session_.rows, columnButtons(), Sender == buSet);
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
 }
 
 void TfoMain::disconnectDatabases() {
-    for (db::Database* database : {&dbMain, &dbISC4}) {
-        try {
-            database->setConnected(false);
-        } catch (const std::exception& error) {
-            KestrelApplication::showException(error);
-        }
-    }
-}
-
-void TfoMain::execStatement(const QString& sql) {
-    sqExec.sql().clear();
-    sqExec.sql() << sql;
-    sqExec.execQuery();
+    session_.disconnectAll(
+        [](const std::exception& error) { KestrelApplication::showException(error); });
 }
 
 QString TfoMain::userText() const {

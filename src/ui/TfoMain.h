@@ -1,12 +1,8 @@
 #pragma once
 
-#include "db/Database.h"
-#include "db/Query.h"
-#include "db/Statement.h"
-#include "db/Transaction.h"
 #include "editor/ColumnButtons.h"
-#include "editor/RowList.h"
-#include "editor/TfrTable.h"
+#include "editor/RowHost.h"
+#include "session/Session.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -21,16 +17,17 @@ namespace kestrel::ui {
 
 class Panel;
 class RowScrollBox;
+class TfoConnect;
 
 // The main window "Kestrel": the user list, the database path and the column buttons over
 // the scroll box SBox of object rows on the left, the Set and Clear buttons under it, and
-// the button column Connect, About, Exit on the right. It holds the database components and
-// the object rows, and is the rows' host.
+// the button column Connect, About, Exit on the right. It holds the database session (the
+// database components and the object rows) and is the rows' view.
 //
 // Geometry: client area 622 x 373 at design (outer 630 x 400 with the designed frame of
 // 4 px at the sides and the bottom and 23 px at the top); the width is fixed, the height at
 // least 273 (outer 300) and unlimited above. Every control carries its name as objectName.
-class TfoMain : public QWidget, public editor::RowHost {
+class TfoMain : public QWidget, public editor::RowView {
     Q_OBJECT
 public:
     static constexpr int DesignClientWidth = 622;
@@ -47,20 +44,15 @@ public:
     TfoMain();
     ~TfoMain() override;
 
-    // The database components. Both connections start unconnected.
-    db::Database dbISC4;
-    db::Database dbMain;
-    db::Transaction trISC4;
-    db::Transaction trMain;
-    db::Query quUsers;      // on dbISC4: USER_NAME (128)
-    db::Query quTables;     // on dbMain: RDB$RELATION_NAME (31)
-    db::Query quProcs;      // on dbMain: RDB$PROCEDURE_NAME (31)
-    db::Query quPrivileges; // on dbMain: the privilege query, parameter User
-    db::Statement sqExec;   // on dbMain: GRANT and REVOKE
+    // The database components and the object rows, in creation order; SBox shows the rows.
+    // After adding rows or clearing the list, call SBox->rowsChanged().
+    session::Session& session() { return session_; }
+    const session::Session& session() const { return session_; }
 
-    // The object rows, in creation order; SBox shows them. After adding rows or clearing the
-    // list, call SBox->rowsChanged().
-    editor::RowList rows;
+    // The connect dialog that buConnectClick shows and whose login cbUserChange compares with
+    // (not owned; none until set).
+    void setConnectDialog(TfoConnect* dialog) { connectDialog_ = dialog; }
+    TfoConnect* connectDialog() const { return connectDialog_; }
 
     Panel* Panel1;
     Panel* Panel3;
@@ -97,19 +89,20 @@ public:
     // (rounded half to even) above the bottom of paButtons, with buInfo and buConnect at its
     // left; shows "Отключить Connected dbMain" (then "... dbISC4") in an error box when that
     // connection is open; starts Timer.
-    void FormCreate(QObject* Sender);
-    // Timer's event: stops Timer, enables foConnect's Timer and calls buConnectClick(this).
-    void TimerTimer(QObject* Sender);
-    // Shows foConnect modally; the result is ignored.
-    void buConnectClick(QObject* Sender);
+    void FormCreate(QObject*);
+    // Timer's event: stops Timer, enables the connect dialog's Timer and calls
+    // buConnectClick(this).
+    void TimerTimer(QObject*);
+    // Shows the connect dialog modally; the result is ignored.
+    void buConnectClick(QObject*);
     // Opens a new About window, modal over the application, and frees it once it has closed.
-    void buInfoClick(QObject* Sender);
+    void buInfoClick(QObject*);
     // Closes the window, which ends the program.
-    void buExitClick(QObject* Sender);
+    void buExitClick(QObject*);
 
     // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
-    // window "Чтение прав доступа..." of its own, sending no statement. Expects dbMain
-    // connected and trMain active. The window is closed also when the reading fails; the
+    // window "Чтение прав доступа..." of its own, sending no statement. Expects the session's
+    // dbMain connected and trMain active. The window is closed also when the reading fails; the
     // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
     // which cbUserChange's choices are compared with.
     void ReadPrivileges(const QString& UserName);
@@ -117,19 +110,19 @@ public:
     // The user list's change event. It runs for every edit of cbUser's text by the user (one
     // call per keystroke) and for every entry the user chooses (mouse, arrow keys, wheel) that
     // puts another name into the text than the rows were last read for; never when code sets
-    // the text or the entry. When the text is the login of foConnect->cbLogin (a to z compared
-    // without case, SYSDBA excepted), warns first and waits; then ReadPrivileges(text
+    // the text or the entry. When the text is the login of the connect dialog's cbLogin (a to z
+    // compared without case, SYSDBA excepted), warns first and waits; then ReadPrivileges(text
     // unchanged). Reading failures go on as ReadPrivileges throws them.
-    void cbUserChange(QObject* Sender);
+    void cbUserChange(QObject*);
 
     // A press of any mouse button on the name of row `Index` (0 <= Index < rows.count()) with
     // the modifier keys `Shift`: Shift (Ctrl or not) selects a range, Ctrl alone toggles the
     // row, neither selects the row alone. The rows whose selection changes are repainted.
     void SelectObject(int Index, Qt::KeyboardModifiers Shift);
     // buTables has just been pressed or raised: every row is selected or unselected with it.
-    void buTablesClick(QObject* Sender);
+    void buTablesClick(QObject*);
     // sbA has just been pressed or raised: sbS, sbU, sbI, sbD, sbR and sbX take its state.
-    void sbAClick(QObject* Sender);
+    void sbAClick(QObject*);
     // Set (Sender buSet: grant) or Clear (any other Sender: revoke) the privileges of the
     // pressed column buttons on the selected rows; each box that changes sends its statement.
     // With nothing selected or nothing pressed, shows the warning explaining the two buttons
@@ -137,15 +130,13 @@ public:
     // the application's catch point) and no warning is shown.
     void buSetClick(QObject* Sender);
 
-    // The end of the program: disconnects dbMain, then dbISC4, which commits their active
-    // transactions. A failure (a refused commit, rolled back by the database layer) is shown
-    // in the default error box with the server's text and the other one is still
+    // The end of the program: disconnects the session's dbMain, then dbISC4, which commits
+    // their active transactions. A failure (a refused commit, rolled back by the database layer) is
+    // shown in the default error box with the server's text and the other one is still
     // disconnected. Never throws.
     void disconnectDatabases();
 
-    // RowHost: sqExec runs `sql` as its one line; the text of cbUser; the hourglass cursor;
-    // SBox repaints a changed row.
-    void execStatement(const QString& sql) override;
+    // RowView: the text of cbUser; the hourglass cursor; SBox repaints a changed row.
     QString userText() const override;
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
@@ -156,14 +147,14 @@ private:
     void connectEditor();
     editor::ColumnButtons columnButtons() const;
 
+    session::Session session_;
+    TfoConnect* connectDialog_ = nullptr;
+
     // The name the rows were last loaded for; empty when a reading failed or none was done.
     std::optional<QString> readUser_;
     bool userEdited_ = false; // the user has just edited cbUser's text
 
     QList<QWidget*> components_;
 };
-
-// The main window; set by start-up, null before and after.
-extern TfoMain* foMain;
 
 } // namespace kestrel::ui

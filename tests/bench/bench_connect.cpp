@@ -58,7 +58,7 @@ private slots:
         const qint64 connectMs = timer.elapsed();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         auto& w = *scope.main;
-        QVERIFY(w.rows.count() >= Tables + Procedures);
+        QVERIFY(w.session().rows.count() >= Tables + Procedures);
 
         timer.restart();
         w.ReadPrivileges(QStringLiteral("JOHN"));
@@ -67,11 +67,11 @@ private slots:
         timer.restart();
         w.buTables->click();
         const qint64 selectAllMs = timer.elapsed();
-        QVERIFY(w.rows.at(w.rows.count() - 1).IsSelected());
+        QVERIFY(w.session().rows.at(w.session().rows.count() - 1).isSelected());
 
         timer.restart();
-        w.SelectObject(w.rows.count() / 2, Qt::NoModifier);
-        w.SelectObject(w.rows.count() - 1, Qt::ShiftModifier);
+        w.SelectObject(w.session().rows.count() / 2, Qt::NoModifier);
+        w.SelectObject(w.session().rows.count() - 1, Qt::ShiftModifier);
         const qint64 selectRangeMs = timer.elapsed();
 
         timer.restart();
@@ -86,7 +86,7 @@ private slots:
 
         qInfo("%d rows: connect %lld ms, read privileges %lld ms, select all %lld ms, "
               "range %lld ms, paint mid-list %lld ms, connect again %lld ms",
-              w.rows.count(), connectMs, readMs, selectAllMs, selectRangeMs, paintMs,
+              w.session().rows.count(), connectMs, readMs, selectAllMs, selectRangeMs, paintMs,
               reconnectMs);
         QVERIFY2(connectMs < 10000, "connecting took too long");
         QVERIFY2(reconnectMs < 10000, "connecting again took too long");

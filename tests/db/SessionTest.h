@@ -8,8 +8,11 @@
 #include "db/Query.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "editor/PrivilegeReader.h"
+#include "session/Session.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 
 #include <QObject>
 #include <QSet>
@@ -20,31 +23,20 @@ namespace kestrel::test::session {
 
 using namespace kestrel::db;
 
-inline const QStringList usersSql{"select USER_NAME from USERS"};
-inline const QStringList tablesSql{
-    "select  RDB$RELATION_NAME from RDB$RELATIONS  where RDB$SYSTEM_FLAG <> 1 ",
-    "order by RDB$RELATION_NAME"};
-inline const QStringList procsSql{"select  RDB$PROCEDURE_NAME from RDB$PROCEDURES ",
-                                  "/* where RDB$SYSTEM_FLAG <> 1 */",
-                                  "order by RDB$PROCEDURE_NAME"};
-inline const QStringList privilegesSql{"select RDB$Relation_Name, RDB$Privilege",
-                                       "from RDB$User_Privileges ",
-                                       "where ",
-                                       "  (RDB$User = :User ) and ",
-                                       "  (RDB$Object_Type in (0,5) )",
-                                       "",
-                                       ""};
+// The program's own query texts.
+inline const QStringList usersSql = kestrel::session::Session::usersQueryText();
+inline const QStringList tablesSql = kestrel::session::Session::tablesQueryText();
+inline const QStringList procsSql = kestrel::session::Session::proceduresQueryText();
+inline const QStringList privilegesSql = editor::privilegesQueryText();
 
-inline QString padded(const QString& name, int width = 31) {
-    return name.leftJustified(width, ' ');
-}
+using kestrel::test::errorOf;
+using kestrel::test::padded;
 
-// A connection set up the way the program sets up its own: the login lines, then connect.
+// A connection set up the way the program sets up its own: the path and the login, then
+// connect.
 inline void attach(Database& db, const QString& path, const QString& password) {
     db.setDatabaseName(path);
-    db.params().clear();
-    db.params() << "user_name=SYSDBA"
-                << "password=" + password;
+    db.setLogin(QStringLiteral("SYSDBA"), password);
     db.setConnected(true);
 }
 
@@ -55,7 +47,6 @@ struct Working {
     Statement exec{db, tr};
 
     Working(const QString& path, const QString& password) {
-        db.setDefaultTransaction(&tr);
         attach(db, path, password);
         tr.setActive(true);
     }
@@ -88,15 +79,6 @@ inline QStringList readAll(Query& query, const QString& column) {
         values << query.field(column);
     query.close();
     return values;
-}
-
-inline QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "(no error)";
 }
 
 // The private server, fresh databases on it, and a dialect-1 database "values" over TCP with

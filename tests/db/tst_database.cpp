@@ -31,7 +31,6 @@ private slots:
 
         Database dbISC4;
         Transaction trISC4(dbISC4);
-        dbISC4.setDefaultTransaction(&trISC4);
         Query quUsers(dbISC4, trISC4);
         quUsers.sql() = usersSql;
         quUsers.addField("USER_NAME", 128);

@@ -2,27 +2,16 @@
 
 #include "core/Error.h"
 #include "support/Fixtures.h"
+#include "support/TestText.h"
 
 namespace kestrel::test {
 
 using editor::Box;
 using editor::TfrTable;
 
-void StatementHost::execStatement(const QString& sql) {
-    sent << sql;
-    sqExec_.sql().clear();
-    sqExec_.sql() << sql;
-    sqExec_.execQuery();
-}
-
-void StatementHost::setBusyCursor(bool on) {
-    cursor << on;
-    busy = on;
-}
-
 EditorSession::EditorSession(const TestServer& server, const QStringList& extraSql, int dialect)
     : server(server), trMain(dbMain), sqExec(dbMain, trMain), quPrivileges(dbMain, trMain),
-      host(sqExec) {
+      statements(sqExec), host(statements), rows(host) {
     server.require();
     path_ = server.remotePath(server.uniqueFileName(QStringLiteral("editor")));
     fixtures::createWorkingDatabase(server, path_, dialect);
@@ -30,17 +19,15 @@ EditorSession::EditorSession(const TestServer& server, const QStringList& extraS
         fixtures::runSql(server, path_, extraSql, dialect);
 
     dbMain.setDatabaseName(path_);
-    dbMain.params() << QStringLiteral("user_name=") + server.user()
-                    << QStringLiteral("password=") + server.password();
-    dbMain.setDefaultTransaction(&trMain);
+    dbMain.setLogin(server.user(), server.password());
     dbMain.setConnected(true);
     trMain.setActive(true);
     loadRows(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where "
                             "RDB$SYSTEM_FLAG <> 1 order by RDB$RELATION_NAME"),
-             1);
+             editor::ObjectKind::TableOrView);
     loadRows(QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES "
                             "order by RDB$PROCEDURE_NAME"),
-             2);
+             editor::ObjectKind::Procedure);
 }
 
 EditorSession::~EditorSession() {
@@ -51,7 +38,7 @@ EditorSession::~EditorSession() {
     }
 }
 
-void EditorSession::loadRows(const QString& select, unsigned char kind) {
+void EditorSession::loadRows(const QString& select, editor::ObjectKind kind) {
     db::Query query(dbMain, trMain);
     const QString column = select.section(QLatin1Char(' '), 1, 1);
     query.sql() << select;
@@ -62,15 +49,8 @@ void EditorSession::loadRows(const QString& select, unsigned char kind) {
     query.close();
 }
 
-TfrTable& EditorSession::addRow(unsigned char kind, const QString& name) {
-    auto row = std::make_unique<TfrTable>(host);
-    row->objectName = QStringLiteral("frTable%1").arg(rows.count());
-    row->laTableName.Tag = rows.count();
-    row->laTableName.caption = name.leftJustified(31, QLatin1Char(' '));
-    row->laTableName.bold = kind == 2;
-    row->Kind = kind;
-    row->ApplyKind();
-    return rows.add(std::move(row));
+TfrTable& EditorSession::addRow(editor::ObjectKind kind, const QString& name) {
+    return rows.add(kind, padded(name));
 }
 
 TfrTable& EditorSession::row(const QString& name) {

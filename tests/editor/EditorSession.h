@@ -4,7 +4,9 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "editor/RowList.h"
+#include "editor/StatementHost.h"
 #include "editor/TfrTable.h"
+#include "support/RecordingHost.h"
 #include "support/TestServer.h"
 
 #include <QList>
@@ -14,30 +16,10 @@
 
 namespace kestrel::test {
 
-// What the main window gives the rows, made of real parts: each statement goes through one
-// db::Statement (sqExec) in the working transaction. It also records what it was asked to do.
-class StatementHost : public editor::RowHost {
-public:
-    explicit StatementHost(db::Statement& sqExec) : sqExec_(sqExec) {}
-
-    void execStatement(const QString& sql) override;
-    QString userText() const override { return user; }
-    void setBusyCursor(bool busy) override;
-    void rowChanged(int index) override { changed << index; }
-
-    QString user = QStringLiteral("JOHN");
-    QStringList sent;   // every text handed over, in order (also a refused one)
-    QList<bool> cursor; // every setBusyCursor call
-    bool busy = false;  // the cursor as it is now
-    QList<int> changed; // rowChanged calls
-
-private:
-    db::Statement& sqExec_;
-};
-
 // A working database (dialect 1 unless told) on the private server (the fixtures' objects),
 // connected the way the program connects, with its transaction active and one row per table, view
-// and procedure, named as the server delivers them.
+// and procedure, named as the server delivers them. The rows' statements go through the
+// program's StatementHost (sqExec in the working transaction); `host` records them on the way.
 class EditorSession {
 public:
     // Creates the database (SQL dialect `dialect`) and the rows. `extraSql` runs (committed, in
@@ -49,7 +31,7 @@ public:
 
     // Appends a row for `name` (padded to 31 like the server pads it) without asking the
     // database; for objects that do not exist or names no server would deliver.
-    editor::TfrTable& addRow(unsigned char kind, const QString& name);
+    editor::TfrTable& addRow(editor::ObjectKind kind, const QString& name);
     // The row whose caption, trimmed, is `name`.
     editor::TfrTable& row(const QString& name);
 
@@ -64,11 +46,12 @@ public:
     db::Transaction trMain;
     db::Statement sqExec;
     db::Query quPrivileges;
-    StatementHost host;
+    editor::StatementHost statements;
+    RecordingHost host;
     editor::RowList rows;
 
 private:
-    void loadRows(const QString& select, unsigned char kind);
+    void loadRows(const QString& select, editor::ObjectKind kind);
     void commit();
     QString path_;
 };

@@ -10,7 +10,7 @@ namespace kestrel::test {
 inline QList<int> selectedIndexes(const editor::RowList& rows) {
     QList<int> result;
     for (int i = 0; i < rows.count(); ++i) {
-        if (rows.at(i).IsSelected())
+        if (rows.at(i).isSelected())
             result << i;
     }
     return result;

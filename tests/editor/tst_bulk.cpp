@@ -77,7 +77,7 @@ QString statement(const QString& brief, bool procedure) {
 
 } // namespace
 
-class tst_bulk : public QObject {
+class TestBulk : public QObject {
     Q_OBJECT
 
     TestServer server;
@@ -99,9 +99,9 @@ class tst_bulk : public QObject {
         return sql;
     }
 
-    // Loads `given` into the boxes the way reading privileges does: with Updating set.
+    // Loads `given` into the boxes the way reading privileges does: with the rows updating.
     static void loadBoxes(EditorSession& session, const QStringList& given) {
-        UpdatingScope silent;
+        UpdatingScope silent(session.rows);
         for (const QString& entry : given) {
             TfrTable& row = session.row(entry.section(':', 0, 0));
             for (QChar letter : entry.section(':', 1)) {
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(outcome.showWarning(), noObject || noPrivilege);
         QCOMPARE(visibleBoxes(session.rows), boxes);
         QCOMPARE(selectedIndexes(session.rows), selection);
-        QVERIFY(!Updating);
+        QVERIFY(!session.rows.updating());
         QCOMPARE(session.committedPrivileges(User), privilegeSet(held));
     }
 
@@ -227,17 +227,13 @@ private slots:
     void failingStatementStopsTheAction() {
         EditorSession session(server);
         session.host.user = User;
-        RowList rows; // a row for a table that does not exist, between two that do
-        const std::pair<unsigned char, const char*> made[] = {
-            {1, "CUSTOMER"}, {1, "NOSUCHTABLE"}, {1, "ORDERS"}, {2, "ADD_ORDER"}};
-        for (const auto& [kind, name] : made) {
-            auto row = std::make_unique<TfrTable>(session.host);
-            row->laTableName.caption = QString::fromLatin1(name).leftJustified(31);
-            row->laTableName.Tag = rows.count();
-            row->Kind = kind;
-            row->ApplyKind();
-            rows.add(std::move(row)).Select();
-        }
+        RowList rows(session.host); // a table that does not exist, between two that do
+        const std::pair<ObjectKind, const char*> made[] = {{ObjectKind::TableOrView, "CUSTOMER"},
+                                                           {ObjectKind::TableOrView, "NOSUCHTABLE"},
+                                                           {ObjectKind::TableOrView, "ORDERS"},
+                                                           {ObjectKind::Procedure, "ADD_ORDER"}};
+        for (const auto& [kind, name] : made)
+            rows.add(kind, QString::fromLatin1(name).leftJustified(31)).Select();
 
         QString message;
         try {
@@ -257,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_bulk)
+QTEST_GUILESS_MAIN(TestBulk)
 #include "tst_bulk.moc"

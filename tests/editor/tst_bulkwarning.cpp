@@ -3,22 +3,15 @@
 // host fails the test if a statement is ever sent).
 #include "editor/BulkAction.h"
 #include "editor/RowList.h"
+#include "support/RecordingHost.h"
 
 #include <QTest>
 #include <memory>
 
 using namespace kestrel::editor;
+using kestrel::test::RecordingHost;
 
 namespace {
-
-class NoStatementHost : public RowHost {
-public:
-    void execStatement(const QString& sql) override {
-        QFAIL(qPrintable("a statement was sent: " + sql));
-    }
-    QString userText() const override { return QStringLiteral("JOHN"); }
-    void setBusyCursor(bool) override {}
-};
 
 ColumnButtons buttons(const QString& letters) {
     ColumnButtons b;
@@ -34,7 +27,7 @@ ColumnButtons buttons(const QString& letters) {
 
 } // namespace
 
-class tst_bulkwarning : public QObject {
+class TestBulkWarning : public QObject {
     Q_OBJECT
 
 private slots:
@@ -81,17 +74,17 @@ private slots:
         QVERIFY(lines[4].endsWith(QStringLiteral("по выбранным таблицам.")));
     }
 
-    void sbAClickSetsTheLetterButtons() {
+    void theAllButtonSetsTheLetterButtons() {
         ColumnButtons b = buttons("UR");
         b.A = true;
-        b.sbAClick();
+        b.followAll();
         QVERIFY(b.S && b.U && b.I && b.D && b.R && b.X && b.A);
 
         b.X = false; // raised by itself: A stays pressed
         QVERIFY(b.A && !b.none());
 
         b.A = false;
-        b.sbAClick();
+        b.followAll();
         QVERIFY(b.none());
     }
 
@@ -126,16 +119,11 @@ private slots:
         QFETCH(bool, noObject);
         QFETCH(bool, noPrivilege);
 
-        NoStatementHost host;
-        RowList rows;
-        for (int i = 0; i < 4; ++i) {
-            auto row = std::make_unique<TfrTable>(host);
-            row->laTableName.caption = QStringLiteral("OBJ%1").arg(i).leftJustified(31);
-            row->laTableName.Tag = i;
-            row->Kind = i < 2 ? 1 : 2;
-            row->ApplyKind();
-            rows.add(std::move(row));
-        }
+        RecordingHost host(RecordingHost::Mode::Forbid);
+        RowList rows(host);
+        for (int i = 0; i < 4; ++i)
+            rows.add(i < 2 ? ObjectKind::TableOrView : ObjectKind::Procedure,
+                     QStringLiteral("OBJ%1").arg(i).leftJustified(31));
         for (int i : selected)
             rows.at(i).Select();
 
@@ -145,10 +133,10 @@ private slots:
         for (int i = 0; i < rows.count(); ++i) {
             for (int b = 0; b < BoxCount; ++b)
                 QVERIFY(!rows.at(i).checked(Box(b)));
-            QCOMPARE(rows.at(i).IsSelected(), selected.contains(i));
+            QCOMPARE(rows.at(i).isSelected(), selected.contains(i));
         }
     }
 };
 
-QTEST_APPLESS_MAIN(tst_bulkwarning)
+QTEST_APPLESS_MAIN(TestBulkWarning)
 #include "tst_bulkwarning.moc"

@@ -44,11 +44,11 @@ QStringList loaded(const RowList& rows) {
 }
 
 void tickEverything(RowList& rows) {
-    Updating = true;
+    rows.setUpdating(true);
     for (int i = 0; i < rows.count(); ++i)
         for (int b = 0; b < BoxCount; ++b)
             rows.at(i).setChecked(Box(b), true);
-    Updating = false;
+    rows.setUpdating(false);
 }
 
 } // namespace
@@ -84,8 +84,7 @@ void TestPrivilegeReader::initTestCase() {
 }
 
 void TestPrivilegeReader::cleanup() {
-    QVERIFY(!Updating);
-    Updating = false;
+    QVERIFY(!session || !session->rows.updating());
 }
 
 void TestPrivilegeReader::queryText() {
@@ -141,7 +140,7 @@ void TestPrivilegeReader::readUser() {
     QVERIFY(s.host.sent.isEmpty());
     QVERIFY(s.host.cursor.isEmpty());
     QVERIFY(!s.quPrivileges.isOpen());
-    QVERIFY(!Updating);
+    QVERIFY(!s.rows.updating());
 }
 
 void TestPrivilegeReader::readTwiceSendsNothing() {
@@ -178,8 +177,8 @@ void TestPrivilegeReader::objectWithoutRow() {
 void TestPrivilegeReader::lastEqualRowWins() {
     EditorSession s(server, {"grant delete on ORDERS to JOHN"});
     setUpPrivilegesQuery(s.quPrivileges);
-    TfrTable& twin = s.addRow(1, QStringLiteral("ORDERS"));
-    s.addRow(1, QStringLiteral("ORDERS").leftJustified(32)); // one blank too many: no match
+    TfrTable& twin = s.addRow(ObjectKind::TableOrView, QStringLiteral("ORDERS"));
+    s.addRow(ObjectKind::TableOrView, QStringLiteral("ORDERS").leftJustified(32)); // one blank too many: no match
     readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
     QCOMPARE(boxesOf(twin), QStringLiteral("Delete"));
     QCOMPARE(boxesOf(s.row("ORDERS")), QStringLiteral("-"));
@@ -201,7 +200,7 @@ void TestPrivilegeReader::failingRead() {
         message = e.message();
     }
     QVERIFY2(!message.isEmpty(), "no Error thrown");
-    QVERIFY(!Updating);
+    QVERIFY(!s.rows.updating());
     QVERIFY(!s.quPrivileges.isOpen());
     QCOMPARE(loaded(s.rows), QStringList{});
     QVERIFY(s.host.sent.isEmpty());
@@ -221,7 +220,7 @@ void TestPrivilegeReader::manyRows() {
     QElapsedTimer timer;
     timer.start();
     while (s.rows.count() < 15000)
-        s.addRow(1, QStringLiteral("X%1").arg(s.rows.count()));
+        s.addRow(ObjectKind::TableOrView, QStringLiteral("X%1").arg(s.rows.count()));
     const qint64 createMs = timer.restart();
     tickEverything(s.rows);
     const qint64 tickMs = timer.restart();

@@ -1,7 +1,10 @@
 // The statement text of a box and the check of the names that go into it. No server: the
-// recording host below only keeps the texts the row hands over, to compare them piece by piece.
+// recording host only keeps the texts the row hands over, to compare them piece by piece.
 #include "core/Error.h"
 #include "editor/PrivilegeStatement.h"
+#include "editor/RowList.h"
+#include "support/RecordingHost.h"
+#include "support/TestText.h"
 #include "editor/TfrTable.h"
 
 #include <QtTest>
@@ -10,23 +13,10 @@ using namespace kestrel;
 using namespace kestrel::editor;
 
 Q_DECLARE_METATYPE(kestrel::editor::Box)
+Q_DECLARE_METATYPE(kestrel::editor::ObjectKind)
 
-namespace {
-
-QString padded(const QString& name) {
-    return name.leftJustified(31, QLatin1Char(' '));
-}
-
-class RecordingHost : public RowHost {
-public:
-    QStringList sent;
-    QString user = QStringLiteral("JOHN");
-    void execStatement(const QString& sql) override { sent << sql; }
-    QString userText() const override { return user; }
-    void setBusyCursor(bool) override {}
-};
-
-} // namespace
+using kestrel::test::padded;
+using kestrel::test::RecordingHost;
 
 class TestPrivilegeStatement : public QObject {
     Q_OBJECT
@@ -43,49 +33,49 @@ private slots:
 void TestPrivilegeStatement::statementText_data() {
     QTest::addColumn<bool>("grant");
     QTest::addColumn<Box>("box");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<ObjectKind>("kind");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("expected");
 
     const QString customer = padded("CUSTOMER");
     QTest::newRow("update ticked on a table")
-        << true << Box::U << 1 << customer << "JOHN"
+        << true << Box::U << ObjectKind::TableOrView << customer << "JOHN"
         << "grant Update on CUSTOMER" + QString(23, ' ') + " to JOHN";
     QTest::newRow("execute unticked on a procedure")
-        << false << Box::X << 2 << padded("NEW_ORDER") << "JOHN"
+        << false << Box::X << ObjectKind::Procedure << padded("NEW_ORDER") << "JOHN"
         << "revoke Execute on procedure NEW_ORDER" + QString(22, ' ') + " from JOHN";
-    QTest::newRow("all") << true << Box::All << 1 << customer << "JOHN"
+    QTest::newRow("all") << true << Box::All << ObjectKind::TableOrView << customer << "JOHN"
                          << "grant All on " + customer + " to JOHN";
-    QTest::newRow("revoke all") << false << Box::All << 1 << customer << "JOHN"
+    QTest::newRow("revoke all") << false << Box::All << ObjectKind::TableOrView << customer << "JOHN"
                                 << "revoke All on " + customer + " from JOHN";
-    QTest::newRow("select") << true << Box::S << 1 << customer << "JOHN"
+    QTest::newRow("select") << true << Box::S << ObjectKind::TableOrView << customer << "JOHN"
                             << "grant Select on " + customer + " to JOHN";
-    QTest::newRow("insert") << true << Box::I << 1 << customer << "JOHN"
+    QTest::newRow("insert") << true << Box::I << ObjectKind::TableOrView << customer << "JOHN"
                             << "grant Insert on " + customer + " to JOHN";
-    QTest::newRow("delete") << false << Box::D << 1 << customer << "JOHN"
+    QTest::newRow("delete") << false << Box::D << ObjectKind::TableOrView << customer << "JOHN"
                             << "revoke Delete on " + customer + " from JOHN";
-    QTest::newRow("references") << true << Box::R << 1 << customer << "JOHN"
+    QTest::newRow("references") << true << Box::R << ObjectKind::TableOrView << customer << "JOHN"
                                 << "grant References on " + customer + " to JOHN";
     QTest::newRow("full 31 characters: one blank before the preposition")
-        << true << Box::S << 1 << QString(31, 'N') << "JOHN"
+        << true << Box::S << ObjectKind::TableOrView << QString(31, 'N') << "JOHN"
         << "grant Select on " + QString(31, 'N') + " to JOHN";
     QTest::newRow("user text goes in unchanged")
-        << true << Box::S << 1 << customer << "john with grant option"
+        << true << Box::S << ObjectKind::TableOrView << customer << "john with grant option"
         << "grant Select on " + customer + " to john with grant option";
-    QTest::newRow("a kind other than 2 has no object word")
-        << true << Box::S << 0 << customer << "JOHN"
+    QTest::newRow("a row of no kind has no object word")
+        << true << Box::S << ObjectKind::None << customer << "JOHN"
         << "grant Select on " + customer + " to JOHN";
 }
 
 void TestPrivilegeStatement::statementText() {
     QFETCH(bool, grant);
     QFETCH(Box, box);
-    QFETCH(int, kind);
+    QFETCH(ObjectKind, kind);
     QFETCH(QString, name);
     QFETCH(QString, user);
     QFETCH(QString, expected);
-    QCOMPARE(privilegeStatement(grant, box, (unsigned char)kind, name, user), expected);
+    QCOMPARE(privilegeStatement(grant, box, kind, name, user), expected);
 }
 
 void TestPrivilegeStatement::plainIdentifier_data() {
@@ -170,14 +160,9 @@ void TestPrivilegeStatement::refusalNamesTheText() {
 // and for the All cascade (one statement, none for the cascaded boxes).
 void TestPrivilegeStatement::rowSendsTheBuiltText() {
     RecordingHost host;
-    TfrTable table(host);
-    table.Kind = 1;
-    table.laTableName.caption = padded("CUSTOMER");
-    table.ApplyKind();
-    TfrTable proc(host);
-    proc.Kind = 2;
-    proc.laTableName.caption = padded("NEW_ORDER");
-    proc.ApplyKind();
+    RowList rows(host);
+    TfrTable& table = rows.add(ObjectKind::TableOrView, padded("CUSTOMER"));
+    TfrTable& proc = rows.add(ObjectKind::Procedure, padded("NEW_ORDER"));
 
     table.click(Box::U);
     table.click(Box::All);

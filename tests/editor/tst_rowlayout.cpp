@@ -1,40 +1,23 @@
-// What an object row is without a database: where its boxes stand, which of them its kind
-// shows, its selection mark, and the caption lookup of the row list.
+// What an object row is without a database: how the row list makes it, where its boxes stand,
+// which of them its kind shows, its selection mark, and the caption lookup of the row list.
+// Nothing here may send a statement.
 #include "editor/RowList.h"
 #include "editor/TfrTable.h"
+#include "support/RecordingHost.h"
 
 #include <QtTest>
 
 using namespace kestrel::editor;
 
 Q_DECLARE_METATYPE(kestrel::editor::Box)
+Q_DECLARE_METATYPE(kestrel::editor::ObjectKind)
 
-namespace {
-
-// Refuses every statement: nothing in these tests may send one.
-class SilentHost : public RowHost {
-public:
-    QList<int> changed;
-    void execStatement(const QString& sql) override {
-        QFAIL(qPrintable("unexpected statement: " + sql));
-    }
-    QString userText() const override { return QStringLiteral("JOHN"); }
-    void setBusyCursor(bool) override {}
-    void rowChanged(int index) override { changed << index; }
-};
-
-std::unique_ptr<TfrTable> makeRow(RowHost& host, const QString& caption, int index) {
-    auto row = std::make_unique<TfrTable>(host);
-    row->laTableName.caption = caption;
-    row->laTableName.Tag = index;
-    return row;
-}
-
-} // namespace
+using kestrel::test::RecordingHost;
 
 class TestRowLayout : public QObject {
     Q_OBJECT
 private slots:
+    void madeByTheList();
     void boxLeft_data();
     void boxLeft();
     void applyKind_data();
@@ -44,6 +27,30 @@ private slots:
     void findLast();
     void findLastManyRows();
 };
+
+void TestRowLayout::madeByTheList() {
+    RecordingHost host;
+    host.mode = RecordingHost::Mode::Forbid;
+    RowList rows(host);
+    rows.add(ObjectKind::TableOrView, QStringLiteral("CUSTOMER"), 272);
+    const TfrTable& procedure = rows.add(ObjectKind::Procedure, QStringLiteral("ADD_ORDER"), 272);
+    const TfrTable& table = rows.at(0);
+    QCOMPARE(table.objectName, QStringLiteral("frTable0"));
+    QCOMPARE(procedure.objectName, QStringLiteral("frTable1"));
+    QCOMPARE(procedure.index(), 1);
+    QCOMPARE(procedure.laTableName.Tag, 1);
+    QCOMPARE(procedure.Tag, 0);
+    QCOMPARE(table.top, 0);
+    QCOMPARE(procedure.top, 14);
+    QCOMPARE(procedure.width, 272);
+    QCOMPARE(procedure.laTableName.caption, QStringLiteral("ADD_ORDER"));
+    QVERIFY(!table.laTableName.bold);
+    QVERIFY(procedure.laTableName.bold);
+    QVERIFY(table.visible(Box::S) && !table.visible(Box::X));
+    QVERIFY(procedure.visible(Box::X) && !procedure.visible(Box::S));
+    QCOMPARE(rows.add(ObjectKind::TableOrView, QStringLiteral("T")).width, RowLayout::DesignWidth);
+    QVERIFY(host.sent.isEmpty());
+}
 
 void TestRowLayout::boxLeft_data() {
     QTest::addColumn<Box>("box");
@@ -64,29 +71,30 @@ void TestRowLayout::boxLeft() {
     QFETCH(Box, box);
     QFETCH(int, width);
     QFETCH(int, left);
-    SilentHost host;
-    TfrTable row(host);
-    row.width = width;
-    QCOMPARE(row.boxLeft(box), left);
-    QCOMPARE(RowLayout::designLeft(box) + width - RowLayout::DesignWidth, left);
+    RecordingHost host;
+    RowList rows(host);
+    QCOMPARE(rows.add(ObjectKind::TableOrView, QString(), width).boxLeft(box), left);
 }
 
 void TestRowLayout::applyKind_data() {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<ObjectKind>("kind");
     QTest::addColumn<QList<bool>>("visible"); // S U I D R All X
-    QTest::newRow("table or view") << 1 << QList<bool>{true, true, true, true, true, true, false};
-    QTest::newRow("procedure") << 2 << QList<bool>{false, false, false, false, false, false, true};
-    QTest::newRow("neither") << 0 << QList<bool>{false, false, false, false, false, false, false};
+    QTest::newRow("table or view")
+        << ObjectKind::TableOrView << QList<bool>{true, true, true, true, true, true, false};
+    QTest::newRow("procedure")
+        << ObjectKind::Procedure << QList<bool>{false, false, false, false, false, false, true};
+    QTest::newRow("neither")
+        << ObjectKind::None << QList<bool>{false, false, false, false, false, false, false};
 }
 
 void TestRowLayout::applyKind() {
-    QFETCH(int, kind);
+    QFETCH(ObjectKind, kind);
     QFETCH(QList<bool>, visible);
-    SilentHost host;
-    TfrTable row(host);
-    row.Kind = 2; // a row made again with another kind follows the new one
-    row.ApplyKind();
-    row.Kind = (unsigned char)kind;
+    RecordingHost host;
+    RowList rows(host);
+    // A row made with one kind and then given another follows the new one.
+    TfrTable& row = rows.add(ObjectKind::Procedure, QString());
+    row.Kind = kind;
     row.ApplyKind();
     for (int i = 0; i < BoxCount; ++i)
         QCOMPARE(row.visible(Box(i)), visible[i]);
@@ -95,18 +103,20 @@ void TestRowLayout::applyKind() {
 }
 
 void TestRowLayout::selection() {
-    SilentHost host;
-    TfrTable row(host);
-    row.laTableName.Tag = 7;
-    QVERIFY(!row.IsSelected());
+    RecordingHost host;
+    RowList rows(host);
+    for (int i = 0; i < 7; ++i)
+        rows.add(ObjectKind::TableOrView, QString());
+    TfrTable& row = rows.add(ObjectKind::TableOrView, QString());
+    QVERIFY(!row.isSelected());
     row.Select();
     QCOMPARE(row.Tag, 1);
-    QVERIFY(row.IsSelected());
+    QVERIFY(row.isSelected());
     row.Select();
     QCOMPARE(host.changed, QList<int>{7});
     row.Unselect();
     QCOMPARE(row.Tag, 0);
-    QVERIFY(!row.IsSelected());
+    QVERIFY(!row.isSelected());
     row.Unselect();
     QCOMPARE(host.changed, (QList<int>{7, 7}));
 }
@@ -114,22 +124,23 @@ void TestRowLayout::selection() {
 // Unticking a box that is not ticked runs no handler: no statement (the host would fail) and
 // no repaint.
 void TestRowLayout::sameStateRunsNothing() {
-    SilentHost host;
-    TfrTable row(host);
-    row.Kind = 1;
-    row.ApplyKind();
+    RecordingHost host;
+    host.mode = RecordingHost::Mode::Forbid;
+    RowList rows(host);
+    TfrTable& row = rows.add(ObjectKind::TableOrView, QString());
     for (int i = 0; i < BoxCount; ++i)
         row.setChecked(Box(i), false);
     QVERIFY(host.changed.isEmpty());
+    QVERIFY(host.cursor.isEmpty());
 }
 
 void TestRowLayout::findLast() {
-    SilentHost host;
-    RowList rows;
+    RecordingHost host;
+    RowList rows(host);
     const QString a = QStringLiteral("ORDERS").leftJustified(31);
-    rows.add(makeRow(host, a, 0));
-    rows.add(makeRow(host, QStringLiteral("CUSTOMER").leftJustified(31), 1));
-    rows.add(makeRow(host, a, 2)); // a procedure of the same name as the table
+    rows.add(ObjectKind::TableOrView, a);
+    rows.add(ObjectKind::TableOrView, QStringLiteral("CUSTOMER").leftJustified(31));
+    rows.add(ObjectKind::Procedure, a); // a procedure of the same name as the table
     QCOMPARE(rows.count(), 3);
     QCOMPARE(rows.at(1).laTableName.Tag, 1);
     QCOMPARE(rows.findLast(a), &rows.at(2));
@@ -141,18 +152,18 @@ void TestRowLayout::findLast() {
     rows.clear();
     QCOMPARE(rows.count(), 0);
     QCOMPARE(rows.findLast(a), nullptr);
-    rows.add(makeRow(host, a, 0));
+    rows.add(ObjectKind::TableOrView, a);
     QCOMPARE(rows.findLast(a), &rows.at(0));
 }
 
 // The lookup agrees with comparing every row in order and keeping the last equal one.
 void TestRowLayout::findLastManyRows() {
-    SilentHost host;
-    RowList rows;
+    RecordingHost host;
+    RowList rows(host);
     QStringList captions;
     for (int i = 0; i < 15000; ++i) {
         captions << QStringLiteral("T%1").arg(i % 9000).leftJustified(31);
-        rows.add(makeRow(host, captions.back(), i));
+        rows.add(ObjectKind::TableOrView, captions.back());
     }
     for (int probe : {0, 1, 5999, 6000, 8999, 14999}) {
         const QString& caption = captions[probe];

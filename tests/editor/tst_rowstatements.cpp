@@ -6,6 +6,7 @@
 #include "editor/TfrTable.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 
 #include <QtTest>
 #include <functional>
@@ -14,33 +15,21 @@ using namespace kestrel;
 using namespace kestrel::editor;
 using kestrel::test::boxesOf;
 using kestrel::test::EditorSession;
+using kestrel::test::errorOf;
+using kestrel::test::padded;
 
 Q_DECLARE_METATYPE(kestrel::editor::Box)
 
 namespace {
 
-QString padded(const QString& name) {
-    return name.leftJustified(31, QLatin1Char(' '));
-}
-
-// The message of the Error that `action` throws; a null string when it throws none.
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
-
 // Ticks `boxes` with the flag set, as loading does; cbAll's following must leave the flag set.
-void setSilently(TfrTable& row, const QList<Box>& boxes) {
-    Updating = true;
+void setSilently(RowList& rows, TfrTable& row, const QList<Box>& boxes) {
+    rows.setUpdating(true);
     for (Box box : boxes) {
         row.setChecked(box, true);
-        QVERIFY(Updating);
+        QVERIFY(rows.updating());
     }
-    Updating = false;
+    rows.setUpdating(false);
 }
 
 QSet<QString> held(std::initializer_list<const char*> entries) {
@@ -56,7 +45,6 @@ class TestRowStatements : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanup();
     void oneStatementPerRealChange();
     void allTickedAndUnticked();
     void allFollowsTheFive();
@@ -78,11 +66,6 @@ private:
 
 void TestRowStatements::initTestCase() {
     KESTREL_REQUIRE_SERVER(server);
-}
-
-void TestRowStatements::cleanup() {
-    QVERIFY(!Updating);
-    Updating = false;
 }
 
 void TestRowStatements::oneStatementPerRealChange() {
@@ -151,12 +134,12 @@ void TestRowStatements::allFollowsTheFive() {
 void TestRowStatements::whileUpdatingNothingIsSent() {
     EditorSession s(server);
     TfrTable& customer = s.row("CUSTOMER");
-    setSilently(customer, {Box::S, Box::U, Box::I, Box::D, Box::R});
+    setSilently(s.rows, customer, {Box::S, Box::U, Box::I, Box::D, Box::R});
     QCOMPARE(boxesOf(customer), QStringLiteral("Select Update Insert Delete References All"));
-    Updating = true;
+    s.rows.setUpdating(true);
     customer.setChecked(Box::All, false); // no cascade while loading
-    QVERIFY(Updating);
-    Updating = false;
+    QVERIFY(s.rows.updating());
+    s.rows.setUpdating(false);
     QCOMPARE(boxesOf(customer), QStringLiteral("Select Update Insert Delete References"));
     QVERIFY(s.host.sent.isEmpty());
     QVERIFY(s.host.cursor.isEmpty());
@@ -232,8 +215,8 @@ void TestRowStatements::rejectedStatement() {
     QFETCH(Box, box);
     QFETCH(QList<Box>, before);
     EditorSession s(server);
-    TfrTable& missing = s.addRow(1, QStringLiteral("NOSUCHTABLE"));
-    setSilently(missing, before);
+    TfrTable& missing = s.addRow(ObjectKind::TableOrView, QStringLiteral("NOSUCHTABLE"));
+    setSilently(s.rows, missing, before);
     const QString boxesBefore = boxesOf(missing);
 
     const QString message = errorOf([&] { missing.click(box); });
@@ -242,7 +225,7 @@ void TestRowStatements::rejectedStatement() {
     QCOMPARE(boxesOf(missing), boxesBefore);
     QCOMPARE(s.host.cursor, (QList<bool>{true, false}));
     QVERIFY(!s.host.busy);
-    QVERIFY(!Updating);
+    QVERIFY(!s.rows.updating());
 
     s.row("CUSTOMER").click(Box::D);
     QCOMPARE(s.committedPrivileges(), held({"CUSTOMER:D"}));
@@ -295,7 +278,7 @@ void TestRowStatements::refusedNames() {
     QFETCH(QString, refused);
     EditorSession s(server, {"grant select on PRODUCT to MARY"});
     const QStringList tableBefore = s.committedPrivilegeTable();
-    TfrTable& row = object.isEmpty() ? s.row("CUSTOMER") : s.addRow((unsigned char)kind, object);
+    TfrTable& row = object.isEmpty() ? s.row("CUSTOMER") : s.addRow(ObjectKind(kind), object);
     s.host.user = user;
 
     const QList<Box> clicked =
@@ -306,7 +289,7 @@ void TestRowStatements::refusedNames() {
         QVERIFY(message.endsWith(QStringLiteral("Оператор не отправлен.")));
         QCOMPARE(boxesOf(row), QStringLiteral("-"));
         QVERIFY(!s.host.busy);
-        QVERIFY(!Updating);
+        QVERIFY(!s.rows.updating());
     }
     QVERIFY(s.host.sent.isEmpty());
     QCOMPARE(s.committedPrivilegeTable(), tableBefore);

@@ -1,6 +1,7 @@
 // Selecting object rows by presses on their names and by the select-all toggle. Selection
 // touches no database: the rows' host fails the test if a statement is ever sent.
 #include "SelectedRows.h"
+#include "support/RecordingHost.h"
 #include "editor/RowList.h"
 #include "editor/SelectionRange.h"
 
@@ -10,18 +11,10 @@
 
 using namespace kestrel::editor;
 
+using kestrel::test::RecordingHost;
 using kestrel::test::selectedIndexes;
 
 namespace {
-
-class NoStatementHost : public RowHost {
-public:
-    void execStatement(const QString& sql) override {
-        QFAIL(qPrintable("selection sent a statement: " + sql));
-    }
-    QString userText() const override { return QStringLiteral("JOHN"); }
-    void setBusyCursor(bool) override {}
-};
 
 constexpr int RowCount = 10;
 
@@ -34,21 +27,17 @@ QList<int> span(int first, int last) {
 
 } // namespace
 
-class tst_selection : public QObject {
+class TestSelection : public QObject {
     Q_OBJECT
 
-    NoStatementHost host;
-    RowList rows;
+    RecordingHost host{RecordingHost::Mode::Forbid};
+    RowList rows{host};
 
     void makeRows(const QList<int>& selected) {
         rows.clear();
         for (int i = 0; i < RowCount; ++i) {
-            auto row = std::make_unique<TfrTable>(host);
-            row->laTableName.caption = QStringLiteral("T%1").arg(i).leftJustified(31);
-            row->laTableName.Tag = i;
-            row->Kind = i < 7 ? 1 : 2;
-            row->ApplyKind();
-            rows.add(std::move(row));
+            rows.add(i < 7 ? ObjectKind::TableOrView : ObjectKind::Procedure,
+                     QStringLiteral("T%1").arg(i).leftJustified(31));
         }
         for (int i : selected)
             rows.at(i).Select();
@@ -110,8 +99,8 @@ private slots:
         makeRows(before);
         if (shift) {
             const SelectionRange range = SelectionRange::forShiftPress(rows, index);
-            QCOMPARE(range.First, after.first());
-            QCOMPARE(range.Last, after.last());
+            QCOMPARE(range.first, after.first());
+            QCOMPARE(range.last, after.last());
         }
         selectObject(rows, index, shift, ctrl);
         QCOMPARE(selectedIndexes(rows), after);
@@ -130,7 +119,7 @@ private slots:
         const QList<int> before{2, 3, 6};
         makeRows(before);
         selectObject(rows, index, false, true);
-        QCOMPARE(rows.at(index).IsSelected(), !before.contains(index));
+        QCOMPARE(rows.at(index).isSelected(), !before.contains(index));
         selectObject(rows, index, false, true);
         QCOMPARE(selectedIndexes(rows), before);
     }
@@ -169,10 +158,10 @@ private slots:
                 qFatal("row %d looked at outside 0..%d", i, count - 1);
             return selected.contains(i);
         });
-        QCOMPARE(range.First, first);
-        QCOMPARE(range.Last, last);
+        QCOMPARE(range.first, first);
+        QCOMPARE(range.last, last);
     }
 };
 
-QTEST_APPLESS_MAIN(tst_selection)
+QTEST_APPLESS_MAIN(TestSelection)
 #include "tst_selection.moc"

@@ -11,7 +11,7 @@
 
 namespace kestrel::test {
 
-// A main window and a connect dialog as start-up makes them (foMain, foConnect set), with a
+// A main window and a connect dialog as start-up makes them (handed to each other), with a
 // settings folder of their own: XDG_CONFIG_HOME points at a fresh temporary folder while the
 // scope lives, so the dialog's store starts empty. The main window's start-up timer is stopped
 // unless `startUp` is true. At the end the connections are closed as at program end.
@@ -24,15 +24,13 @@ public:
         main = std::make_unique<ui::TfoMain>();
         if (!startUp)
             main->Timer->stop();
-        ui::foMain = main.get();
-        dialog = std::make_unique<ui::TfoConnect>();
-        ui::foConnect = dialog.get();
+        dialog = std::make_unique<ui::TfoConnect>(*main);
+        main->setConnectDialog(dialog.get());
     }
     ~ConnectScope() {
         main->disconnectDatabases();
-        ui::foConnect = nullptr;
+        main->setConnectDialog(nullptr);
         dialog.reset();
-        ui::foMain = nullptr;
         main.reset();
         if (hadConfig_)
             qputenv("XDG_CONFIG_HOME", oldConfig_);
@@ -88,11 +86,11 @@ inline QString mainState(const ui::TfoMain& w) {
                  w.cbUser->currentText();
     lines << QStringLiteral("path: ") + w.laDBPath->text();
     lines << QStringLiteral("dbISC4 %1 dbMain %2 trMain %3")
-                 .arg(w.dbISC4.connected())
-                 .arg(w.dbMain.connected())
-                 .arg(w.trMain.active());
-    for (int i = 0; i < w.rows.count(); ++i) {
-        const editor::TfrTable& row = w.rows.at(i);
+                 .arg(w.session().dbISC4.connected())
+                 .arg(w.session().dbMain.connected())
+                 .arg(w.session().trMain.active());
+    for (int i = 0; i < w.session().rows.count(); ++i) {
+        const editor::TfrTable& row = w.session().rows.at(i);
         QString boxes;
         for (int b = 0; b < editor::BoxCount; ++b)
             boxes += row.checked(editor::Box(b)) ? u'1' : u'0';

@@ -1,4 +1,5 @@
 #include "BoxCatcher.h"
+#include "ProgramWindows.h"
 #include "core/Error.h"
 #include "ui/KestrelApplication.h"
 #include "ui/TfoConnect.h"
@@ -33,7 +34,7 @@ int missingLibraryChild(KestrelApplication& app) {
         print(QStringLiteral("box|%1|%2|%3").arg(box.title, box.text).arg(int(box.icon)));
     print(QStringLiteral("result|%1|%2|%3")
               .arg(result)
-              .arg(foMain == nullptr)
+              .arg(kestrel::test::findMainWindow() == nullptr)
               .arg(foMessage == nullptr));
     return 0;
 }
@@ -42,9 +43,10 @@ int missingLibraryChild(KestrelApplication& app) {
 int exitChild(KestrelApplication& app) {
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (foMain && foMain->isVisible()) {
+        ui::TfoMain* main = kestrel::test::findMainWindow();
+        if (main && main->isVisible()) {
             driver.stop();
-            foMain->buExit->click();
+            main->buExit->click();
         }
     });
     driver.start(10);

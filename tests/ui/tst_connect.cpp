@@ -5,6 +5,7 @@
 #include "settings/ConnectionSettings.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 #include "ui/FontColor.h"
 #include "ui/TfoMessage.h"
 #include "ui/rows/RowScrollBox.h"
@@ -25,13 +26,11 @@ using kestrel::test::mainState;
 using kestrel::test::PaintCounter;
 using kestrel::test::savedFields;
 using kestrel::test::TestServer;
+using kestrel::test::padded;
 namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-QString padded(const QString& name) {
-    return name.leftJustified(31, QLatin1Char(' '));
-}
 
 QStringList itemsOf(const QComboBox* box) {
     QStringList items;
@@ -133,9 +132,9 @@ private slots:
 
         const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
                                    "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};
-        QCOMPARE(w.rows.count(), names.size());
+        QCOMPARE(w.session().rows.count(), names.size());
         for (int i = 0; i < names.size(); ++i) {
-            const editor::TfrTable& row = w.rows.at(i);
+            const editor::TfrTable& row = w.session().rows.at(i);
             const bool procedure = i >= 4;
             QCOMPARE(row.objectName, QStringLiteral("frTable%1").arg(i));
             QCOMPARE(row.laTableName.caption, padded(names[i]));
@@ -154,7 +153,7 @@ private slots:
         auto boxes = [&](int i) {
             QString flags;
             for (Box b : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::All, Box::X})
-                flags += w.rows.at(i).checked(b) ? u'1' : u'0';
+                flags += w.session().rows.at(i).checked(b) ? u'1' : u'0';
             return flags;
         };
         QCOMPARE(boxes(0), QStringLiteral("1000000")); // CUSTOMER: S
@@ -162,7 +161,7 @@ private slots:
         QCOMPARE(boxes(2), QStringLiteral("1111110")); // ORDERS: all
         QCOMPARE(boxes(4), QStringLiteral("0000001")); // ADD_ORDER: X
 
-        const editor::TfrTable& first = w.rows.at(0);
+        const editor::TfrTable& first = w.session().rows.at(0);
         QCOMPARE(w.sbS->x(), first.boxLeft(Box::S) + 2);
         QCOMPARE(w.sbU->x(), first.boxLeft(Box::U) + 2);
         QCOMPARE(w.sbI->x(), first.boxLeft(Box::I) + 2);
@@ -177,9 +176,9 @@ private slots:
             QVERIFY2(!b->isChecked(), qPrintable(b->objectName()));
         QCOMPARE(fontColor(w.cbUser), windowTextColor());
         QCOMPARE(w.laDBPath->text(), working);
-        QVERIFY(!w.dbISC4.connected());
-        QVERIFY(w.dbMain.connected());
-        QVERIFY(w.trMain.active());
+        QVERIFY(!w.session().dbISC4.connected());
+        QVERIFY(w.session().dbMain.connected());
+        QVERIFY(w.session().trMain.active());
         QVERIFY(!foMessage);
 
         // Saved, and offered at the next showing.
@@ -267,7 +266,7 @@ private slots:
         ConnectScope s;
         TfoMain& w = *s.main;
         connectOk(s, security, work);
-        w.rows.at(0).click(Box::U); // grant update on CUSTOMER to JOHN, not yet committed
+        w.session().rows.at(0).click(Box::U); // grant update on CUSTOMER to JOHN, not yet committed
         QVERIFY(!fx::privilegesOf(server, work, "JOHN").contains("CUSTOMER:U"));
         {
             const QSignalBlocker quiet(w.cbUser);
@@ -298,14 +297,14 @@ private slots:
         QCOMPARE(notInState(w, false), QStringList());
         QVERIFY(!w.sbD->isChecked());
         QCOMPARE(w.laDBPath->text(), QString());
-        QCOMPARE(w.dbISC4.connected(), isc4Connected);
-        QCOMPARE(w.dbMain.connected(), mainConnected);
-        QCOMPARE(w.trMain.active(), mainConnected);
+        QCOMPARE(w.session().dbISC4.connected(), isc4Connected);
+        QCOMPARE(w.session().dbMain.connected(), mainConnected);
+        QCOMPARE(w.session().trMain.active(), mainConnected);
         QCOMPARE(itemsOf(w.cbUser), users);
         QCOMPARE(w.cbUser->currentText(), userText);
-        QCOMPARE(w.rows.count(), rows);
+        QCOMPARE(w.session().rows.count(), rows);
         if (rows > 0) // the privileges were read, the committed grant among them
-            QVERIFY(w.rows.at(0).checked(Box::U));
+            QVERIFY(w.session().rows.at(0).checked(Box::U));
         QCOMPARE(s.dialog->cbISC4Path->currentText(), path(isc4)); // the fields as typed
         QCOMPARE(s.dialog->cbDBPath->currentText(), path(db));
         if (breakSettings)
@@ -314,8 +313,8 @@ private slots:
         if (breakSettings)
             QVERIFY(QFile::remove(s.config.path() + "/Quillon"));
         connectOk(s, security, work);
-        QCOMPARE(w.rows.count(), 6);
-        QVERIFY(!w.dbISC4.connected());
+        QCOMPARE(w.session().rows.count(), 6);
+        QVERIFY(!w.session().dbISC4.connected());
     }
 
     // A database with procedures only: the buttons follow the first row's hidden table boxes.
@@ -340,13 +339,13 @@ private slots:
         connectOk(s, security, db);
         const QList<int> now = {w.sbS->x(), w.sbU->x(), w.sbI->x(), w.sbD->x(),
                                 w.sbR->x(), w.sbX->x(), w.sbA->x()};
-        QCOMPARE(w.rows.count(), procedures ? 2 : 0);
+        QCOMPARE(w.session().rows.count(), procedures ? 2 : 0);
         if (!procedures) {
             QCOMPARE(now, design);
             QCOMPARE(notInState(w, true), QStringList());
             return;
         }
-        const editor::TfrTable& first = w.rows.at(0);
+        const editor::TfrTable& first = w.session().rows.at(0);
         QCOMPARE(first.laTableName.caption, padded("P_ONE"));
         QCOMPARE(int(first.Kind), 2);
         QVERIFY(!first.visible(Box::S));
@@ -369,11 +368,11 @@ private slots:
         connectOk(s, empty, db);
         QCOMPARE(itemsOf(w.cbUser), QStringList{"none"});
         QCOMPARE(w.cbUser->currentText(), QStringLiteral("none"));
-        QCOMPARE(w.rows.count(), 6);
-        for (int i = 0; i < w.rows.count(); ++i) {
-            const bool product = w.rows.at(i).laTableName.caption == padded("PRODUCT");
-            QVERIFY2(w.rows.at(i).checked(Box::S) == product,
-                     qPrintable(w.rows.at(i).laTableName.caption));
+        QCOMPARE(w.session().rows.count(), 6);
+        for (int i = 0; i < w.session().rows.count(); ++i) {
+            const bool product = w.session().rows.at(i).laTableName.caption == padded("PRODUCT");
+            QVERIFY2(w.session().rows.at(i).checked(Box::S) == product,
+                     qPrintable(w.session().rows.at(i).laTableName.caption));
         }
         QCOMPARE(notInState(w, true), QStringList());
     }
@@ -412,7 +411,7 @@ private slots:
         fx::installCommitGuard(server, db);
         ConnectScope s;
         connectOk(s, security, db);
-        s.main->execStatement(fx::armCommitGuardSql());
+        s.main->session().host.execStatement(fx::armCommitGuardSql());
         QTemporaryDir folder;
         writeIni(folder.path(), server.password());
         s.dialog->setProgramFolder(folder.path());
@@ -431,8 +430,8 @@ private slots:
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Kestrel"));
         QVERIFY2(catcher.texts()[0].contains(fx::commitGuardMessage()),
                  qPrintable(catcher.texts()[0]));
-        QCOMPARE(s.main->rows.count(), 0);
-        QVERIFY(!s.main->dbMain.connected());
+        QCOMPARE(s.main->session().rows.count(), 0);
+        QVERIFY(!s.main->session().dbMain.connected());
         QCOMPARE(itemsOf(s.main->cbUser), QStringList{"none"});
         QCOMPARE(notInState(*s.main, false), QStringList());
         QVERIFY(!foMessage);
@@ -466,13 +465,13 @@ private slots:
         QCOMPARE(catcher.texts(), QStringList());
         QCOMPARE(s.dialog->result(), int(QDialog::Accepted));
         QVERIFY(!s.dialog->Timer->isActive());
-        QCOMPARE(s.main->rows.count(), 6);
+        QCOMPARE(s.main->session().rows.count(), 6);
 
         // Row 1 is CUSTOMER_LIST, on which JOHN holds nothing yet.
-        QVERIFY(!s.main->rows.at(1).checked(Box::I));
+        QVERIFY(!s.main->session().rows.at(1).checked(Box::I));
         const QRect box = s.main->SBox->boxRect(1, Box::I);
         QTest::mouseClick(s.main->SBox->viewport(), Qt::LeftButton, {}, box.center());
-        QVERIFY(s.main->rows.at(1).checked(Box::I));
+        QVERIFY(s.main->session().rows.at(1).checked(Box::I));
         QVERIFY(!fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER_LIST:I"));
 
         // Exit ends the message loop, then the program disconnects.
@@ -547,10 +546,10 @@ private slots:
         QVERIFY2(catcher.texts()[0].startsWith("Your user name and password are not defined"),
                  qPrintable(catcher.texts()[0]));
         QCOMPARE(notInState(*s.main, false), QStringList());
-        QCOMPARE(s.main->rows.count(), 0);
+        QCOMPARE(s.main->session().rows.count(), 0);
         QCOMPARE(s.main->laDBPath->text(), QString());
-        QVERIFY(!s.main->dbMain.connected());
-        QVERIFY(!s.main->dbISC4.connected());
+        QVERIFY(!s.main->session().dbMain.connected());
+        QVERIFY(!s.main->session().dbISC4.connected());
 
         bool open = false;
         QString password = QStringLiteral("unset");

@@ -25,29 +25,20 @@ constexpr int RowCount = 10;
 
 // Rows made the way the connection sequence makes them: tables first, then procedures.
 void addRows(TfoMain& w, int count) {
-    int y = 0;
     for (int n = 0; n < count; ++n) {
-        auto row = std::make_unique<editor::TfrTable>(w);
-        const unsigned char kind = n < count - 3 ? 1 : 2;
-        row->objectName = QStringLiteral("frTable") + QString::number(n);
-        row->top = y;
-        y += editor::RowLayout::Height - 2;
-        row->width = w.SBox->width() - 25;
-        row->laTableName.Tag = n;
-        row->Kind = kind;
-        row->ApplyKind();
-        row->laTableName.bold = kind == 2;
-        row->laTableName.caption =
-            (kind == 1 ? QStringLiteral("T%1") : QStringLiteral("P%1")).arg(n).leftJustified(31);
-        w.rows.add(std::move(row));
+        const bool table = n < count - 3;
+        w.session().rows.add(
+            table ? editor::ObjectKind::TableOrView : editor::ObjectKind::Procedure,
+            (table ? QStringLiteral("T%1") : QStringLiteral("P%1")).arg(n).leftJustified(31),
+            w.SBox->width() - 25);
     }
     w.SBox->rowsChanged();
 }
 
 Indexes selected(const TfoMain& w) {
     Indexes result;
-    for (int i = 0; i < w.rows.count(); ++i) {
-        if (w.rows.at(i).IsSelected())
+    for (int i = 0; i < w.session().rows.count(); ++i) {
+        if (w.session().rows.at(i).isSelected())
             result << i;
     }
     return result;
@@ -87,7 +78,7 @@ class TestEditorWindow : public QObject {
     QPoint onName(int index) const { return w->SBox->labelRect(index).center(); }
     void select(const Indexes& indexes) {
         for (int i : indexes)
-            w->rows.at(i).Select();
+            w->session().rows.at(i).Select();
     }
 
 private slots:
@@ -243,7 +234,7 @@ private slots:
         }
         for (int i = 0; i < RowCount; ++i) {
             for (int b = 0; b < editor::BoxCount; ++b)
-                QVERIFY(!w->rows.at(i).checked(editor::Box(b)));
+                QVERIFY(!w->session().rows.at(i).checked(editor::Box(b)));
         }
     }
 
@@ -307,7 +298,7 @@ private slots:
         QCOMPARE(catcher.boxes().first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         for (int i = 0; i < RowCount; ++i) {
             for (int b = 0; b < editor::BoxCount; ++b)
-                QVERIFY(!w->rows.at(i).checked(editor::Box(b)));
+                QVERIFY(!w->session().rows.at(i).checked(editor::Box(b)));
         }
         QCOMPARE(selected(*w), selection);
     }
@@ -315,8 +306,6 @@ private slots:
     // Each About window is centred over the main window, even while another window is the
     // active one.
     void buInfoOpensANewAboutWindowEachTime() {
-        foMain = w.get();
-        const auto noMain = qScopeGuard([] { foMain = nullptr; });
         w->move(40, 30);
         QWidget other;
         other.setGeometry(500, 400, 100, 100);

@@ -38,8 +38,8 @@ QString boxes(const TfoMain& w) {
         {'S', editor::Box::S}, {'U', editor::Box::U}, {'I', editor::Box::I},  {'D', editor::Box::D},
         {'R', editor::Box::R}, {'X', editor::Box::X}, {'A', editor::Box::All}};
     QStringList result;
-    for (int i = 0; i < w.rows.count(); ++i) {
-        const editor::TfrTable& row = w.rows.at(i);
+    for (int i = 0; i < w.session().rows.count(); ++i) {
+        const editor::TfrTable& row = w.session().rows.at(i);
         QString on;
         for (const auto& [letter, box] : letters) {
             if (row.visible(box) && row.checked(box))
@@ -123,8 +123,8 @@ class TestEditorWindowLive : public QObject {
     }
 
     int rowOf(const QString& name) const {
-        for (int i = 0; i < w->rows.count(); ++i) {
-            if (w->rows.at(i).laTableName.caption.trimmed() == name)
+        for (int i = 0; i < w->session().rows.count(); ++i) {
+            if (w->session().rows.at(i).laTableName.caption.trimmed() == name)
                 return i;
         }
         return -1;

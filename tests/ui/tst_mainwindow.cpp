@@ -37,11 +37,12 @@ QString captionOf(QWidget* w) {
     return QString();
 }
 
-// Opens no dialog: the tests that want foConnect set it themselves.
+// The connect dialog of a main window for the time of a test; without it the window opens none.
 struct ConnectDialogScope {
-    TfoConnect dialog;
-    ConnectDialogScope() { foConnect = &dialog; }
-    ~ConnectDialogScope() { foConnect = nullptr; }
+    TfoMain& main;
+    TfoConnect dialog{main};
+    explicit ConnectDialogScope(TfoMain& main) : main(main) { main.setConnectDialog(&dialog); }
+    ~ConnectDialogScope() { main.setConnectDialog(nullptr); }
 };
 
 } // namespace
@@ -361,7 +362,7 @@ private slots:
     }
 
     void startTimerOpensConnectDialogOnce() {
-        ConnectDialogScope scope;
+        ConnectDialogScope scope(*w);
         TfoConnect& dialog = scope.dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Подключение"));
         QCOMPARE(dialog.Timer->interval(), 1000);
@@ -405,7 +406,7 @@ private slots:
     }
 
     void readPrivilegesClosesItsWindowOnFailure() {
-        QVERIFY(!w->dbMain.connected());
+        QVERIFY(!w->session().dbMain.connected());
         PaintCounter counter;
         QVERIFY_THROWS_EXCEPTION(Error, w->ReadPrivileges(QStringLiteral("JOHN")));
         // Painted at once, inside the call, with its text; gone when the call has failed.
@@ -415,17 +416,20 @@ private slots:
         QCOMPARE(foMessage, nullptr);
     }
 
+    // The rows' host: the user text and the cursor come from the window, the statement goes
+    // to the session's statement component.
     void rowHost() {
-        QCOMPARE(w->userText(), QStringLiteral("none"));
+        editor::RowHost& host = w->session().host;
+        QCOMPARE(host.userText(), QStringLiteral("none"));
         w->cbUser->setEditText(QStringLiteral("  John "));
-        QCOMPARE(w->userText(), QStringLiteral("  John "));
-        w->setBusyCursor(true);
+        QCOMPARE(host.userText(), QStringLiteral("  John "));
+        host.setBusyCursor(true);
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        w->setBusyCursor(false);
+        host.setBusyCursor(false);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         // A statement on the inactive working transaction is refused by the statement component.
-        QVERIFY_THROWS_EXCEPTION(Error, w->execStatement(QStringLiteral("grant select on T to X")));
+        QVERIFY_THROWS_EXCEPTION(Error, host.execStatement(QStringLiteral("grant select on T to X")));
     }
 };
 

@@ -1,8 +1,10 @@
 #include "BoxCatcher.h"
+#include "ProgramWindows.h"
 #include "PaintCounter.h"
 #include "core/Error.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 #include "ui/KestrelApplication.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
@@ -18,13 +20,11 @@ using namespace kestrel;
 using namespace kestrel::ui;
 using kestrel::test::BoxCatcher;
 using kestrel::test::TestServer;
+using kestrel::test::padded;
 namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-QString padded(const QString& name) {
-    return name.leftJustified(31, QLatin1Char(' '));
-}
 
 QStringList readAll(db::Query& query, const QString& column) {
     QStringList values;
@@ -54,23 +54,25 @@ int programChild(KestrelApplication& app, const QStringList& arguments) {
     kestrel::test::PaintCounter counter;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (!foMain || !foMain->isVisible())
+        TfoMain* main = kestrel::test::findMainWindow();
+        TfoConnect* dialog = kestrel::test::findConnectDialog();
+        if (!main || !main->isVisible())
             return;
         driver.stop();
-        foMain->Timer->stop(); // no connect dialog
+        main->Timer->stop(); // no connect dialog
         print(QStringLiteral("started|%1|%2|%3|%4")
                   .arg(foMessage == nullptr)
-                  .arg(foConnect && !foConnect->isVisible())
+                  .arg(dialog && !dialog->isVisible())
                   .arg(app.applicationName(),
                        counter.paintedTexts(QStringLiteral("Msg")).join(QLatin1Char(','))));
-        foMain->dbMain.setDatabaseName(path);
-        foMain->dbMain.params() << QStringLiteral("user_name=") + server.user()
-                                << QStringLiteral("password=") + server.password();
-        foMain->dbMain.setConnected(true);
-        foMain->trMain.setActive(true);
+        session::Session& session = main->session();
+        session.dbMain.setDatabaseName(path);
+        session.dbMain.setLogin(server.user(), server.password());
+        session.dbMain.setConnected(true);
+        session.trMain.setActive(true);
         for (const QString& statement : statements)
-            foMain->execStatement(statement);
-        foMain->buExit->click();
+            session.host.execStatement(statement);
+        main->buExit->click();
     });
     driver.start(10);
     const int result = app.run();
@@ -80,8 +82,8 @@ int programChild(KestrelApplication& app, const QStringList& arguments) {
                   .replace(QStringLiteral("\r\n"), QStringLiteral(" / ")));
     print(QStringLiteral("ended|%1|%2|%3")
               .arg(result)
-              .arg(foMain == nullptr)
-              .arg(foConnect == nullptr));
+              .arg(kestrel::test::findMainWindow() == nullptr)
+              .arg(kestrel::test::findConnectDialog() == nullptr));
     return 0;
 }
 
@@ -96,9 +98,7 @@ class TestMainWindowLive : public QObject {
 
     void connectTo(db::Database& database, const QString& path) {
         database.setDatabaseName(path);
-        database.params().clear();
-        database.params() << QStringLiteral("user_name=") + server.user()
-                          << QStringLiteral("password=") + server.password();
+        database.setLogin(server.user(), server.password());
         database.setConnected(true);
     }
 
@@ -123,24 +123,24 @@ private slots:
     }
 
     void queriesReadTheServer() {
-        connectTo(w->dbISC4, security);
-        QCOMPARE(readAll(w->quUsers, QStringLiteral("USER_NAME")),
+        connectTo(w->session().dbISC4, security);
+        QCOMPARE(readAll(w->session().quUsers, QStringLiteral("USER_NAME")),
                  (QStringList{"JOHN", "anna", "BOB"}));
-        QVERIFY(!w->trISC4.active()); // closing the query ended its transaction
+        QVERIFY(!w->session().trISC4.active()); // closing the query ended its transaction
 
-        connectTo(w->dbMain, working);
-        w->trMain.setActive(true);
+        connectTo(w->session().dbMain, working);
+        w->session().trMain.setActive(true);
         QStringList objects = fx::workingTables() + fx::workingViews();
         objects.sort();
         QStringList expected;
         for (const QString& name : objects)
             expected << padded(name);
-        QCOMPARE(readAll(w->quTables, QStringLiteral("RDB$RELATION_NAME")), expected);
+        QCOMPARE(readAll(w->session().quTables, QStringLiteral("RDB$RELATION_NAME")), expected);
         expected.clear();
         for (const QString& name : fx::workingProcedures())
             expected << padded(name);
-        QCOMPARE(readAll(w->quProcs, QStringLiteral("RDB$PROCEDURE_NAME")), expected);
-        QVERIFY(w->trMain.active()); // the working transaction stays open
+        QCOMPARE(readAll(w->session().quProcs, QStringLiteral("RDB$PROCEDURE_NAME")), expected);
+        QVERIFY(w->session().trMain.active()); // the working transaction stays open
     }
 
     void formCreateGuards_data() {
@@ -158,9 +158,9 @@ private slots:
         QFETCH(bool, isc4Connected);
         QFETCH(QStringList, boxes);
         if (mainConnected)
-            connectTo(w->dbMain, working);
+            connectTo(w->session().dbMain, working);
         if (isc4Connected)
-            connectTo(w->dbISC4, security);
+            connectTo(w->session().dbISC4, security);
         BoxCatcher catcher;
         w->FormCreate(w.get());
         QCOMPARE(catcher.texts(), boxes);
@@ -172,15 +172,15 @@ private slots:
     }
 
     void statementsBecomePermanentAtTheEnd() {
-        connectTo(w->dbMain, working);
-        w->trMain.setActive(true);
-        w->execStatement(QStringLiteral("grant select on CUSTOMER to JOHN"));
-        w->execStatement(QStringLiteral("grant execute on procedure ADD_ORDER to JOHN"));
+        connectTo(w->session().dbMain, working);
+        w->session().trMain.setActive(true);
+        w->session().host.execStatement(QStringLiteral("grant select on CUSTOMER to JOHN"));
+        w->session().host.execStatement(QStringLiteral("grant execute on procedure ADD_ORDER to JOHN"));
         QVERIFY(fx::privilegesOf(server, working, QStringLiteral("JOHN")).isEmpty());
         BoxCatcher catcher;
         w->disconnectDatabases();
         QVERIFY(catcher.boxes().isEmpty());
-        QVERIFY(!w->dbMain.connected());
+        QVERIFY(!w->session().dbMain.connected());
         QCOMPARE(fx::privilegesOf(server, working, QStringLiteral("JOHN")),
                  (QSet<QString>{"CUSTOMER:S", "ADD_ORDER:X"}));
         fx::runSql(server, working,
@@ -189,18 +189,18 @@ private slots:
     }
 
     void failingCommitAtTheEndIsShown() {
-        connectTo(w->dbISC4, security);
-        connectTo(w->dbMain, guarded);
-        w->trMain.setActive(true);
-        w->execStatement(fx::armCommitGuardSql());
+        connectTo(w->session().dbISC4, security);
+        connectTo(w->session().dbMain, guarded);
+        w->session().trMain.setActive(true);
+        w->session().host.execStatement(fx::armCommitGuardSql());
         BoxCatcher catcher;
         w->disconnectDatabases(); // never throws
         QCOMPARE(catcher.boxes().size(), 1);
         QVERIFY2(catcher.texts().first().contains(fx::commitGuardMessage()),
                  qPrintable(catcher.texts().first()));
         QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
-        QVERIFY(!w->dbMain.connected());
-        QVERIFY(!w->dbISC4.connected()); // the second disconnect still ran
+        QVERIFY(!w->session().dbMain.connected());
+        QVERIFY(!w->session().dbISC4.connected()); // the second disconnect still ran
         QCOMPARE(
             fx::readColumn(server, guarded, QStringLiteral("select count(*) from COMMIT_GUARD")),
             QStringList{"0"});
@@ -243,34 +243,27 @@ private slots:
     }
 
     void readPrivilegesLoadsTheRows() {
-        for (const char* name : {"CUSTOMER", "ADD_ORDER"}) {
-            auto row = std::make_unique<editor::TfrTable>(*w);
-            row->laTableName.caption = padded(QString::fromLatin1(name));
-            row->laTableName.Tag = w->rows.count();
-            row->top = w->rows.count() * 14;
-            row->Kind = w->rows.count() == 0 ? 1 : 2;
-            row->ApplyKind();
-            w->rows.add(std::move(row));
-        }
+        w->session().rows.add(editor::ObjectKind::TableOrView, padded("CUSTOMER"));
+        w->session().rows.add(editor::ObjectKind::Procedure, padded("ADD_ORDER"));
         w->SBox->rowsChanged();
         fx::runSql(server, working,
                    {"grant select, update on CUSTOMER to ANNA",
                     "grant execute on procedure ADD_ORDER to ANNA"});
-        connectTo(w->dbMain, working);
-        w->trMain.setActive(true);
+        connectTo(w->session().dbMain, working);
+        w->session().trMain.setActive(true);
         w->ReadPrivileges(QStringLiteral("ANNA"));
-        const editor::TfrTable& customer = w->rows.at(0);
+        const editor::TfrTable& customer = w->session().rows.at(0);
         QVERIFY(customer.checked(editor::Box::S));
         QVERIFY(customer.checked(editor::Box::U));
         QVERIFY(!customer.checked(editor::Box::I));
         QVERIFY(!customer.checked(editor::Box::All));
-        QVERIFY(w->rows.at(1).checked(editor::Box::X));
+        QVERIFY(w->session().rows.at(1).checked(editor::Box::X));
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<TfoMessage*>(top));
         // A user with nothing clears every box.
         w->ReadPrivileges(QStringLiteral("NOBODY"));
-        QVERIFY(!w->rows.at(0).checked(editor::Box::S));
-        QVERIFY(!w->rows.at(1).checked(editor::Box::X));
+        QVERIFY(!w->session().rows.at(0).checked(editor::Box::S));
+        QVERIFY(!w->session().rows.at(1).checked(editor::Box::X));
         fx::runSql(server, working,
                    {"revoke select, update on CUSTOMER from ANNA",
                     "revoke execute on procedure ADD_ORDER from ANNA"});

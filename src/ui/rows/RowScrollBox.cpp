@@ -134,7 +134,7 @@ void RowScrollBox::paintEvent(QPaintEvent* event) {
 void RowScrollBox::paintRow(QPainter& painter, int index) {
     const editor::TfrTable& row = rows_->at(index);
     const QPalette& pal = palette();
-    const bool selected = row.IsSelected();
+    const bool selected = row.isSelected();
     const QColor background =
         pal.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Button);
     const QRect frame = RowGeometry::frameRect(row);

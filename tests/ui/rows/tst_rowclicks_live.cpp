@@ -31,8 +31,8 @@ class TestRowClicksLive : public QObject {
     TfoMain* w = nullptr;
 
     int rowOf(const QString& name) const {
-        for (int i = 0; i < w->rows.count(); ++i) {
-            if (w->rows.at(i).laTableName.caption.trimmed() == name)
+        for (int i = 0; i < w->session().rows.count(); ++i) {
+            if (w->session().rows.at(i).laTableName.caption.trimmed() == name)
                 return i;
         }
         return -1;
@@ -47,8 +47,8 @@ class TestRowClicksLive : public QObject {
     }
 
     QSet<QString> committed(const QString& grantee) {
-        w->trMain.commit();
-        w->trMain.setActive(true);
+        w->session().trMain.commit();
+        w->session().trMain.setActive(true);
         return fx::privilegesOf(server, working, grantee);
     }
 
@@ -75,7 +75,7 @@ private slots:
     }
 
     void cleanup() {
-        QVERIFY(!editor::Updating);
+        QVERIFY(!w->session().rows.updating());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         scope.reset();
         w = nullptr;
@@ -87,13 +87,13 @@ private slots:
         QVERIFY(customer >= 0);
         BoxCatcher catcher;
         clickBox(customer, Box::U);
-        QVERIFY(w->rows.at(customer).checked(Box::U));
+        QVERIFY(w->session().rows.at(customer).checked(Box::U));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(committed(QStringLiteral("ANNA")),
                  (QSet<QString>{QStringLiteral("CUSTOMER:U"), QStringLiteral("ORDERS:S")}));
 
         const int orders = rowOf(QStringLiteral("ORDERS"));
-        QVERIFY(w->rows.at(orders).checked(Box::S)); // loaded by the connection sequence
+        QVERIFY(w->session().rows.at(orders).checked(Box::S)); // loaded by the connection sequence
         clickBox(orders, Box::S);
         QCOMPARE(committed(QStringLiteral("ANNA")), QSet<QString>{QStringLiteral("CUSTOMER:U")});
         QVERIFY(catcher.boxes().isEmpty());
@@ -135,9 +135,9 @@ private slots:
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QVERIFY2(shown.text.contains(message), qPrintable(shown.text));
         for (Box b : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X, Box::All})
-            QVERIFY(!w->rows.at(row).checked(b));
+            QVERIFY(!w->session().rows.at(row).checked(b));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-        QVERIFY(!editor::Updating);
+        QVERIFY(!w->session().rows.updating());
         QCOMPARE(committed(user.section(u' ', 0, 0)), before);
 
         // The view takes the next click as usual.

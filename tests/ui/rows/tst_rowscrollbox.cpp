@@ -6,6 +6,7 @@
 // against the same call made directly on an identical set of rows.
 #include "core/Error.h"
 #include "editor/RowList.h"
+#include "support/RecordingHost.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QElapsedTimer>
@@ -25,26 +26,9 @@ using ui::RowScrollBox;
 
 Q_DECLARE_METATYPE(Box)
 
+using kestrel::test::RecordingHost;
+
 namespace {
-
-class RecordingHost : public editor::RowHost {
-public:
-    QStringList statements;
-    QString refusal; // when set, every statement fails with this text
-    RowScrollBox* view = nullptr;
-
-    void execStatement(const QString& sql) override {
-        if (!refusal.isEmpty())
-            throw Error(refusal);
-        statements << sql;
-    }
-    QString userText() const override { return QStringLiteral("JOHN"); }
-    void setBusyCursor(bool) override {}
-    void rowChanged(int index) override {
-        if (view)
-            view->rowChanged(index);
-    }
-};
 
 // Rows as the connection sequence makes them in a scroll box 297 wide: two tables, then a
 // procedure, and so on; tops 14 apart, width 272.
@@ -54,26 +38,19 @@ bool isProcedure(int index) {
     return index % 3 == 2;
 }
 
-void addRow(editor::RowList& rows, editor::RowHost& host) {
+void addRow(editor::RowList& rows) {
     const int index = rows.count();
-    auto row = std::make_unique<editor::TfrTable>(host);
-    row->objectName = QStringLiteral("frTable%1").arg(index);
-    row->top = index * (RowLayout::Height - 2);
-    row->width = RowWidth;
-    row->laTableName.Tag = index;
-    row->Kind = isProcedure(index) ? 2 : 1;
-    row->ApplyKind();
-    row->laTableName.bold = isProcedure(index);
-    row->laTableName.caption = QStringLiteral("%1_%2")
-                                   .arg(isProcedure(index) ? "PROC" : "TABLE")
-                                   .arg(index)
-                                   .leftJustified(31);
-    rows.add(std::move(row));
+    rows.add(isProcedure(index) ? editor::ObjectKind::Procedure : editor::ObjectKind::TableOrView,
+             QStringLiteral("%1_%2")
+                 .arg(isProcedure(index) ? "PROC" : "TABLE")
+                 .arg(index)
+                 .leftJustified(31),
+             RowWidth);
 }
 
-void fill(editor::RowList& rows, editor::RowHost& host, int count) {
+void fill(editor::RowList& rows, int count) {
     for (int i = 0; i < count; ++i)
-        addRow(rows, host);
+        addRow(rows);
 }
 
 // Every box of every row and the selection marks, for comparing whole sets of rows.
@@ -93,17 +70,17 @@ constexpr int FewRows = 8;   // fewer
 
 } // namespace
 
-class tst_rowscrollbox : public QObject {
+class TestRowScrollBox : public QObject {
     Q_OBJECT
 
     RecordingHost host;
-    editor::RowList rows;
+    editor::RowList rows{host};
     std::unique_ptr<RowScrollBox> view;
 
     // Shows `view` 297 x 200 over `rows` and scrolls to `scroll` (-1: to the end).
     void showView(int scroll = 0) {
         view = std::make_unique<RowScrollBox>();
-        host.view = view.get();
+        host.onRowChanged = [this](int index) { view->rowChanged(index); };
         view->resize(297, 200);
         QFont font = view->font(); // the main window's font is 11 pixels high
         font.setPixelSize(11);
@@ -119,15 +96,14 @@ class tst_rowscrollbox : public QObject {
 
 private slots:
     void init() {
-        editor::Updating = false;
-        host.statements.clear();
-        host.refusal.clear();
+        host.sent.clear();
+        host.mode = RecordingHost::Mode::Accept;
         rows.clear();
-        fill(rows, host, RowCount);
+        fill(rows, RowCount);
     }
     void cleanup() {
+        host.onRowChanged = nullptr;
         view.reset();
-        host.view = nullptr;
     }
 
     void initTestCase() { QCOMPARE(RowScrollBox().objectName(), QStringLiteral("SBox")); }
@@ -162,14 +138,14 @@ private slots:
         // Some rows start checked, so that a click unticks as well as ticks.
         rows.at(clickedRow).setChecked(Box::D, true);
         rows.at(clickedRow).setChecked(Box::X, true);
-        host.statements.clear();
+        host.sent.clear();
 
         RecordingHost twinHost;
-        editor::RowList twin;
-        fill(twin, twinHost, RowCount);
+        editor::RowList twin(twinHost);
+        fill(twin, RowCount);
         twin.at(clickedRow).setChecked(Box::D, true);
         twin.at(clickedRow).setChecked(Box::X, true);
-        twinHost.statements.clear();
+        twinHost.sent.clear();
         twin.at(clickedRow).click(box);
 
         showView(scroll);
@@ -180,7 +156,7 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
 
         QCOMPARE(states(rows), states(twin));
-        QCOMPARE(host.statements, twinHost.statements);
+        QCOMPARE(host.sent, twinHost.sent);
         QCOMPARE(pressed.count(), 0);
         QCOMPARE(view->focusBox(), (BoxFocus{clickedRow, box}));
     }
@@ -195,7 +171,7 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, s);
         QTest::mouseClick(view->viewport(), Qt::MiddleButton, {}, s);
         QCOMPARE(states(rows), QList<int>(RowCount, 0));
-        QVERIFY(host.statements.isEmpty());
+        QVERIFY(host.sent.isEmpty());
     }
 
     // Places where a box is hidden, and the row's background: no box changes, and only the name
@@ -224,14 +200,14 @@ private slots:
         QFETCH(QPoint, offset);
         QFETCH(int, labelIndex);
         rows.clear();
-        fill(rows, host, FewRows);
+        fill(rows, FewRows);
         showView();
         QSignalSpy pressed(view.get(), &RowScrollBox::labelPressed);
         const QPoint at = view->labelRect(row).topLeft() + offset;
         QVERIFY(view->viewport()->rect().contains(at));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(states(rows), QList<int>(FewRows, 0));
-        QVERIFY(host.statements.isEmpty());
+        QVERIFY(host.sent.isEmpty());
         QCOMPARE(pressed.count(), labelIndex < 0 ? 0 : 1);
         if (labelIndex >= 0)
             QCOMPARE(pressed.at(0).at(0).toInt(), labelIndex);
@@ -287,7 +263,7 @@ private slots:
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         QTest::mouseDClick(window, Qt::LeftButton, {}, inWindow(view->boxRect(3, Box::U).center()));
         QCOMPARE(
-            host.statements,
+            host.sent,
             QStringList({"grant Update on " + rows.at(3).laTableName.caption + " to JOHN",
                          "revoke Update on " + rows.at(3).laTableName.caption + " from JOHN"}));
     }
@@ -320,14 +296,14 @@ private slots:
             QTest::keyClick(view.get(), steps[i].key, steps[i].modifiers);
             QVERIFY2(view->focusBox() == steps[i].focus, qPrintable(QString::number(i)));
         }
-        QVERIFY(host.statements.isEmpty());
+        QVERIFY(host.sent.isEmpty());
 
         QTest::keyClick(view.get(), Qt::Key_Space);
         QVERIFY(rows.at(0).checked(Box::All));
-        QCOMPARE(host.statements.size(), 1);
+        QCOMPARE(host.sent.size(), 1);
         QTest::keyClick(view.get(), Qt::Key_Space);
         QVERIFY(!rows.at(0).checked(Box::All));
-        QCOMPARE(host.statements.size(), 2);
+        QCOMPARE(host.sent.size(), 2);
     }
 
     // As a real check box: drawn pressed while the left button is held over it (not once the
@@ -348,25 +324,25 @@ private slots:
         QCOMPARE(square(0, Box::S), up);
         QTest::mouseMove(view->viewport(), s);
         QCOMPARE(square(0, Box::S), down);
-        QVERIFY(host.statements.isEmpty());
+        QVERIFY(host.sent.isEmpty());
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, s);
-        QCOMPARE(host.statements.size(), 1);
+        QCOMPARE(host.sent.size(), 1);
         QVERIFY(rows.at(0).checked(Box::S));
 
         view->setFocusBox({1, Box::U});
         const QImage focusedUp = square(1, Box::U);
         QTest::keyPress(view.get(), Qt::Key_Space);
         QVERIFY(square(1, Box::U) != focusedUp);
-        QCOMPARE(host.statements.size(), 1);
+        QCOMPARE(host.sent.size(), 1);
         QTest::keyRelease(view.get(), Qt::Key_Space);
-        QCOMPARE(host.statements.size(), 2);
+        QCOMPARE(host.sent.size(), 2);
         QVERIFY(rows.at(1).checked(Box::U));
 
         QTest::keyPress(view.get(), Qt::Key_Space);
         QTest::keyClick(view.get(), Qt::Key_Right);
         QTest::keyRelease(view.get(), Qt::Key_Space);
         QCOMPARE(view->focusBox(), (BoxFocus{1, Box::I}));
-        QCOMPARE(host.statements.size(), 2);
+        QCOMPARE(host.sent.size(), 2);
         QVERIFY(!rows.at(1).checked(Box::I));
     }
 
@@ -386,7 +362,7 @@ private slots:
     // Tab past the last box leaves the scroll box; a clear drops the focus.
     void tabLeavesAfterTheLastBox() {
         rows.clear();
-        fill(rows, host, 2);
+        fill(rows, 2);
         QWidget window;
         auto* box = new RowScrollBox(&window);
         auto* after = new QWidget(&window);
@@ -414,6 +390,7 @@ private slots:
     // A refused statement comes out of the event handler as it is; the view takes the next click.
     void refusedStatementPropagates() {
         showView();
+        host.mode = RecordingHost::Mode::Refuse;
         host.refusal = QStringLiteral("no permission for GRANT");
         const QPoint at = view->boxRect(0, Box::S).center();
         bool thrown = false;
@@ -423,10 +400,11 @@ private slots:
             thrown = error.message() == host.refusal;
         }
         QVERIFY(thrown);
-        host.refusal.clear();
+        host.mode = RecordingHost::Mode::Accept;
+        host.sent.clear();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->boxRect(1, Box::U).center());
         QVERIFY(rows.at(1).checked(Box::U));
-        QCOMPARE(host.statements.size(), 1);
+        QCOMPARE(host.sent.size(), 1);
     }
 
     void toolTip_data() {
@@ -471,7 +449,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         for (int i = 0; i < Many; ++i) {
-            addRow(rows, host);
+            addRow(rows);
             view->rowsChanged();
         }
         const qint64 addMs = timer.elapsed();
@@ -572,5 +550,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_rowscrollbox)
+QTEST_MAIN(TestRowScrollBox)
 #include "tst_rowscrollbox.moc"

@@ -1,0 +1,27 @@
+#include "editor/StatementHost.h"
+
+#include "db/Statement.h"
+
+namespace kestrel::editor {
+
+void StatementHost::execStatement(const QString& sql) {
+    sqExec_.sql().clear();
+    sqExec_.sql() << sql;
+    sqExec_.execQuery();
+}
+
+QString StatementHost::userText() const {
+    return view_ ? view_->userText() : QString();
+}
+
+void StatementHost::setBusyCursor(bool busy) {
+    if (view_)
+        view_->setBusyCursor(busy);
+}
+
+void StatementHost::rowChanged(int index) {
+    if (view_)
+        view_->rowChanged(index);
+}
+
+} // namespace kestrel::editor

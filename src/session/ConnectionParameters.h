@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrel::session {
+
+// What one connection attempt is made with, as the connect dialog's fields hold it.
+struct ConnectionParameters {
+    QString securityPath; // the security database, whose USERS table lists the users
+    QString databasePath; // the working database, whose privileges are edited
+    QString login;
+    QString password;
+};
+
+} // namespace kestrel::session

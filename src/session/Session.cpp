@@ -1,0 +1,111 @@
+#include "session/Session.h"
+
+#include "editor/PrivilegeReader.h"
+#include "session/ConnectionView.h"
+#include "settings/ConnectionSettings.h"
+
+namespace kestrel::session {
+
+namespace {
+
+void attach(db::Database& database, const QString& path, const QString& login,
+            const QString& password) {
+    database.setDatabaseName(path);
+    database.setLogin(login, password);
+    database.setConnected(true);
+}
+
+} // namespace
+
+QStringList Session::usersQueryText() {
+    return {QStringLiteral("select USER_NAME from USERS")};
+}
+
+QStringList Session::tablesQueryText() {
+    return {
+        QStringLiteral("select  RDB$RELATION_NAME from RDB$RELATIONS  where RDB$SYSTEM_FLAG <> 1 "),
+        QStringLiteral("order by RDB$RELATION_NAME")};
+}
+
+QStringList Session::proceduresQueryText() {
+    return {QStringLiteral("select  RDB$PROCEDURE_NAME from RDB$PROCEDURES "),
+            QStringLiteral("/* where RDB$SYSTEM_FLAG <> 1 */"),
+            QStringLiteral("order by RDB$PROCEDURE_NAME")};
+}
+
+Session::Session()
+    : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
+      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec),
+      rows(host) {
+    quUsers.sql() = usersQueryText();
+    quUsers.addField(QStringLiteral("USER_NAME"), 128);
+    quTables.sql() = tablesQueryText();
+    quTables.addField(QStringLiteral("RDB$RELATION_NAME"), 31);
+    quProcs.sql() = proceduresQueryText();
+    quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
+    editor::setUpPrivilegesQuery(quPrivileges);
+}
+
+Session::~Session() {
+    rows.clear();
+}
+
+void Session::disconnect() {
+    rows.clear();
+    if (dbISC4.connected())
+        dbISC4.setConnected(false);
+    if (dbMain.connected())
+        dbMain.setConnected(false);
+}
+
+void Session::connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
+                      ConnectionView& view) {
+    attach(dbISC4, parameters.securityPath, parameters.login, parameters.password);
+    quUsers.open();
+    while (!quUsers.eof()) {
+        view.userRead(quUsers.field(QStringLiteral("USER_NAME")));
+        quUsers.next();
+    }
+    quUsers.close();
+    dbISC4.setConnected(false);
+    const QString firstUser = view.chooseFirstUser();
+
+    view.stepStarted(QStringLiteral("Соединение с рабочей базой..."));
+    attach(dbMain, parameters.databasePath, parameters.login, parameters.password);
+    trMain.setActive(true);
+    addRows(quTables, QStringLiteral("RDB$RELATION_NAME"), editor::ObjectKind::TableOrView, view);
+    addRows(quProcs, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure, view);
+    view.rowsMade();
+    view.readPrivileges(firstUser);
+
+    settings::saveConnectionSettings(
+        store, {parameters.securityPath, parameters.databasePath, parameters.login, {}, {}, {}});
+}
+
+void Session::addRows(db::Query& query, const QString& column, editor::ObjectKind kind,
+                      ConnectionView& view) {
+    const int width = view.rowWidth();
+    query.open();
+    while (!query.eof()) {
+        rows.add(kind, query.field(column), width);
+        view.rowsAdded();
+        query.next();
+    }
+    query.close();
+}
+
+void Session::readPrivileges(const QString& userName) {
+    editor::readPrivileges(rows, quPrivileges, userName);
+}
+
+void Session::disconnectAll(const std::function<void(const std::exception&)>& report) {
+    for (db::Database* database : {&dbMain, &dbISC4}) {
+        try {
+            database->setConnected(false);
+        } catch (const std::exception& error) {
+            report(error);
+        }
+    }
+}
+
+} // namespace kestrel::session

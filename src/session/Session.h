@@ -1,0 +1,86 @@
+#pragma once
+
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "editor/RowList.h"
+#include "editor/StatementHost.h"
+#include "session/ConnectionParameters.h"
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <functional>
+
+namespace kestrel::settings {
+class RegistryStore;
+}
+
+namespace kestrel::session {
+
+class ConnectionView;
+
+// The program's database session, with no display: the two connections, their transactions,
+// the four queries, the statement component, and the object rows whose boxes send their
+// statements through it (row -> host -> sqExec). One connection attempt is disconnect(), then
+// connect().
+class Session {
+public:
+    // The queries' texts, as sent.
+    static QStringList usersQueryText();
+    static QStringList tablesQueryText();
+    static QStringList proceduresQueryText();
+
+    // Both connections start unconnected, with no rows. Creating the first session loads the
+    // client library: throws Error when it cannot be loaded.
+    Session();
+    // Disconnects what is still connected, committing; a failing commit is rolled back and
+    // swallowed (call disconnectAll first to hear of it).
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    db::Database dbISC4;
+    db::Database dbMain;
+    db::Transaction trISC4;
+    db::Transaction trMain;
+    db::Query quUsers;      // on dbISC4: USER_NAME (128)
+    db::Query quTables;     // on dbMain: RDB$RELATION_NAME (31)
+    db::Query quProcs;      // on dbMain: RDB$PROCEDURE_NAME (31)
+    db::Query quPrivileges; // on dbMain: the privilege query, parameter User
+    db::Statement sqExec;   // on dbMain: GRANT and REVOKE
+    editor::StatementHost host;
+    editor::RowList rows;
+
+    // The start of a connection attempt: frees every row, then disconnects dbISC4 and dbMain,
+    // which commits the previous work. The first failing disconnect ends the call with its
+    // Error (a failure of dbISC4 leaves dbMain connected).
+    void disconnect();
+
+    // The rest of a connection attempt, in this order: attaches dbISC4 with `parameters`
+    // (security path, login, password), reads every user name into the view, detaches it;
+    // lets the view choose the first user; "Соединение с рабочей базой..."; attaches dbMain
+    // (working path) and starts trMain; makes one row per table and view, then per
+    // procedure, in the queries' order (the view hears of each); the view aligns its columns,
+    // then reads the first user's privileges; saves the three texts into `store` as the last
+    // used values and their history. Throws the first failure's Error at once; nothing done
+    // before it is undone.
+    void connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
+                 ConnectionView& view);
+
+    // Loads the privileges of `userName` (unchanged) into the rows, sending no statement.
+    // Expects dbMain connected and trMain active. Throws Error.
+    void readPrivileges(const QString& userName);
+
+    // The end of the program: disconnects dbMain, then dbISC4, which commits their active
+    // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other
+    // connection is still disconnected. Never throws beyond what `report` throws.
+    void disconnectAll(const std::function<void(const std::exception&)>& report);
+
+private:
+    void addRows(db::Query& query, const QString& column, editor::ObjectKind kind,
+                 ConnectionView& view);
+};
+
+} // namespace kestrel::session

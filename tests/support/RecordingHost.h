@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/Error.h"
+#include "editor/RowHost.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+
+namespace kestrel::test {
+
+// The rows' host of the tests: records everything the rows ask of it. A statement is recorded
+// in `sent` (also one that is then refused) and then, by `mode`: accepted, refused with
+// Error(refusal), a test failure (nothing may be sent), or handed on to `next` (the program's
+// StatementHost, which runs it on the server).
+class RecordingHost : public editor::RowHost {
+public:
+    enum class Mode { Accept, Refuse, Forbid, PassOn };
+
+    explicit RecordingHost(Mode mode = Mode::Accept) : mode(mode) {}
+    explicit RecordingHost(editor::RowHost& next) : mode(Mode::PassOn), next_(&next) {}
+
+    void execStatement(const QString& sql) override {
+        sent << sql;
+        switch (mode) {
+        case Mode::Accept:
+            break;
+        case Mode::Refuse:
+            throw Error(refusal);
+        case Mode::Forbid:
+            QFAIL(qPrintable(QStringLiteral("unexpected statement: ") + sql));
+            break;
+        case Mode::PassOn:
+            next_->execStatement(sql);
+            break;
+        }
+    }
+    QString userText() const override { return user; }
+    void setBusyCursor(bool on) override {
+        cursor << on;
+        busy = on;
+    }
+    void rowChanged(int index) override {
+        changed << index;
+        if (onRowChanged)
+            onRowChanged(index);
+    }
+
+    Mode mode = Mode::Accept;
+    QString refusal = QStringLiteral("refused"); // the text of a refusal
+    QString user = QStringLiteral("JOHN");
+    QStringList sent;                   // every text handed over, in order
+    QList<bool> cursor;                 // every setBusyCursor call
+    bool busy = false;                  // the cursor as it is now
+    QList<int> changed;                 // rowChanged calls
+    std::function<void(int)> onRowChanged; // e.g. a scroll box's repaint
+
+private:
+    editor::RowHost* next_ = nullptr;
+};
+
+} // namespace kestrel::test
