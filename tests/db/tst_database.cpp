@@ -8,7 +8,7 @@ using namespace kestrel::test;
 using namespace kestrel::test::session;
 
 // Reading, writing and ending a session, over TCP and through the embedded engine.
-class TstDatabase : public LiveDatabaseTest {
+class TestDatabase : public LiveDatabaseTest {
     Q_OBJECT
 
 private slots:
@@ -310,5 +310,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstDatabase)
+QTEST_GUILESS_MAIN(TestDatabase)
 #include "tst_database.moc"

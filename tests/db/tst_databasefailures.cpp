@@ -9,7 +9,7 @@ using namespace kestrel::test;
 using namespace kestrel::test::session;
 
 // How the database layer fails: the texts, and what is left usable afterwards.
-class TstDatabaseFailures : public LiveDatabaseTest {
+class TestDatabaseFailures : public LiveDatabaseTest {
     Q_OBJECT
 
 private slots:
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     QCoreApplication app(argc, argv);
-    TstDatabaseFailures test;
+    TestDatabaseFailures test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -10,7 +10,7 @@ using namespace kestrel;
 using namespace kestrel::test;
 
 // The fixtures other tests build on: what they create is what the server then holds.
-class TstFixtures : public QObject {
+class TestFixtures : public QObject {
     Q_OBJECT
 
     TestServer server;
@@ -127,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstFixtures)
+QTEST_GUILESS_MAIN(TestFixtures)
 #include "tst_fixtures.moc"

@@ -5,7 +5,7 @@
 using kestrel::db::NamedParameters;
 
 // Named parameters become the "?" markers the server accepts; everything else is sent as is.
-class TstNamedParameters : public QObject {
+class TestNamedParameters : public QObject {
     Q_OBJECT
 
 private slots:
@@ -48,5 +48,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TstNamedParameters)
+QTEST_APPLESS_MAIN(TestNamedParameters)
 #include "tst_namedparameters.moc"

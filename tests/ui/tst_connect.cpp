@@ -4,6 +4,7 @@
 #include "PaintCounter.h"
 #include "settings/ConnectionSettings.h"
 #include "support/Fixtures.h"
+#include "support/DialogWatchdog.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
 #include "ui/FontColor.h"
@@ -25,6 +26,7 @@ using kestrel::test::ConnectScope;
 using kestrel::test::mainState;
 using kestrel::test::PaintCounter;
 using kestrel::test::savedFields;
+using kestrel::test::DialogWatchdog;
 using kestrel::test::TestServer;
 using kestrel::test::padded;
 namespace fx = kestrel::test::fixtures;
@@ -449,19 +451,11 @@ private slots:
         writeIni(folder.path(), server.password());
         s.dialog->setProgramFolder(folder.path());
         BoxCatcher catcher;
-        bool stuck = false;
-        QTimer watchdog; // closes a dialog that did not close by itself
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, s.dialog.get(), [&] {
-            stuck = s.dialog->isVisible();
-            s.dialog->reject();
-        });
-        watchdog.start(8000);
+        DialogWatchdog watchdog(*s.dialog); // closes a dialog that did not close by itself
         s.main->show();
         QVERIFY(QTest::qWaitForWindowExposed(s.main.get()));
         QTRY_VERIFY_WITH_TIMEOUT(s.main->laDBPath->text() == db && !s.dialog->isVisible(), 10000);
-        QVERIFY(!stuck);
-        watchdog.stop();
+        QVERIFY(!watchdog.stuck());
         QCOMPARE(catcher.texts(), QStringList());
         QCOMPARE(s.dialog->result(), int(QDialog::Accepted));
         QVERIFY(!s.dialog->Timer->isActive());
@@ -530,19 +524,11 @@ private slots:
         writeIni(folder.path(), QStringLiteral("wrong"));
         s.dialog->setProgramFolder(folder.path());
         BoxCatcher catcher;
-        bool stuck = false;
-        QTimer watchdog; // closes a dialog that did not close by itself
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, s.dialog.get(), [&] {
-            stuck = s.dialog->isVisible();
-            s.dialog->reject();
-        });
-        watchdog.start(8000);
+        DialogWatchdog watchdog(*s.dialog); // closes a dialog that did not close by itself
         s.main->show();
         QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes().size(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!s.dialog->isVisible(), 10000);
-        QVERIFY(!stuck);
-        watchdog.stop();
+        QVERIFY(!watchdog.stuck());
         QVERIFY2(catcher.texts()[0].startsWith("Your user name and password are not defined"),
                  qPrintable(catcher.texts()[0]));
         QCOMPARE(notInState(*s.main, false), QStringList());

@@ -174,4 +174,4 @@ void TestProfileString::unreadableFileGivesDefault() {
 }
 
 QTEST_APPLESS_MAIN(TestProfileString)
-#include "tst_ProfileString.moc"
+#include "tst_profilestring.moc"

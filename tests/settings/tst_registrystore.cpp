@@ -336,4 +336,4 @@ int main(int argc, char** argv) {
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_RegistryStore.moc"
+#include "tst_registrystore.moc"

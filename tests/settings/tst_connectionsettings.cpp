@@ -204,4 +204,4 @@ void TestConnectionSettings::failingWriteEndsSaving() {
 }
 
 QTEST_APPLESS_MAIN(TestConnectionSettings)
-#include "tst_ConnectionSettings.moc"
+#include "tst_connectionsettings.moc"

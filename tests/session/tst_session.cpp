@@ -1,0 +1,199 @@
+// The connection sequence and the session's life without a window, against the private server:
+// what the session asks of its view, the rows it makes, what it saves, what it commits.
+#include "core/Error.h"
+#include "session/ConnectionView.h"
+#include "session/Session.h"
+#include "settings/ConnectionSettings.h"
+#include "settings/RegistryStore.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "support/TestText.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrel;
+using editor::Box;
+using editor::ObjectKind;
+using test::padded;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+// Records each step of the sequence; reads the chosen user's privileges as a window would.
+class RecordingView : public session::ConnectionView {
+public:
+    explicit RecordingView(session::Session& session) : session_(session) {}
+
+    void stepStarted(const QString& text) override { steps << QStringLiteral("step ") + text; }
+    void userRead(const QString& name) override { users << name; }
+    QString chooseFirstUser() override {
+        steps << QStringLiteral("choose");
+        return chosen.isEmpty() ? users.value(0) : chosen;
+    }
+    int rowWidth() const override { return 272; }
+    void rowsAdded() override { ++added; }
+    void rowsMade() override { steps << QStringLiteral("rows %1").arg(session_.rows.count()); }
+    void readPrivileges(const QString& user) override {
+        steps << QStringLiteral("read ") + user;
+        session_.readPrivileges(user);
+    }
+
+    QString chosen; // the name the view's list shows first; the first one read when empty
+    QStringList steps;
+    QStringList users;
+    int added = 0;
+
+private:
+    session::Session& session_;
+};
+
+// The row's checked boxes as letters, "-" for none.
+QString boxesOf(const editor::TfrTable& row) {
+    QString letters;
+    const std::pair<Box, char> boxes[] = {{Box::S, 'S'}, {Box::U, 'U'}, {Box::I, 'I'},
+                                          {Box::D, 'D'}, {Box::R, 'R'}, {Box::X, 'X'},
+                                          {Box::All, 'A'}};
+    for (const auto& [box, letter] : boxes)
+        if (row.checked(box))
+            letters += QLatin1Char(letter);
+    return letters.isEmpty() ? QStringLiteral("-") : letters;
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+    test::TestServer server;
+    QString security; // JOHN, ANNA, SYSDBA
+    QTemporaryDir settingsFolder;
+
+    QString freshWorking() {
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        fx::createWorkingDatabase(server, path, 1);
+        fx::runSql(server, path,
+                   {QStringLiteral("grant select on CUSTOMER to ANNA"),
+                    QStringLiteral("grant all on ORDERS to ANNA"),
+                    QStringLiteral("grant execute on procedure ADD_ORDER to ANNA")});
+        return path;
+    }
+
+    session::ConnectionParameters parameters(const QString& working) const {
+        return {security, working, server.user(), server.password()};
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"JOHN", "ANNA", "SYSDBA"});
+    }
+
+    void connectRunsTheStepsInOrder() {
+        const QString working = freshWorking();
+        session::Session session;
+        settings::RegistryStore store(settingsFolder.path());
+        RecordingView view(session);
+        view.chosen = QStringLiteral("ANNA");
+        session.connect(parameters(working), store, view);
+
+        QCOMPARE(view.users, (QStringList{"JOHN", "ANNA", "SYSDBA"}));
+        QCOMPARE(view.steps, (QStringList{"choose", "step Соединение с рабочей базой...",
+                                          "rows 6", "read ANNA"}));
+        QCOMPARE(view.added, 6);
+
+        const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
+                                   "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};
+        QCOMPARE(session.rows.count(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const editor::TfrTable& row = session.rows.at(i);
+            QCOMPARE(row.laTableName.caption, padded(names[i]));
+            QCOMPARE(row.Kind, i < 4 ? ObjectKind::TableOrView : ObjectKind::Procedure);
+            QCOMPARE(row.index(), i);
+            QCOMPARE(row.width, 272);
+        }
+        QCOMPARE(boxesOf(session.rows.at(0)), QStringLiteral("S"));
+        QCOMPARE(boxesOf(session.rows.at(2)), QStringLiteral("SUIDRA"));
+        QCOMPARE(boxesOf(session.rows.at(4)), QStringLiteral("X"));
+
+        QVERIFY(!session.dbISC4.connected());
+        QVERIFY(session.dbMain.connected());
+        QVERIFY(session.trMain.active());
+        settings::ConnectionFields saved;
+        settings::loadConnectionSettings(store, saved);
+        QCOMPARE(saved.isc4Path, security);
+        QCOMPARE(saved.dbPath, working);
+        QCOMPARE(saved.login, server.user());
+    }
+
+    // A step that fails ends the sequence with its text; what came before stays, nothing after
+    // it runs, nothing is saved.
+    void failureEndsTheSequence() {
+        const QString missing = server.remotePath(server.uniqueFileName(QStringLiteral("none")));
+        QTemporaryDir folder;
+        settings::RegistryStore store(folder.path());
+        session::Session session;
+        RecordingView view(session);
+        const QString message =
+            test::errorOf([&] { session.connect(parameters(missing), store, view); });
+        QVERIFY2(message.contains(QStringLiteral("I/O error")), qPrintable(message));
+        QCOMPARE(view.users.size(), 3);
+        QCOMPARE(view.steps, (QStringList{"choose", "step Соединение с рабочей базой..."}));
+        QCOMPARE(session.rows.count(), 0);
+        QVERIFY(!session.dbMain.connected());
+        settings::ConnectionFields saved;
+        settings::loadConnectionSettings(store, saved);
+        QVERIFY(saved.dbPath != missing);
+    }
+
+    // A click's statement goes from the row through the session's host to sqExec, naming the
+    // view's user; the next connection attempt commits it.
+    void disconnectCommitsTheRowsWork() {
+        const QString working = freshWorking();
+        session::Session session;
+        settings::RegistryStore store(settingsFolder.path());
+        RecordingView view(session);
+        session.connect(parameters(working), store, view);
+        struct JohnView : editor::RowView {
+            QString userText() const override { return QStringLiteral("JOHN"); }
+            void setBusyCursor(bool) override {}
+            void rowChanged(int) override {}
+        } john;
+        session.host.setView(&john);
+        session.rows.at(3).click(Box::D); // PRODUCT
+        QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>());
+
+        session.disconnect();
+        session.host.setView(nullptr);
+        QCOMPARE(session.rows.count(), 0);
+        QVERIFY(!session.dbMain.connected());
+        QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:D"});
+    }
+
+    // At the end a refused commit is reported and rolled back; the other connection still ends.
+    void disconnectAllReportsARefusedCommit() {
+        const QString guarded = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
+        fx::createWorkingDatabase(server, guarded, 1);
+        fx::installCommitGuard(server, guarded);
+        session::Session session;
+        settings::RegistryStore store(settingsFolder.path());
+        RecordingView view(session);
+        session.connect(parameters(guarded), store, view);
+        session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
+        session.host.execStatement(fx::armCommitGuardSql());
+        session.dbISC4.setDatabaseName(security);
+        session.dbISC4.setLogin(server.user(), server.password());
+        session.dbISC4.setConnected(true);
+
+        QStringList reported;
+        session.disconnectAll([&](const std::exception& error) { reported << messageOf(error); });
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].contains(fx::commitGuardMessage()), qPrintable(reported[0]));
+        QVERIFY(!session.dbMain.connected());
+        QVERIFY(!session.dbISC4.connected());
+        QCOMPARE(fx::privilegesOf(server, guarded, "MARY"), QSet<QString>());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
