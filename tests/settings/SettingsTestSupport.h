@@ -2,22 +2,12 @@
 
 #include "core/Error.h"
 #include "settings/RegistryStore.h"
+#include "support/TestText.h"
 
 #include <QFile>
 #include <QString>
-#include <functional>
 
 namespace kestrel::test {
-
-// The message of the kestrel::Error that call throws; empty when it throws none.
-inline QString errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return QString();
-}
 
 // The per-user store as the program makes it, with $XDG_CONFIG_HOME set to configHome while
 // it is made; the variable is put back as it was.
