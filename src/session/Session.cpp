@@ -60,6 +60,31 @@ void Session::disconnect() {
 
 void Session::connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
                       ConnectionView& view) {
+    try {
+        connectSteps(parameters, store, view);
+    } catch (...) {
+        abandon();
+        throw;
+    }
+}
+
+void Session::abandon() noexcept {
+    rows.clear();
+    try {
+        if (trMain.active())
+            trMain.rollback();
+    } catch (const std::exception&) {
+    }
+    for (db::Database* database : {&dbISC4, &dbMain}) {
+        try {
+            database->setConnected(false);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void Session::connectSteps(const ConnectionParameters& parameters,
+                           settings::RegistryStore& store, ConnectionView& view) {
     attach(dbISC4, parameters.securityPath, parameters.login, parameters.password);
     quUsers.open();
     while (!quUsers.eof()) {

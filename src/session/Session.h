@@ -64,8 +64,9 @@ public:
     // (working path) and starts trMain; makes one row per table and view, then per
     // procedure, in the queries' order (the view hears of each); the view aligns its columns,
     // then reads the first user's privileges; saves the three texts into `store` as the last
-    // used values and their history. Throws the first failure's Error at once; nothing done
-    // before it is undone.
+    // used values and their history. The first failure ends the sequence and leaves no
+    // connection: the rows are freed, trMain (which holds no statement yet) is rolled back, both
+    // connections are detached; then its Error is thrown.
     void connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
                  ConnectionView& view);
 
@@ -79,6 +80,10 @@ public:
     void disconnectAll(const std::function<void(const std::exception&)>& report);
 
 private:
+    void connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
+                      ConnectionView& view);
+    // Frees the rows, rolls trMain back and detaches both connections, swallowing failures.
+    void abandon() noexcept;
     void addRows(db::Query& query, const QString& column, editor::ObjectKind kind,
                  ConnectionView& view);
 };

@@ -223,6 +223,7 @@ void TfoConnect::buOKClick(QObject*) {
         main.laDBPath->adjustSize();
     } catch (const std::exception& error) {
         busy_ = nullptr;
+        main.SBox->rowsChanged(); // the session freed the rows it had made
         CloseMessage();
         errorBox(messageOf(error));
         return;

@@ -75,9 +75,10 @@ public:
     // enabled and the path shown; then the dialog is accepted. cbUser's change signals are
     // blocked while the sequence sets it.
     //
-    // A failure after the busy message is shown closes it and shows its message in an error
-    // box; nothing is undone, the dialog's result is left as it was, and buOKClick returns
-    // normally. A failure while disconnecting the previous connections is not caught: its
+    // A failure after the busy message is shown leaves no connection (the session undoes its
+    // steps: no rows, both databases detached), closes the busy message and shows the
+    // failure's message in an error box; the dialog's result is left as it was, and buOKClick
+    // returns normally. A failure while disconnecting the previous connections is not caught: its
     // kestrel::Error leaves buOKClick before the busy message is shown.
     void buOKClick(QObject*);
 

@@ -9,6 +9,7 @@
 #include "support/TestServer.h"
 #include "support/TestText.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,6 +145,27 @@ private slots:
         settings::ConnectionFields saved;
         settings::loadConnectionSettings(store, saved);
         QVERIFY(saved.dbPath != missing);
+    }
+
+    // A failure after the rows are made (the settings cannot be saved) leaves no connection
+    // and no rows that could send a statement.
+    void lateFailureLeavesNoConnection() {
+        const QString working = freshWorking();
+        QTemporaryDir folder;
+        QFile blocker(folder.filePath(QStringLiteral("Quillon")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the settings folder must be
+        blocker.close();
+        settings::RegistryStore store(folder.filePath(QStringLiteral("Quillon/Kestrel")));
+        session::Session session;
+        RecordingView view(session);
+        const QString message =
+            test::errorOf([&] { session.connect(parameters(working), store, view); });
+        QVERIFY2(message.startsWith(QStringLiteral("Failed to create key")), qPrintable(message));
+        QCOMPARE(view.steps.last(), QStringLiteral("read JOHN")); // it failed after the reading
+        QCOMPARE(session.rows.count(), 0);
+        QVERIFY(!session.dbMain.connected());
+        QVERIFY(!session.trMain.active());
+        QVERIFY(!session.dbISC4.connected());
     }
 
     // A click's statement goes from the row through the session's host to sqExec, naming the

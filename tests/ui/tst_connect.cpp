@@ -235,7 +235,7 @@ private slots:
         QTest::newRow("no USERS table")
             << "nousers"
             << "work"
-            << "=" << false << "Dynamic SQL Error" << true << false << none << "SYSDBA" << 0;
+            << "=" << false << "Dynamic SQL Error" << false << false << none << "SYSDBA" << 0;
         QTest::newRow("no working file")
             << "sec"
             << "missing"
@@ -243,8 +243,8 @@ private slots:
         QTest::newRow("settings cannot be written")
             << "sec"
             << "work"
-            << "=" << true << "Failed to create key Software\\Quillon\\Kestrel" << false << true
-            << all << "JOHN" << 6;
+            << "=" << true << "Failed to create key Software\\Quillon\\Kestrel" << false << false
+            << all << "JOHN" << 0;
     }
     void failures() {
         QFETCH(QString, isc4);
@@ -304,9 +304,7 @@ private slots:
         QCOMPARE(w.session().trMain.active(), mainConnected);
         QCOMPARE(itemsOf(w.cbUser), users);
         QCOMPARE(w.cbUser->currentText(), userText);
-        QCOMPARE(w.session().rows.count(), rows);
-        if (rows > 0) // the privileges were read, the committed grant among them
-            QVERIFY(w.session().rows.at(0).checked(Box::U));
+        QCOMPARE(w.session().rows.count(), rows); // a failed attempt leaves no rows that act
         QCOMPARE(s.dialog->cbISC4Path->currentText(), path(isc4)); // the fields as typed
         QCOMPARE(s.dialog->cbDBPath->currentText(), path(db));
         if (breakSettings)
