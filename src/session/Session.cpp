@@ -85,10 +85,15 @@ void Session::abandon() noexcept {
 
 void Session::connectSteps(const ConnectionParameters& parameters,
                            settings::RegistryStore& store, ConnectionView& view) {
+    skippedUsers_.clear();
     attach(dbISC4, parameters.securityPath, parameters.login, parameters.password);
     quUsers.open();
     while (!quUsers.eof()) {
-        view.userRead(quUsers.field(QStringLiteral("USER_NAME")));
+        const QString name = quUsers.field(QStringLiteral("USER_NAME"));
+        if (name.size() > MaxUserNameLength)
+            skippedUsers_ << name;
+        else
+            view.userRead(name);
         quUsers.next();
     }
     quUsers.close();

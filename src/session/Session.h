@@ -58,8 +58,14 @@ public:
     // Error (a failure of dbISC4 leaves dbMain connected).
     void disconnect();
 
+    // The longest name a grantee can have: the server's user and privilege columns hold 31
+    // characters.
+    static constexpr int MaxUserNameLength = 31;
+
     // The rest of a connection attempt, in this order: attaches dbISC4 with `parameters`
-    // (security path, login, password), reads every user name into the view, detaches it;
+    // (security path, login, password), reads every user name into the view (a name longer
+    // than MaxUserNameLength is no grantee and would make every reading fail: it is left out
+    // and kept in skippedUsers()), detaches it;
     // lets the view choose the first user; "Соединение с рабочей базой..."; attaches dbMain
     // (working path) and starts trMain; makes one row per table and view, then per
     // procedure, in the queries' order (the view hears of each); the view aligns its columns,
@@ -69,6 +75,9 @@ public:
     // connections are detached; then its Error is thrown.
     void connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
                  ConnectionView& view);
+
+    // The user names that the last connect() left out, in the order read.
+    const QStringList& skippedUsers() const { return skippedUsers_; }
 
     // Loads the privileges of `userName` (unchanged) into the rows, sending no statement.
     // Expects dbMain connected and trMain active. Throws Error.
@@ -86,6 +95,8 @@ private:
     void abandon() noexcept;
     void addRows(db::Query& query, const QString& column, editor::ObjectKind kind,
                  ConnectionView& view);
+
+    QStringList skippedUsers_;
 };
 
 } // namespace kestrel::session

@@ -75,6 +75,17 @@ private:
     QString text_;
 };
 
+// The warning about names of the security database that are left out of the user list.
+QString skippedUsersText(const QStringList& names) {
+    QStringList shown;
+    for (const QString& name : names)
+        shown << (name.size() > 40 ? name.left(40) + QStringLiteral("…") : name);
+    return QStringLiteral("Имена пользователей длиннее %1 символа не могут быть получателями прав "
+                          "и пропущены в списке:\r%2")
+        .arg(session::Session::MaxUserNameLength)
+        .arg(shown.join(QStringLiteral("\r")));
+}
+
 } // namespace
 
 TfoConnect::TfoConnect(TfoMain& main, QWidget* parent)
@@ -230,6 +241,8 @@ void TfoConnect::buOKClick(QObject*) {
     }
     busy_ = nullptr;
     CloseMessage();
+    if (!session.skippedUsers().isEmpty())
+        warningBox(skippedUsersText(session.skippedUsers()));
     accept();
 }
 

@@ -147,6 +147,22 @@ private slots:
         QVERIFY(saved.dbPath != missing);
     }
 
+    // A name no grantee can have (longer than 31 characters), sorted first, is left out and
+    // told; the rest of the list works.
+    void overLongUserNameIsLeftOut() {
+        const QString longName = QString(100, QLatin1Char('A'));
+        const QString users = server.remotePath(server.uniqueFileName(QStringLiteral("longuser")));
+        fx::createSecurityDatabase(server, users, {longName, "ANNA", QString(31, QLatin1Char('B'))});
+        session::Session session;
+        settings::RegistryStore store(settingsFolder.path());
+        RecordingView view(session);
+        session.connect({users, freshWorking(), server.user(), server.password()}, store, view);
+        QCOMPARE(view.users, (QStringList{"ANNA", QString(31, QLatin1Char('B'))}));
+        QCOMPARE(session.skippedUsers(), QStringList{longName});
+        QCOMPARE(view.steps.last(), QStringLiteral("read ANNA"));
+        QCOMPARE(boxesOf(session.rows.at(0)), QStringLiteral("S"));
+    }
+
     // A failure after the rows are made (the settings cannot be saved) leaves no connection
     // and no rows that could send a statement.
     void lateFailureLeavesNoConnection() {
