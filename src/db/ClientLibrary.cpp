@@ -41,6 +41,7 @@ std::shared_ptr<const ClientLibrary> ClientLibrary::acquire() {
     Api api{};
     const bool complete = resolve(handle, "isc_attach_database", api.attachDatabase) &&
                           resolve(handle, "isc_detach_database", api.detachDatabase) &&
+                          resolve(handle, "isc_database_info", api.databaseInfo) &&
                           resolve(handle, "isc_start_multiple", api.startMultiple) &&
                           resolve(handle, "isc_commit_transaction", api.commitTransaction) &&
                           resolve(handle, "isc_rollback_transaction", api.rollbackTransaction) &&

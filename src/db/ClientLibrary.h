@@ -16,6 +16,7 @@ public:
     struct Api {
         decltype(&::isc_attach_database) attachDatabase;
         decltype(&::isc_detach_database) detachDatabase;
+        decltype(&::isc_database_info) databaseInfo;
         decltype(&::isc_start_multiple) startMultiple;
         decltype(&::isc_commit_transaction) commitTransaction;
         decltype(&::isc_rollback_transaction) rollbackTransaction;

@@ -27,6 +27,26 @@ void Database::Impl::connect() {
     handle = attached;
 }
 
+std::optional<int> Database::Impl::info(char item) const {
+    requireConnected();
+    const char items[] = {item, isc_info_end};
+    char answer[32] = {};
+    isc_db_handle attached = handle;
+    StatusVector(*library).check(api().databaseInfo, &attached, short(sizeof items), items,
+                                 short(sizeof answer), answer);
+    // The item, a two-byte length, then a little-endian integer of that many bytes; an item the
+    // server does not know comes back as isc_info_error.
+    if (answer[0] != item)
+        return std::nullopt;
+    const int length = (unsigned char)answer[1] | (unsigned char)answer[2] << 8;
+    if (length < 1 || length > 4)
+        return std::nullopt;
+    unsigned value = 0;
+    for (int i = 0; i < length; ++i)
+        value |= unsigned((unsigned char)answer[3 + i]) << (8 * i);
+    return int(value);
+}
+
 void Database::Impl::disconnect() {
     for (SessionMember* member : members)
         member->release();
@@ -97,6 +117,17 @@ void Database::setConnected(bool connected) {
         d->connect();
     else
         d->disconnect();
+}
+
+int Database::sqlDialect() const {
+    return d->info(isc_info_db_sql_dialect).value_or(1);
+}
+
+int Database::odsMajorVersion() const {
+    const std::optional<int> version = d->info(isc_info_ods_version);
+    if (!version)
+        throw Error(QStringLiteral("The server did not tell the database's ODS version"));
+    return *version;
 }
 
 Database::Impl& Database::impl() const {

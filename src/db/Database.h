@@ -11,10 +11,11 @@ class Query;
 class Statement;
 class ClientLibrary;
 
-// A connection to one database (the program's dbISC4 and dbMain), SQL dialect 1, no login
-// prompt. Creating the first Database loads the client library; when it cannot be loaded the
-// constructor throws Error("InterBase library <name> not found in the path. Please install
-// InterBase to use this functionality").
+// A connection to one database (the program's dbISC4 and dbMain), no login prompt. Its queries
+// and statements are prepared in SQL dialect 1 unless they are told otherwise. Creating the
+// first Database loads the client library; when it cannot be loaded the constructor throws
+// Error("InterBase library <name> not found in the path. Please install InterBase to use this
+// functionality").
 //
 // A path with a server part ("127.0.0.1/3050:/data/shop.fdb", "localhost:/data/shop.fdb") goes
 // over TCP; a bare path opens the file with the embedded engine.
@@ -42,6 +43,13 @@ public:
     // detached, and then Error with the server's text is thrown. Setting the value the
     // connection already has does nothing.
     void setConnected(bool connected);
+
+    // The attached database's SQL dialect (1 or 3; 1 from a server too old to tell) and its
+    // on-disk structure's major version (11 for Firebird 2.x, 12 for Firebird 3), each asked
+    // of the server at every call. Throw Error("Database is not connected") unless attached,
+    // or the server's text.
+    int sqlDialect() const;
+    int odsMajorVersion() const;
 
     // Used by Transaction, Query and Statement; not for the program's own code.
     struct Impl;

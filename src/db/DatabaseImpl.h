@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrel::db {
@@ -28,6 +29,9 @@ struct Database::Impl {
     void requireConnected() const;
 
     void connect();
+    // The integer value of one isc_database_info item, or nothing when the server does not
+    // know the item. Throws Error("Database is not connected") or the server's text.
+    std::optional<int> info(char item) const;
     // Frees the members' handles, commits every active transaction (rolling back one whose
     // commit fails) and detaches. Throws the first commit failure, or else a detach failure,
     // after all of that is done; the handle is cleared in every case.

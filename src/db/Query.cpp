@@ -141,6 +141,14 @@ void Query::setParam(const QString& name, const QString& value) {
     d->values.insert(name.toUpper(), value);
 }
 
+void Query::setDialect(int dialect) {
+    d->statement.setDialect(static_cast<unsigned short>(dialect));
+}
+
+int Query::dialect() const {
+    return d->statement.dialect();
+}
+
 void Query::open() {
     d->close();
     if (!d->session)

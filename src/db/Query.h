@@ -37,7 +37,12 @@ public:
     // Sets the named parameter (without its colon) to a string value.
     void setParam(const QString& name, const QString& value);
 
-    // Prepares (dialect 1) and executes; positions on the first record. A named parameter
+    // The SQL dialect the text is prepared in at the next open(): 1 (the default) or 3 (on a
+    // dialect-3 database, where "..." is a delimited name rather than a string).
+    void setDialect(int dialect);
+    int dialect() const;
+
+    // Prepares (in dialect()) and executes; positions on the first record. A named parameter
     // that was never set is sent as NULL. Throws Error("Database is not connected"),
     // Error("Field <column> not found") for a declared field the result lacks, or the
     // server's text. An open query is closed first.

@@ -30,6 +30,14 @@ QStringList& Statement::sql() {
     return d->sql;
 }
 
+void Statement::setDialect(int dialect) {
+    d->statement.setDialect(static_cast<unsigned short>(dialect));
+}
+
+int Statement::dialect() const {
+    return d->statement.dialect();
+}
+
 void Statement::execQuery() {
     Transaction::Impl& transaction = d->transaction.impl();
     if (!transaction.active() || !d->session)

@@ -18,7 +18,12 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     QStringList& sql();
-    // Prepares the text anew (dialect 1) and executes it once; commits nothing.
+    // The SQL dialect the text is prepared in: 1 (the default) or 3 (on a dialect-3 database,
+    // for delimited names).
+    void setDialect(int dialect);
+    int dialect() const;
+
+    // Prepares the text anew (in dialect()) and executes it once; commits nothing.
     // Throws Error("Transaction is not active") when the transaction is inactive, or the
     // server's text.
     void execQuery();

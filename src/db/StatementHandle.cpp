@@ -9,20 +9,20 @@ void StatementHandle::prepare(isc_db_handle* database, isc_tr_handle* transactio
     const ClientLibrary::Api& api = library_.api();
     if (!handle_)
         StatusVector(library_).check(api.allocateStatement, database, &handle_);
-    StatusVector(library_).check(api.prepare, transaction, &handle_, 0, text.constData(), dialect,
+    StatusVector(library_).check(api.prepare, transaction, &handle_, 0, text.constData(), dialect_,
                                  columns.get());
     if (columns.tooSmall()) {
         columns.enlarge();
-        StatusVector(library_).check(api.describe, &handle_, dialect, columns.get());
+        StatusVector(library_).check(api.describe, &handle_, SQLDA_VERSION1, columns.get());
     }
 }
 
 void StatementHandle::describeParameters(Sqlda& parameters) {
     const ClientLibrary::Api& api = library_.api();
-    StatusVector(library_).check(api.describeBind, &handle_, dialect, parameters.get());
+    StatusVector(library_).check(api.describeBind, &handle_, SQLDA_VERSION1, parameters.get());
     if (parameters.tooSmall()) {
         parameters.enlarge();
-        StatusVector(library_).check(api.describeBind, &handle_, dialect, parameters.get());
+        StatusVector(library_).check(api.describeBind, &handle_, SQLDA_VERSION1, parameters.get());
     }
 }
 
@@ -42,13 +42,13 @@ bool StatementHandle::isSelect() {
 }
 
 void StatementHandle::execute(isc_tr_handle* transaction, const XSQLDA* parameters) {
-    StatusVector(library_).check(library_.api().execute, transaction, &handle_, dialect,
+    StatusVector(library_).check(library_.api().execute, transaction, &handle_, SQLDA_VERSION1,
                                  parameters);
 }
 
 bool StatementHandle::fetch(const Sqlda& columns) {
-    return StatusVector(library_).check(library_.api().fetch, &handle_, dialect, columns.get()) !=
-           100;
+    return StatusVector(library_).check(library_.api().fetch, &handle_, SQLDA_VERSION1,
+                                        columns.get()) != 100;
 }
 
 void StatementHandle::closeCursor() {

@@ -7,16 +7,19 @@
 namespace kestrel::db {
 
 // One DSQL statement handle of an attachment. Allocated at the first prepare, dropped by
-// drop() or the destructor. Every statement is prepared in SQL dialect 1. All operations but
-// drop() throw Error with the client library's text.
+// drop() or the destructor. Statements are prepared in SQL dialect 1 unless setDialect chose
+// another. All operations but drop() throw Error with the client library's text.
 class StatementHandle {
 public:
-    static constexpr unsigned short dialect = 1;
-
     explicit StatementHandle(const ClientLibrary& library) : library_(library) {}
     ~StatementHandle() { drop(); }
     StatementHandle(const StatementHandle&) = delete;
     StatementHandle& operator=(const StatementHandle&) = delete;
+
+    // The SQL dialect of the next prepare (1 by default; 3 for delimited identifiers). The
+    // descriptors are always exchanged as XSQLDA version 1, whatever the dialect.
+    void setDialect(unsigned short dialect) { dialect_ = dialect; }
+    unsigned short dialect() const { return dialect_; }
 
     // Prepares `text` on `database` in `transaction` and describes its columns into `columns`,
     // enlarging it and describing again when it is too small.
@@ -38,6 +41,7 @@ public:
 private:
     const ClientLibrary& library_;
     isc_stmt_handle handle_ = 0;
+    unsigned short dialect_ = 1;
 };
 
 } // namespace kestrel::db

@@ -1,12 +1,40 @@
 #pragma once
 
+#include "editor/Box.h"
+
+#include <QChar>
+#include <optional>
+
 namespace kestrel::editor {
 
-// What an object row stands for. The values are the row's Kind numbers.
+// What an object row stands for. The values of a table or view and a procedure are the row's
+// Kind numbers 1 and 2. Tables and views take the five table privileges (and All); every other
+// kind takes one privilege, shown in the row's one box (Box::X): EXECUTE for procedures,
+// stand-alone functions and packages, USAGE for sequences and exceptions.
 enum class ObjectKind : unsigned char {
-    None = 0,        // a row not yet given a kind: it shows no box
-    TableOrView = 1, // Select, Update, Insert, Delete, References and All
-    Procedure = 2,   // Execute
+    None = 0, // a row not yet given a kind: it shows no box
+    TableOrView = 1,
+    Procedure = 2,
+    Function,
+    Package,
+    Sequence,
+    Exception,
 };
+
+// The kind of a privilege record's RDB$OBJECT_TYPE: 0 table or view, 5 procedure, 7 exception,
+// 14 sequence (generator), 15 function, 18 package; nothing for any other type (roles 13,
+// columns, domains, ...).
+std::optional<ObjectKind> objectKindOfType(int objectType);
+
+// The RDB$OBJECT_TYPE of a kind (the inverse of objectKindOfType; -1 for None).
+int objectTypeOf(ObjectKind kind);
+
+// True for every kind but TableOrView and None: a row with the one box X.
+bool isOneBoxKind(ObjectKind kind);
+
+// The box that a privilege record of an object of `kind` ticks: for a table or view S, U, I,
+// D or R by its letter; for a procedure, function or package X (EXECUTE); for a sequence or
+// exception G (USAGE), shown in box X. Letters are upper case; nothing for any other letter.
+std::optional<Box> boxForObjectPrivilege(ObjectKind kind, QChar letter);
 
 } // namespace kestrel::editor

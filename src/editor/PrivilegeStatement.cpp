@@ -54,14 +54,28 @@ static const char* const storedNameRule =
     "ожидается идентификатор из заглавных латинских букв, цифр, «_» и «$», начинающийся с "
     "буквы. Оператор не отправлен.";
 
-void checkStatementNames(const QString& userText, const QString& objectName) {
+void checkUserText(const QString& userText) {
     if (!isPlainIdentifier(userText))
         throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
                         .arg(userText, QString::fromUtf8(identifierRule)));
+}
+
+void checkObjectName(const QString& objectName) {
     const QString name = withoutTrailingBlanks(objectName);
     if (!isPlainStoredName(name))
         throw Error(QStringLiteral("Недопустимое имя объекта «%1»: %2")
                         .arg(name, QString::fromUtf8(storedNameRule)));
+}
+
+void checkStoredUserName(const QString& name) {
+    if (!isPlainStoredName(name))
+        throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
+                        .arg(name, QString::fromUtf8(storedNameRule)));
+}
+
+void checkStatementNames(const QString& userText, const QString& objectName) {
+    checkUserText(userText);
+    checkObjectName(objectName);
 }
 
 } // namespace kestrel::editor

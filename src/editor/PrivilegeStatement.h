@@ -30,5 +30,11 @@ bool isPlainStoredName(const QString& name);
 // than one grant or revoke, on that object. Throws Error naming the first offending text (the
 // user first) otherwise.
 void checkStatementNames(const QString& userText, const QString& objectName);
+// The two halves of checkStatementNames: the user text alone, the object name alone.
+void checkUserText(const QString& userText);
+void checkObjectName(const QString& objectName);
+// Checks a user name as the server holds it, to be written unquoted: it must be a plain stored
+// name (an unquoted "john" would mean JOHN). Throws Error naming it otherwise.
+void checkStoredUserName(const QString& name);
 
 } // namespace kestrel::editor

@@ -1,0 +1,83 @@
+#include "editor/CatalogQueries.h"
+
+#include "db/Query.h"
+#include "editor/PrivilegeReader.h"
+
+namespace kestrel::editor {
+
+bool hasFirebird3Objects(int odsMajor) {
+    return odsMajor >= Firebird3Ods;
+}
+
+int nameFieldWidth(int odsMajor) {
+    return odsMajor >= 13 ? 63 : 31;
+}
+
+std::vector<ObjectListQuery> firebird3ObjectQueries(int odsMajor) {
+    if (!hasFirebird3Objects(odsMajor))
+        return {};
+    return {
+        {ObjectKind::Function,
+         QStringLiteral("RDB$FUNCTION_NAME"),
+         {QStringLiteral("select RDB$FUNCTION_NAME from RDB$FUNCTIONS"),
+          QStringLiteral("where RDB$PACKAGE_NAME is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("order by RDB$FUNCTION_NAME")}},
+        {ObjectKind::Package,
+         QStringLiteral("RDB$PACKAGE_NAME"),
+         {QStringLiteral("select RDB$PACKAGE_NAME from RDB$PACKAGES"),
+          QStringLiteral("where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("order by RDB$PACKAGE_NAME")}},
+        {ObjectKind::Sequence,
+         QStringLiteral("RDB$GENERATOR_NAME"),
+         {QStringLiteral("select RDB$GENERATOR_NAME from RDB$GENERATORS"),
+          QStringLiteral("where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("order by RDB$GENERATOR_NAME")}},
+        {ObjectKind::Exception,
+         QStringLiteral("RDB$EXCEPTION_NAME"),
+         {QStringLiteral("select RDB$EXCEPTION_NAME from RDB$EXCEPTIONS"),
+          QStringLiteral("where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("order by RDB$EXCEPTION_NAME")}},
+    };
+}
+
+QStringList standaloneProceduresQueryText() {
+    return {QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES"),
+            QStringLiteral("where RDB$PACKAGE_NAME is null"),
+            QStringLiteral("order by RDB$PROCEDURE_NAME")};
+}
+
+QStringList objectPrivilegesQueryText() {
+    return {
+        QStringLiteral("select RDB$Relation_Name, RDB$Privilege, RDB$Object_Type"),
+        QStringLiteral("from RDB$User_Privileges"),
+        QStringLiteral("where"),
+        QStringLiteral("  (RDB$User = :User) and"),
+        QStringLiteral("  (RDB$Object_Type in (0, 5, 7, 14, 15, 18)) and"),
+        QStringLiteral("  (RDB$User_Type = iif(exists(select * from RDB$Roles"),
+        QStringLiteral("                                where RDB$Role_Name = :User), 13, 8))"),
+    };
+}
+
+void setUpObjectPrivilegesQuery(db::Query& query, int odsMajor) {
+    query.sql() = objectPrivilegesQueryText();
+    query.addField(QLatin1String(PrivilegeRelationColumn), nameFieldWidth(odsMajor));
+    query.addField(QLatin1String(PrivilegeColumn), PrivilegeWidth);
+    query.addField(QLatin1String(PrivilegeObjectTypeColumn), 6);
+}
+
+QStringList securityUsersQueryText() {
+    return {QStringLiteral("select SEC$USER_NAME from SEC$USERS order by SEC$USER_NAME")};
+}
+
+QStringList rolesQueryText() {
+    return {QStringLiteral("select RDB$ROLE_NAME from RDB$ROLES"),
+            QStringLiteral("where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+            QStringLiteral("order by RDB$ROLE_NAME")};
+}
+
+QStringList privilegeHoldersQueryText() {
+    return {QStringLiteral("select distinct RDB$USER, RDB$USER_TYPE from RDB$USER_PRIVILEGES"),
+            QStringLiteral("where RDB$USER_TYPE in (8, 13)"), QStringLiteral("order by RDB$USER")};
+}
+
+} // namespace kestrel::editor

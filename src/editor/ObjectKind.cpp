@@ -1,0 +1,77 @@
+#include "editor/ObjectKind.h"
+
+namespace kestrel::editor {
+
+std::optional<ObjectKind> objectKindOfType(int objectType) {
+    switch (objectType) {
+    case 0:
+        return ObjectKind::TableOrView;
+    case 5:
+        return ObjectKind::Procedure;
+    case 7:
+        return ObjectKind::Exception;
+    case 14:
+        return ObjectKind::Sequence;
+    case 15:
+        return ObjectKind::Function;
+    case 18:
+        return ObjectKind::Package;
+    default:
+        return std::nullopt;
+    }
+}
+
+int objectTypeOf(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::TableOrView:
+        return 0;
+    case ObjectKind::Procedure:
+        return 5;
+    case ObjectKind::Exception:
+        return 7;
+    case ObjectKind::Sequence:
+        return 14;
+    case ObjectKind::Function:
+        return 15;
+    case ObjectKind::Package:
+        return 18;
+    case ObjectKind::None:
+        break;
+    }
+    return -1;
+}
+
+bool isOneBoxKind(ObjectKind kind) {
+    return kind != ObjectKind::TableOrView && kind != ObjectKind::None;
+}
+
+std::optional<Box> boxForObjectPrivilege(ObjectKind kind, QChar letter) {
+    switch (kind) {
+    case ObjectKind::None:
+        return std::nullopt;
+    case ObjectKind::TableOrView:
+        switch (letter.unicode()) {
+        case 'S':
+            return Box::S;
+        case 'U':
+            return Box::U;
+        case 'I':
+            return Box::I;
+        case 'D':
+            return Box::D;
+        case 'R':
+            return Box::R;
+        }
+        return std::nullopt;
+    case ObjectKind::Procedure:
+    case ObjectKind::Function:
+    case ObjectKind::Package:
+        return letter == QLatin1Char('X') ? std::optional(Box::X) : std::nullopt;
+    case ObjectKind::Sequence:
+    case ObjectKind::Exception:
+        return letter == QLatin1Char('G') ? std::optional(Box::X) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace kestrel::editor

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "editor/Box.h"
+#include "editor/ObjectKind.h"
+
+#include <QString>
+
+namespace kestrel::editor {
+
+// The privilege keyword of a box on an object of `kind`: "Usage" for the box of a sequence or
+// an exception, otherwise the box's caption ("Select" ... "All", "Execute"). Also the box's hint.
+QString privilegeKeyword(Box box, ObjectKind kind);
+
+// The GRANT or REVOKE of one box of a row of `kind`, from names already written for the
+// statement (see SqlName.h): the verb ("grant " / "revoke "), privilegeKeyword, " on ", the
+// object word ("procedure ", "function ", "package ", "sequence ", "exception "; none for a
+// table or view), the object name, one blank, "to " / "from ", the grantee. For a table or view
+// and a procedure the text is exactly that of privilegeStatement (kind 1 and 2). Expects a box
+// the kind has: S, U, I, D, R or All for a table or view, X for the others.
+QString objectPrivilegeText(bool grant, Box box, ObjectKind kind, const QString& objectSql,
+                            const QString& granteeSql);
+
+// The statement of one box on a database of SQL dialect `dialect`: the grantee's server name
+// (granteeNameFromText, or a name from the server's list) written by statementGranteeName, the
+// row's name as held (blank-padded) by statementObjectName, the grantee checked first. On
+// dialect 1, with a grantee in plain upper case, the text is exactly privilegeStatement's.
+// Throws Error when either name is refused; nothing is built then.
+QString objectPrivilegeStatement(bool grant, Box box, ObjectKind kind, const QString& heldName,
+                                 const QString& granteeName, int dialect);
+
+} // namespace kestrel::editor

@@ -1,0 +1,371 @@
+// Statements built by the name rules and the kind statements, sent through the database layer
+// to real working databases on the private server, and what the server holds afterwards; the
+// catalogue queries of the Firebird 3 object kinds and the privilege query of every kind.
+#include "core/Error.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/Statement.h"
+#include "db/Transaction.h"
+#include "editor/CatalogQueries.h"
+#include "editor/ObjectPrivilegeStatement.h"
+#include "editor/PrivilegeReader.h"
+#include "editor/PrivilegeStatement.h"
+#include "editor/RowLayout.h"
+#include "editor/SqlName.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+
+#include <QtTest>
+#include <functional>
+
+using namespace kestrel;
+using namespace kestrel::editor;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+QString kindName(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::None:
+        return QStringLiteral("none");
+    case ObjectKind::TableOrView:
+        return QStringLiteral("table");
+    case ObjectKind::Procedure:
+        return QStringLiteral("procedure");
+    case ObjectKind::Function:
+        return QStringLiteral("function");
+    case ObjectKind::Package:
+        return QStringLiteral("package");
+    case ObjectKind::Sequence:
+        return QStringLiteral("sequence");
+    case ObjectKind::Exception:
+        return QStringLiteral("exception");
+    }
+    return {};
+}
+
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+// A working database (the fixtures' objects, plus `extraSql`), attached the way the program
+// attaches, its transaction active and its statements and queries in the database's dialect.
+struct Session {
+    const test::TestServer& server;
+    QString path;
+    db::Database database;
+    db::Transaction transaction{database};
+    db::Statement exec{database, transaction};
+    int dialect = 1;
+    int ods = 0;
+
+    Session(const test::TestServer& server, int dialect, const QStringList& extraSql)
+        : server(server) {
+        path = server.remotePath(server.uniqueFileName(QStringLiteral("names")));
+        fx::createWorkingDatabase(server, path, dialect);
+        if (!extraSql.isEmpty())
+            fx::runSql(server, path, extraSql, dialect);
+        database.setDatabaseName(path);
+        database.setLogin(server.user(), server.password());
+        database.setConnected(true);
+        this->dialect = database.sqlDialect();
+        ods = database.odsMajorVersion();
+        exec.setDialect(this->dialect);
+        transaction.setActive(true);
+    }
+
+    // One column of `sql` at the name width, as the program reads the object names.
+    QStringList names(const QStringList& sql, const QString& column) {
+        db::Query query(database, transaction);
+        query.setDialect(dialect);
+        query.sql() = sql;
+        query.addField(column, nameFieldWidth(ods));
+        QStringList values;
+        for (query.open(); !query.eof(); query.next())
+            values << query.field(column);
+        query.close();
+        return values;
+    }
+
+    // The built statement, sent and committed.
+    void send(bool grant, Box box, ObjectKind kind, const QString& heldName,
+              const QString& grantee) {
+        exec.sql().clear();
+        exec.sql() << objectPrivilegeStatement(grant, box, kind, heldName, grantee, dialect);
+        exec.execQuery();
+        transaction.commit();
+        transaction.setActive(true);
+    }
+
+    // What the privilege query of every kind reads for `grantee`: "kind:name:box", the name
+    // without its padding.
+    QSet<QString> readBack(const QString& grantee) {
+        db::Query query(database, transaction);
+        query.setDialect(dialect);
+        setUpObjectPrivilegesQuery(query, ods);
+        query.setParam("User", grantee);
+        QSet<QString> rows;
+        for (query.open(); !query.eof(); query.next()) {
+            const auto kind = objectKindOfType(query.field(PrivilegeObjectTypeColumn).toInt());
+            const auto box =
+                kind ? boxForObjectPrivilege(*kind, query.field(PrivilegeColumn).front())
+                     : std::nullopt;
+            if (!box)
+                rows << "unexpected " + query.field(PrivilegeColumn);
+            else
+                rows << kindName(*kind) + ":" +
+                            withoutTrailingBlanks(query.field(PrivilegeRelationColumn)) + ":" +
+                            privilegeKeyword(*box, *kind);
+        }
+        query.close();
+        return rows;
+    }
+
+    // Every privilege record, as the server holds it (read on a connection of its own).
+    QStringList table() {
+        QStringList rows = fx::readColumn(
+            server, path,
+            "select trim(RDB$USER) || ':' || RDB$USER_TYPE || ':' || "
+            "trim(trailing from RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) || ':' || "
+            "RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES");
+        rows.sort();
+        return rows;
+    }
+};
+
+const QString cyrillic = QString::fromUtf8("Заказы");
+// The longest Cyrillic name Firebird 3 can hold: a name is at most 31 bytes of UTF-8, and each
+// of these letters takes two.
+const QString longestCyrillic = QString(15, QChar(0x0416)) + QLatin1Char('9');
+
+} // namespace
+
+class TestNamesAndKinds : public QObject {
+    Q_OBJECT
+    test::TestServer server;
+
+private slots:
+    void initTestCase() { KESTREL_REQUIRE_SERVER(server); }
+    void everyNameGrantedExactly_data();
+    void everyNameGrantedExactly();
+    void longerNamesDoNotExist();
+    void typedGranteeIsOneName();
+    void granteeTheStatementActsOn();
+    void dialectOneAsBefore();
+    void firebird3Objects_data();
+    void firebird3Objects();
+};
+
+void TestNamesAndKinds::everyNameGrantedExactly_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ORDERS beside \"orders\"") << "ORDERS";
+    QTest::newRow("\"orders\" beside ORDERS") << "orders";
+    QTest::newRow("cyrillic") << cyrillic;
+    QTest::newRow("a space") << "order lines";
+    QTest::newRow("a quote") << "say \"hi\"";
+    QTest::newRow("statement text") << "ORDERS\" to PUBLIC --";
+    QTest::newRow("leading blanks") << "  lead";
+    QTest::newRow("longest cyrillic, 31 bytes") << longestCyrillic;
+    QTest::newRow("31 characters") << QString(31, QLatin1Char('z'));
+}
+
+// On a dialect-3 database each table is granted and revoked through its own row's name as the
+// server delivers it: exactly that object changes, nothing else.
+void TestNamesAndKinds::everyNameGrantedExactly() {
+    QFETCH(QString, name);
+    static const QStringList made{cyrillic,
+                                  "order lines",
+                                  "say \"hi\"",
+                                  "ORDERS\" to PUBLIC --",
+                                  "  lead",
+                                  longestCyrillic,
+                                  QString(31, QLatin1Char('z')),
+                                  "orders"};
+    QStringList sql;
+    for (const QString& table : made)
+        sql << "create table " + delimitedName(table) + " (ID integer)";
+    Session s(server, 3, sql);
+    QCOMPARE(s.dialect, 3);
+
+    const QStringList held =
+        s.names({"select RDB$RELATION_NAME from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"},
+                "RDB$RELATION_NAME");
+    QString row;
+    for (const QString& caption : held)
+        if (withoutTrailingBlanks(caption) == name)
+            row = caption;
+    QVERIFY2(!row.isEmpty(), qPrintable(name + " not delivered whole"));
+    QCOMPARE(row.size(), 31);
+
+    const QStringList before = s.table();
+    const QString grantee = granteeNameFromText("john", 3);
+    s.send(true, Box::S, ObjectKind::TableOrView, row, grantee);
+    QStringList expected = before;
+    expected << "JOHN:8:" + name + ":S:0";
+    expected.sort();
+    QCOMPARE(s.table(), expected);
+    QCOMPARE(s.readBack(grantee), QSet<QString>{"table:" + name + ":Select"});
+    s.send(false, Box::S, ObjectKind::TableOrView, row, grantee);
+    QCOMPARE(s.table(), before);
+}
+
+// A 31-character Cyrillic name cannot be made: Firebird 3 counts a name's length in bytes of
+// UTF-8, so 16 Cyrillic letters are already too long, whatever the connection's character set.
+void TestNamesAndKinds::longerNamesDoNotExist() {
+    const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("long")));
+    fx::createDatabase(server, path, 3);
+    for (const QString& name : {QString(16, QChar(0x0416)), QString(31, QChar(0x0416))}) {
+        const QString message = errorOf(
+            [&] { fx::runSql(server, path, {"create table \"" + name + "\" (ID integer)"}, 3); });
+        QVERIFY2(message.contains("Name longer than database column size"), qPrintable(message));
+    }
+}
+
+// "john", "JOHN  " and "JOHN" are one grantee: the same rows read, the same name in every
+// statement.
+void TestNamesAndKinds::typedGranteeIsOneName() {
+    for (int dialect : {1, 3}) {
+        Session s(server, dialect, {"grant select on CUSTOMER to JOHN"});
+        for (const char* text : {"john", "JOHN  ", "JOHN"}) {
+            const QString grantee = granteeNameFromText(text, dialect);
+            QCOMPARE(grantee, "JOHN");
+            QCOMPARE(s.readBack(grantee), QSet<QString>{"table:CUSTOMER:Select"});
+            s.send(true, Box::I, ObjectKind::TableOrView, "PRODUCT", grantee);
+            QCOMPARE(s.readBack(grantee),
+                     QSet<QString>({"table:CUSTOMER:Select", "table:PRODUCT:Insert"}));
+            s.send(false, Box::I, ObjectKind::TableOrView, "PRODUCT", grantee);
+        }
+    }
+}
+
+// A bare name in a statement means the role when a role of that name exists, and the user
+// otherwise; the privilege query reads the same grantee. A procedure or other object holding
+// privileges under the name of a user is no user.
+void TestNamesAndKinds::granteeTheStatementActsOn() {
+    Session s(server, 3,
+              {"create role R_SALES", "create role ANNA", "grant insert on PRODUCT to user ANNA",
+               "create procedure JOHN as begin end", "grant select on PRODUCT to procedure JOHN"});
+    const QString role = granteeNameFromText("r_sales", 3);
+    s.send(true, Box::S, ObjectKind::TableOrView, "CUSTOMER", role);
+    QVERIFY(s.table().contains("R_SALES:13:CUSTOMER:S:0"));
+    QCOMPARE(s.readBack(role), QSet<QString>{"table:CUSTOMER:Select"});
+
+    s.send(true, Box::U, ObjectKind::TableOrView, "CUSTOMER", "ANNA");
+    QVERIFY(s.table().contains("ANNA:13:CUSTOMER:U:0"));
+    QVERIFY(s.table().contains("ANNA:8:PRODUCT:I:0"));
+    QCOMPARE(s.readBack("ANNA"), QSet<QString>{"table:CUSTOMER:Update"});
+
+    QVERIFY(s.table().contains("JOHN:5:PRODUCT:S:0"));
+    QCOMPARE(s.readBack("JOHN"), QSet<QString>());
+}
+
+// On a dialect-1 database the statements are today's texts, padding and all, and act as
+// before; what the plain rules refuse is refused with today's messages.
+void TestNamesAndKinds::dialectOneAsBefore() {
+    Session s(server, 1, {});
+    QCOMPARE(s.dialect, 1);
+    QCOMPARE(s.exec.dialect(), 1);
+    const QString customer = s.names({"select RDB$RELATION_NAME from RDB$RELATIONS where "
+                                      "RDB$RELATION_NAME = 'CUSTOMER'"},
+                                     "RDB$RELATION_NAME")
+                                 .value(0);
+    QCOMPARE(customer, QString("CUSTOMER").leftJustified(31));
+    const QString procedure = QString("ADD_ORDER").leftJustified(31);
+    const QString grantee = granteeNameFromText("john", 1);
+    QCOMPARE(objectPrivilegeStatement(true, Box::U, ObjectKind::TableOrView, customer, grantee, 1),
+             privilegeStatement(true, Box::U, ObjectKind::TableOrView, customer, "JOHN"));
+    QCOMPARE(objectPrivilegeStatement(true, Box::X, ObjectKind::Procedure, procedure, grantee, 1),
+             privilegeStatement(true, Box::X, ObjectKind::Procedure, procedure, "JOHN"));
+    s.send(true, Box::U, ObjectKind::TableOrView, customer, grantee);
+    s.send(true, Box::X, ObjectKind::Procedure, procedure, grantee);
+    QCOMPARE(fx::privilegesOf(server, s.path, "JOHN"),
+             QSet<QString>({"CUSTOMER:U", "ADD_ORDER:X"}));
+
+    QString todays;
+    try {
+        checkStatementNames("john smith", customer);
+    } catch (const Error& error) {
+        todays = error.message();
+    }
+    QVERIFY(!todays.isEmpty());
+    QCOMPARE(errorOf([&] { granteeNameFromText("john smith", 1); }), todays);
+    QCOMPARE(errorOf([&] { s.send(true, Box::S, ObjectKind::TableOrView, "orders", "JOHN"); }),
+             errorOf([&] { checkStatementNames("JOHN", "orders"); }));
+}
+
+void TestNamesAndKinds::firebird3Objects_data() {
+    QTest::addColumn<int>("dialect");
+    QTest::newRow("dialect 3") << 3;
+    QTest::newRow("dialect 1") << 1;
+}
+
+// Stand-alone functions (legacy external ones too), packages, sequences and exceptions are
+// listed, the packages' own procedures and functions and the identity columns' sequences are
+// not. Each is granted and revoked by its statement and read back by kind and name: a sequence
+// or exception named like a table is told apart from it.
+void TestNamesAndKinds::firebird3Objects() {
+    QFETCH(int, dialect);
+    Session s(server, dialect,
+              {"create function F1 (A integer) returns integer as begin return A; end",
+               "declare external function UDF1 integer returns integer by value "
+               "entry_point 'IB_UDF_abs' module_name 'ib_udf'",
+               "create package PK1 as begin procedure PP (A integer); "
+               "function PF (A integer) returns integer; end",
+               "create package body PK1 as begin procedure PP (A integer) as begin end "
+               "function PF (A integer) returns integer as begin return A; end end",
+               "create procedure PP (A integer) as begin end", "create sequence SEQ1",
+               "create sequence CUSTOMER", "create exception EX1 'boom'",
+               "create exception CUSTOMER 'boom'",
+               "create table COUNTED (ID integer generated by default as identity)"});
+    QCOMPARE(s.ods, 12);
+    const auto trimmed = [](const QStringList& held) {
+        QStringList names;
+        for (const QString& name : held) {
+            if (name.size() != 31)
+                return QStringList{"not padded to 31: " + name};
+            names << withoutTrailingBlanks(name);
+        }
+        return names;
+    };
+    QMap<ObjectKind, QStringList> listed;
+    for (const ObjectListQuery& query : firebird3ObjectQueries(s.ods))
+        listed[query.kind] = trimmed(s.names(query.sql, query.column));
+    QCOMPARE(listed[ObjectKind::Function], QStringList({"F1", "UDF1"}));
+    QCOMPARE(listed[ObjectKind::Package], QStringList({"PK1"}));
+    QCOMPARE(listed[ObjectKind::Sequence], QStringList({"CUSTOMER", "SEQ1"}));
+    QCOMPARE(listed[ObjectKind::Exception], QStringList({"CUSTOMER", "EX1"}));
+    QCOMPARE(trimmed(s.names(standaloneProceduresQueryText(), "RDB$PROCEDURE_NAME")),
+             QStringList({"ADD_ORDER", "GET_CUSTOMER", "PP"}));
+
+    const QString grantee = granteeNameFromText("john", dialect);
+    const QString customer = QString("CUSTOMER").leftJustified(31);
+    s.send(true, Box::S, ObjectKind::TableOrView, customer, grantee);
+    QSet<QString> expected{"table:CUSTOMER:Select"};
+    const std::pair<ObjectKind, QString> objects[] = {
+        {ObjectKind::Function, "F1"},   {ObjectKind::Function, "UDF1"},
+        {ObjectKind::Package, "PK1"},   {ObjectKind::Procedure, "PP"},
+        {ObjectKind::Sequence, "SEQ1"}, {ObjectKind::Sequence, "CUSTOMER"},
+        {ObjectKind::Exception, "EX1"}, {ObjectKind::Exception, "CUSTOMER"}};
+    for (const auto& [kind, name] : objects) {
+        s.send(true, Box::X, kind, name.leftJustified(31), grantee);
+        expected << kindName(kind) + ":" + name + ":" + privilegeKeyword(Box::X, kind);
+        QCOMPARE(s.readBack(grantee), expected);
+    }
+    const QStringList held = s.table();
+    for (const char* record :
+         {"JOHN:8:F1:X:15", "JOHN:8:UDF1:X:15", "JOHN:8:PK1:X:18", "JOHN:8:PP:X:5",
+          "JOHN:8:SEQ1:G:14", "JOHN:8:CUSTOMER:G:14", "JOHN:8:EX1:G:7", "JOHN:8:CUSTOMER:G:7"})
+        QVERIFY2(held.contains(record), qPrintable(record));
+    for (const auto& [kind, name] : objects)
+        s.send(false, Box::X, kind, name.leftJustified(31), grantee);
+    QCOMPARE(s.readBack(grantee), QSet<QString>{"table:CUSTOMER:Select"});
+    QCOMPARE(fx::privilegesOf(server, s.path, "JOHN"), QSet<QString>{"CUSTOMER:S"});
+}
+
+QTEST_GUILESS_MAIN(TestNamesAndKinds)
+#include "tst_namesandkinds.moc"
