@@ -28,7 +28,7 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
                         row.setChecked(box, grant);
                 }
             }
-        } else if (row.Kind == ObjectKind::Procedure) {
+        } else if (isOneBoxKind(row.Kind)) {
             if (pressed.X)
                 row.setChecked(Box::X, grant);
         }

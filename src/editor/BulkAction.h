@@ -21,7 +21,7 @@ struct BulkOutcome {
 // in list order,
 //   a table or view: with A pressed, cbAll alone is set to `grant`; otherwise each
 //     of cbS, cbU, cbI, cbD, cbR whose button is pressed, in that order;
-//   a procedure: cbX, when X is pressed.
+//   a one-box row (procedure, function, package, sequence, exception): cbX, when X is pressed.
 // Every box goes through TfrTable::setChecked, so only a box whose state really changes sends
 // its statement. Throws the Error of the first statement that fails, at once: the rows and
 // boxes after it are not touched, the statements before it stay sent. The selection is not

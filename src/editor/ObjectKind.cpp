@@ -1,5 +1,7 @@
 #include "editor/ObjectKind.h"
 
+#include "editor/ObjectPrivilegeStatement.h"
+
 namespace kestrel::editor {
 
 std::optional<ObjectKind> objectKindOfType(int objectType) {
@@ -72,6 +74,30 @@ std::optional<Box> boxForObjectPrivilege(ObjectKind kind, QChar letter) {
         return letter == QLatin1Char('G') ? std::optional(Box::X) : std::nullopt;
     }
     return std::nullopt;
+}
+
+QString kindLabel(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::Function:
+        return QStringLiteral("функция");
+    case ObjectKind::Package:
+        return QStringLiteral("пакет");
+    case ObjectKind::Sequence:
+        return QStringLiteral("генератор");
+    case ObjectKind::Exception:
+        return QStringLiteral("исключение");
+    case ObjectKind::None:
+    case ObjectKind::TableOrView:
+    case ObjectKind::Procedure:
+        break;
+    }
+    return QString();
+}
+
+QString boxHint(ObjectKind kind, Box box) {
+    const QString label = kindLabel(kind);
+    const QString keyword = privilegeKeyword(box, kind);
+    return label.isEmpty() ? keyword : keyword + QStringLiteral(" (") + label + QLatin1Char(')');
 }
 
 } // namespace kestrel::editor

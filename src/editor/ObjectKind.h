@@ -3,6 +3,7 @@
 #include "editor/Box.h"
 
 #include <QChar>
+#include <QString>
 #include <optional>
 
 namespace kestrel::editor {
@@ -31,6 +32,15 @@ int objectTypeOf(ObjectKind kind);
 
 // True for every kind but TableOrView and None: a row with the one box X.
 bool isOneBoxKind(ObjectKind kind);
+
+// The kind's name as a row shows it beside the object's name: "функция", "пакет", "генератор",
+// "исключение"; empty for tables, views and procedures (a procedure's name is drawn bold).
+QString kindLabel(ObjectKind kind);
+
+// The hint of a row's box: the box's caption (its privilege keyword) for a table or view and a
+// procedure; for the other kinds the keyword and the kind, as "Execute (функция)" or
+// "Usage (генератор)".
+QString boxHint(ObjectKind kind, Box box);
 
 // The box that a privilege record of an object of `kind` ticks: for a table or view S, U, I,
 // D or R by its letter; for a procedure, function or package X (EXECUTE); for a sequence or

@@ -1,6 +1,7 @@
 #include "editor/PrivilegeReader.h"
 
 #include "db/Query.h"
+#include "editor/CatalogQueries.h"
 #include "editor/UpdatingScope.h"
 
 namespace kestrel::editor {
@@ -42,37 +43,63 @@ std::optional<Box> boxForPrivilege(QChar letter) {
     }
 }
 
-void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName) {
-    UpdatingScope loading(rows, false);
+namespace {
 
+// Unchecks every box silently, then runs `query` for `user`, handing each record to `load`;
+// the query is closed on every path.
+template <class Load>
+void loadRecords(RowList& rows, db::Query& query, const QString& user, const Load& load) {
+    UpdatingScope loading(rows, false);
     for (int i = 0; i < rows.count(); ++i) {
         TfrTable& row = rows.at(i);
         for (Box box : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X})
             row.setChecked(box, false);
     }
-
-    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
-    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
-    quPrivileges.setParam(QStringLiteral("User"), userName);
+    query.setParam(QStringLiteral("User"), user);
     try {
-        quPrivileges.open();
-        while (!quPrivileges.eof()) {
-            if (TfrTable* row = rows.findLast(quPrivileges.field(relationColumn))) {
-                const QString privilege = quPrivileges.field(privilegeColumn);
-                if (!privilege.isEmpty())
-                    if (const auto box = boxForPrivilege(privilege.front()))
-                        row->setChecked(*box, true);
-            }
-            quPrivileges.next();
+        query.open();
+        while (!query.eof()) {
+            load();
+            query.next();
         }
     } catch (...) {
         try {
-            quPrivileges.close();
+            query.close();
         } catch (...) {
         }
         throw;
     }
-    quPrivileges.close();
+    query.close();
+}
+
+} // namespace
+
+void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName) {
+    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
+    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
+    loadRecords(rows, quPrivileges, userName, [&] {
+        if (TfrTable* row = rows.findLast(quPrivileges.field(relationColumn))) {
+            const QString privilege = quPrivileges.field(privilegeColumn);
+            if (!privilege.isEmpty())
+                if (const auto box = boxForPrivilege(privilege.front()))
+                    row->setChecked(*box, true);
+        }
+    });
+}
+
+void readObjectPrivileges(RowList& rows, db::Query& quPrivileges, const QString& granteeName) {
+    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
+    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
+    const QString typeColumn = QLatin1String(PrivilegeObjectTypeColumn);
+    loadRecords(rows, quPrivileges, granteeName, [&] {
+        const auto kind = objectKindOfType(quPrivileges.field(typeColumn).trimmed().toInt());
+        const QString privilege = quPrivileges.field(privilegeColumn);
+        if (!kind || privilege.isEmpty())
+            return;
+        if (TfrTable* row = rows.findLast(*kind, quPrivileges.field(relationColumn)))
+            if (const auto box = boxForObjectPrivilege(*kind, privilege.front()))
+                row->setChecked(*box, true);
+    });
 }
 
 } // namespace kestrel::editor

@@ -38,4 +38,9 @@ std::optional<Box> boxForPrivilege(QChar letter);
 // cleared, the boxes keep what was loaded so far, and the Error goes on.
 void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName);
 
+// The same with the privilege query of every object kind (setUpObjectPrivilegesQuery): each
+// record ticks the box of its letter (boxForObjectPrivilege) on the last row of its object's
+// kind and name; records of other kinds, letters or names change nothing.
+void readObjectPrivileges(RowList& rows, db::Query& quPrivileges, const QString& granteeName);
+
 } // namespace kestrel::editor

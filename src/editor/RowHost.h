@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/SqlName.h"
+
 #include <QString>
 
 namespace kestrel::editor {
@@ -13,6 +15,11 @@ public:
     virtual void execStatement(const QString& sql) = 0;
     // The current text of the user list, unchanged.
     virtual QString userText() const = 0;
+    // The SQL dialect statements are written in: 1 unless the working database is of dialect 3.
+    virtual int dialect() const { return 1; }
+    // The grantee's server name that the statements name: by default what the user text
+    // stands for (granteeNameFromText). Throws Error when no statement can name the text.
+    virtual QString granteeName() const { return granteeNameFromText(userText(), dialect()); }
     // The hourglass cursor on (true) and back to normal (false).
     virtual void setBusyCursor(bool busy) = 0;
     // A box state or the selection of a row changed (the view repaints it).

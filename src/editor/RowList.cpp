@@ -15,18 +15,27 @@ TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
     row->laTableName.caption = caption;
     TfrTable& added = *row;
     rows_.push_back(std::move(row));
+    previousOfCaption_.push_back(lastByCaption_.value(caption, -1));
     lastByCaption_.insert(caption, n);
     return added;
 }
 
 void RowList::clear() {
     lastByCaption_.clear();
+    previousOfCaption_.clear();
     rows_.clear();
 }
 
 TfrTable* RowList::findLast(const QString& caption) const {
     const auto found = lastByCaption_.constFind(caption);
     return found == lastByCaption_.constEnd() ? nullptr : rows_[size_t(*found)].get();
+}
+
+TfrTable* RowList::findLast(ObjectKind kind, const QString& caption) const {
+    for (int i = lastByCaption_.value(caption, -1); i >= 0; i = previousOfCaption_[size_t(i)])
+        if (rows_[size_t(i)]->Kind == kind)
+            return rows_[size_t(i)].get();
+    return nullptr;
 }
 
 } // namespace kestrel::editor

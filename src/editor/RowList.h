@@ -38,6 +38,9 @@ public:
     // The last row whose caption equals `caption` character for character (case and
     // trailing blanks included), or nullptr. Constant time.
     TfrTable* findLast(const QString& caption) const;
+    // The same among the rows of `kind` only (a sequence named like a table is another
+    // object). Time in proportion to the rows of that caption.
+    TfrTable* findLast(ObjectKind kind, const QString& caption) const;
 
     // While true, box changes send no statement. False for a new list.
     bool updating() const { return updating_; }
@@ -47,6 +50,7 @@ private:
     RowHost& host_;
     std::vector<std::unique_ptr<TfrTable>> rows_;
     QHash<QString, int> lastByCaption_;
+    std::vector<int> previousOfCaption_; // per row: the row of the same caption before it, or -1
     bool updating_ = false;
 };
 

@@ -7,7 +7,12 @@ namespace kestrel::editor {
 void StatementHost::execStatement(const QString& sql) {
     sqExec_.sql().clear();
     sqExec_.sql() << sql;
+    sqExec_.setDialect(dialect_);
     sqExec_.execQuery();
+}
+
+QString StatementHost::granteeNameOf(const QString& text) const {
+    return serverNames_.contains(text) ? text : granteeNameFromText(text, dialect_);
 }
 
 QString StatementHost::userText() const {

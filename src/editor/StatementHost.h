@@ -2,6 +2,8 @@
 
 #include "editor/RowHost.h"
 
+#include <QSet>
+
 namespace kestrel::db {
 class Statement;
 }
@@ -9,8 +11,9 @@ class Statement;
 namespace kestrel::editor {
 
 // The rows' host in the program: a statement goes straight to the statement component sqExec
-// of the working connection; the user text, the cursor and the repaint come from the view
-// (none until setView: an empty user text, no cursor, no repaint).
+// of the working connection, in the working database's dialect; the user text, the cursor and
+// the repaint come from the view (none until setView: an empty user text, no cursor, no
+// repaint).
 class StatementHost final : public RowHost {
 public:
     explicit StatementHost(db::Statement& sqExec) : sqExec_(sqExec) {}
@@ -21,12 +24,25 @@ public:
     // Replaces sqExec's text with `sql` as its one line and executes it. Throws Error.
     void execStatement(const QString& sql) override;
     QString userText() const override;
+
+    // The dialect of the working database (1 until set).
+    int dialect() const override { return dialect_; }
+    void setDialect(int dialect) { dialect_ = dialect; }
+    // The names read from the server itself (its users, roles and holders), which a user text
+    // equal to one of them stands for exactly as it is; none by default.
+    void setServerNames(const QSet<QString>& names) { serverNames_ = names; }
+    // The server name `text` stands for: a server name as it is, else granteeNameFromText.
+    // Throws Error when no statement can name it.
+    QString granteeNameOf(const QString& text) const;
+    QString granteeName() const override { return granteeNameOf(userText()); }
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
 
 private:
     db::Statement& sqExec_;
     RowView* view_ = nullptr;
+    int dialect_ = 1;
+    QSet<QString> serverNames_;
 };
 
 } // namespace kestrel::editor

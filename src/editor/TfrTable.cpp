@@ -1,7 +1,7 @@
 #include "editor/TfrTable.h"
 
 #include "editor/BusyCursor.h"
-#include "editor/PrivilegeStatement.h"
+#include "editor/ObjectPrivilegeStatement.h"
 #include "editor/RowList.h"
 #include "editor/UpdatingScope.h"
 
@@ -25,7 +25,7 @@ void TfrTable::ApplyKind() {
     visible_[slot(Box::All)] = table;
     for (Box box : tableBoxes)
         visible_[slot(box)] = table;
-    visible_[slot(Box::X)] = Kind == ObjectKind::Procedure;
+    visible_[slot(Box::X)] = isOneBoxKind(Kind);
 }
 
 bool TfrTable::checked(Box box) const {
@@ -69,10 +69,9 @@ void TfrTable::cbAllClick(Box sender) {
             RowHost& host = list_.host();
             BusyCursor busy(host);
             if (visible(sender)) {
-                const QString user = host.userText();
-                checkStatementNames(user, laTableName.caption);
-                host.execStatement(
-                    privilegeStatement(grant, sender, Kind, laTableName.caption, user));
+                const int dialect = host.dialect();
+                host.execStatement(objectPrivilegeStatement(
+                    grant, sender, Kind, laTableName.caption, host.granteeName(), dialect));
             }
         } catch (...) {
             UpdatingScope silent(list_);

@@ -35,7 +35,8 @@ public:
     int index() const { return laTableName.Tag; }
     bool isSelected() const { return Tag == 1; }
 
-    // Shows cbAll, cbS..cbR for a table or view and cbX for a procedure; hides the others.
+    // Shows cbAll, cbS..cbR for a table or view and cbX for every other kind (the one box of a
+    // procedure, function, package, sequence or exception); hides the others.
     void ApplyKind();
 
     bool checked(Box box) const;
@@ -53,8 +54,8 @@ public:
     // The one change handler of all seven boxes; `sender` has just changed its state. While
     // the row list is not updating: cbAll first passes its state on to the other six boxes
     // silently; then, with the busy cursor on (and off again on every path), a visible sender
-    // sends one statement (privilegeStatement) once the user text and the object name have
-    // passed checkStatementNames; a hidden one sends nothing. Unless the sender is cbAll, cbAll
+    // sends one statement (objectPrivilegeStatement, naming the host's grantee in its dialect);
+    // a hidden one sends nothing. Unless the sender is cbAll, cbAll
     // then follows the five table boxes (all checked: checked; none: unchecked) without a
     // statement. Throws Error when the names are refused or the statement fails; the boxes
     // changed by this change (the sender, and for cbAll the cascaded boxes and cbAll) are then

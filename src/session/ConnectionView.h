@@ -11,8 +11,10 @@ public:
     virtual ~ConnectionView() = default;
     // A new step begins: `text` is its busy message.
     virtual void stepStarted(const QString& text) = 0;
-    // One user name, as read from the security database, in the order read.
-    virtual void userRead(const QString& name) = 0;
+    // One grantee name, in the order read: a user of the security database's USERS table, or,
+    // read from the working database itself, a user, a role (`isRole`) or another holder of
+    // privileges.
+    virtual void userRead(const QString& name, bool isRole) = 0;
     // All names are read: the view chooses the entry its list shows first and returns it.
     virtual QString chooseFirstUser() = 0;
     // The width the object rows are made with.

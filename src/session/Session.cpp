@@ -1,5 +1,8 @@
 #include "session/Session.h"
 
+#include "core/Error.h"
+#include "editor/CatalogQueries.h"
+#include "editor/GranteeList.h"
 #include "editor/PrivilegeReader.h"
 #include "session/ConnectionView.h"
 #include "settings/ConnectionSettings.h"
@@ -35,8 +38,8 @@ QStringList Session::proceduresQueryText() {
 
 Session::Session()
     : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
-      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec),
-      rows(host) {
+      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quObjectPrivileges(dbMain, trMain),
+      sqExec(dbMain, trMain), host(sqExec), rows(host) {
     quUsers.sql() = usersQueryText();
     quUsers.addField(QStringLiteral("USER_NAME"), 128);
     quTables.sql() = tablesQueryText();
@@ -44,6 +47,7 @@ Session::Session()
     quProcs.sql() = proceduresQueryText();
     quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
     editor::setUpPrivilegesQuery(quPrivileges);
+    editor::setUpObjectPrivilegesQuery(quObjectPrivileges, editor::Firebird3Ods);
 }
 
 Session::~Session() {
@@ -83,28 +87,56 @@ void Session::abandon() noexcept {
     }
 }
 
-void Session::connectSteps(const ConnectionParameters& parameters,
-                           settings::RegistryStore& store, ConnectionView& view) {
+void Session::connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
+                           ConnectionView& view) {
     skippedUsers_.clear();
-    attach(dbISC4, parameters.securityPath, parameters.login, parameters.password);
-    quUsers.open();
-    while (!quUsers.eof()) {
-        const QString name = quUsers.field(QStringLiteral("USER_NAME"));
-        if (name.size() > MaxUserNameLength)
-            skippedUsers_ << name;
-        else
-            view.userRead(name);
-        quUsers.next();
+    const bool usersFromServer = parameters.securityPath.isEmpty();
+    QString firstUser;
+    if (!usersFromServer) {
+        attach(dbISC4, parameters.securityPath, parameters.login, parameters.password);
+        quUsers.open();
+        while (!quUsers.eof()) {
+            const QString name = quUsers.field(QStringLiteral("USER_NAME"));
+            if (name.size() > MaxUserNameLength)
+                skippedUsers_ << name;
+            else
+                view.userRead(name, false);
+            quUsers.next();
+        }
+        quUsers.close();
+        dbISC4.setConnected(false);
+        firstUser = view.chooseFirstUser();
     }
-    quUsers.close();
-    dbISC4.setConnected(false);
-    const QString firstUser = view.chooseFirstUser();
 
     view.stepStarted(QStringLiteral("Соединение с рабочей базой..."));
     attach(dbMain, parameters.databasePath, parameters.login, parameters.password);
     trMain.setActive(true);
+    dialect_ = dbMain.sqlDialect();
+    ods_ = dbMain.odsMajorVersion();
+    const bool firebird3 = editor::hasFirebird3Objects(ods_);
+    for (db::Query* query : {&quTables, &quProcs, &quPrivileges, &quObjectPrivileges})
+        query->setDialect(dialect_);
+    host.setDialect(dialect_);
+    QSet<QString> serverNames;
+    if (usersFromServer) {
+        for (const editor::Grantee& grantee : editor::readGrantees(dbMain, trMain)) {
+            serverNames.insert(grantee.name);
+            view.userRead(grantee.name, grantee.isRole);
+        }
+        firstUser = view.chooseFirstUser();
+    }
+    host.setServerNames(serverNames);
+
+    quProcs.sql() = firebird3 ? editor::standaloneProceduresQueryText() : proceduresQueryText();
     addRows(quTables, QStringLiteral("RDB$RELATION_NAME"), editor::ObjectKind::TableOrView, view);
     addRows(quProcs, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure, view);
+    for (const editor::ObjectListQuery& list : editor::firebird3ObjectQueries(ods_)) {
+        db::Query query(dbMain, trMain);
+        query.setDialect(dialect_);
+        query.sql() = list.sql;
+        query.addField(list.column, editor::nameFieldWidth(ods_));
+        addRows(query, list.column, list.kind, view);
+    }
     view.rowsMade();
     view.readPrivileges(firstUser);
 
@@ -124,8 +156,17 @@ void Session::addRows(db::Query& query, const QString& column, editor::ObjectKin
     query.close();
 }
 
-void Session::readPrivileges(const QString& userName) {
-    editor::readPrivileges(rows, quPrivileges, userName);
+void Session::readPrivileges(const QString& userText) {
+    QString grantee = userText;
+    try {
+        grantee = host.granteeNameOf(userText);
+    } catch (const Error&) {
+        // No statement can name it (dialect 1): the rows show what the text itself holds.
+    }
+    if (editor::hasFirebird3Objects(ods_))
+        editor::readObjectPrivileges(rows, quObjectPrivileges, grantee);
+    else
+        editor::readPrivileges(rows, quPrivileges, grantee);
 }
 
 void Session::disconnectAll(const std::function<void(const std::exception&)>& report) {

@@ -45,11 +45,12 @@ public:
     db::Database dbMain;
     db::Transaction trISC4;
     db::Transaction trMain;
-    db::Query quUsers;      // on dbISC4: USER_NAME (128)
-    db::Query quTables;     // on dbMain: RDB$RELATION_NAME (31)
-    db::Query quProcs;      // on dbMain: RDB$PROCEDURE_NAME (31)
-    db::Query quPrivileges; // on dbMain: the privilege query, parameter User
-    db::Statement sqExec;   // on dbMain: GRANT and REVOKE
+    db::Query quUsers;            // on dbISC4: USER_NAME (128)
+    db::Query quTables;           // on dbMain: RDB$RELATION_NAME (31)
+    db::Query quProcs;            // on dbMain: RDB$PROCEDURE_NAME (31)
+    db::Query quPrivileges;       // on dbMain: the privilege query, parameter User
+    db::Query quObjectPrivileges; // on dbMain, from ODS 12: every object kind's privileges
+    db::Statement sqExec;         // on dbMain: GRANT and REVOKE
     editor::StatementHost host;
     editor::RowList rows;
 
@@ -65,23 +66,38 @@ public:
     // The rest of a connection attempt, in this order: attaches dbISC4 with `parameters`
     // (security path, login, password), reads every user name into the view (a name longer
     // than MaxUserNameLength is no grantee and would make every reading fail: it is left out
-    // and kept in skippedUsers()), detaches it;
-    // lets the view choose the first user; "Соединение с рабочей базой..."; attaches dbMain
-    // (working path) and starts trMain; makes one row per table and view, then per
-    // procedure, in the queries' order (the view hears of each); the view aligns its columns,
-    // then reads the first user's privileges; saves the three texts into `store` as the last
-    // used values and their history. The first failure ends the sequence and leaves no
-    // connection: the rows are freed, trMain (which holds no statement yet) is rolled back, both
-    // connections are detached; then its Error is thrown.
+    // and kept in skippedUsers()), detaches it; lets the view choose the first user;
+    // "Соединение с рабочей базой..."; attaches dbMain (working path), starts trMain and reads
+    // the database's SQL dialect and ODS version; makes one row per table and view, then per
+    // procedure (from ODS 12 the stand-alone ones only: a packaged procedure is granted through
+    // its package), then per stand-alone function, package, sequence and exception (ODS 12 and
+    // later), in the queries' order (the view hears of each); the view aligns its columns, then
+    // reads the first user's privileges; saves the three texts into `store` as the last used
+    // values and their history.
+    //
+    // With no security path, the users come from the working database itself instead (its
+    // users, roles and holders of privileges, readGrantees), read once it is attached; the view
+    // chooses the first user then. Those names are the server's own: a user text equal to one
+    // of them stands for it exactly (StatementHost::setServerNames).
+    //
+    // The first failure ends the sequence and leaves no connection: the rows are freed, trMain
+    // (which holds no statement yet) is rolled back, both connections are detached; then its
+    // Error is thrown.
     void connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
                  ConnectionView& view);
 
     // The user names that the last connect() left out, in the order read.
     const QStringList& skippedUsers() const { return skippedUsers_; }
 
-    // Loads the privileges of `userName` (unchanged) into the rows, sending no statement.
-    // Expects dbMain connected and trMain active. Throws Error.
-    void readPrivileges(const QString& userName);
+    // What the last successful attach of dbMain told: the SQL dialect (1 or 3) and the ODS
+    // major version.
+    int dialect() const { return dialect_; }
+    int odsMajorVersion() const { return ods_; }
+
+    // Loads the privileges of the grantee that `userText` stands for (the host's
+    // granteeNameOf; a text no statement could name is read as it stands) into the rows,
+    // sending no statement. Expects dbMain connected and trMain active. Throws Error.
+    void readPrivileges(const QString& userText);
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other
@@ -97,6 +113,8 @@ private:
                  ConnectionView& view);
 
     QStringList skippedUsers_;
+    int dialect_ = 1;
+    int ods_ = 0;
 };
 
 } // namespace kestrel::session

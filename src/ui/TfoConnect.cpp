@@ -15,6 +15,9 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QCoreApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <memory>
@@ -74,6 +77,27 @@ private:
     QSignalBlocker blocker_;
     QString text_;
 };
+
+// The mark of a role in the user list: a small "R" badge.
+QIcon roleIcon() {
+    static const QIcon icon = [] {
+        QPixmap pixmap(12, 12);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x2e, 0x6d, 0xb4));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
+        QFont font = designFont();
+        font.setPixelSize(9);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QStringLiteral("R"));
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
 
 // The warning about names of the security database that are left out of the user list.
 QString skippedUsersText(const QStringList& names) {
@@ -251,9 +275,12 @@ void TfoConnect::stepStarted(const QString& text) {
         busy_->setText(text);
 }
 
-void TfoConnect::userRead(const QString& name) {
+void TfoConnect::userRead(const QString& name, bool isRole) {
     KeepUserText keep(main_.cbUser);
-    main_.cbUser->addItem(name);
+    if (isRole)
+        main_.cbUser->addItem(roleIcon(), name, QStringLiteral("роль"));
+    else
+        main_.cbUser->addItem(name);
 }
 
 QString TfoConnect::chooseFirstUser() {

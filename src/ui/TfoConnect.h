@@ -100,7 +100,7 @@ private:
 
     // ConnectionView: the busy message, cbUser and the rows of the main window.
     void stepStarted(const QString& text) override;
-    void userRead(const QString& name) override;
+    void userRead(const QString& name, bool isRole) override;
     QString chooseFirstUser() override;
     int rowWidth() const override;
     void rowsAdded() override;

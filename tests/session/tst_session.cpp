@@ -27,7 +27,9 @@ public:
     explicit RecordingView(session::Session& session) : session_(session) {}
 
     void stepStarted(const QString& text) override { steps << QStringLiteral("step ") + text; }
-    void userRead(const QString& name) override { users << name; }
+    void userRead(const QString& name, bool isRole) override {
+        users << (isRole ? QStringLiteral("role ") + name : name);
+    }
     QString chooseFirstUser() override {
         steps << QStringLiteral("choose");
         return chosen.isEmpty() ? users.value(0) : chosen;
@@ -52,8 +54,8 @@ private:
 // The row's checked boxes as letters, "-" for none.
 QString boxesOf(const editor::TfrTable& row) {
     QString letters;
-    const std::pair<Box, char> boxes[] = {{Box::S, 'S'}, {Box::U, 'U'}, {Box::I, 'I'},
-                                          {Box::D, 'D'}, {Box::R, 'R'}, {Box::X, 'X'},
+    const std::pair<Box, char> boxes[] = {{Box::S, 'S'},  {Box::U, 'U'}, {Box::I, 'I'},
+                                          {Box::D, 'D'},  {Box::R, 'R'}, {Box::X, 'X'},
                                           {Box::All, 'A'}};
     for (const auto& [box, letter] : boxes)
         if (row.checked(box))
@@ -99,8 +101,8 @@ private slots:
         session.connect(parameters(working), store, view);
 
         QCOMPARE(view.users, (QStringList{"JOHN", "ANNA", "SYSDBA"}));
-        QCOMPARE(view.steps, (QStringList{"choose", "step Соединение с рабочей базой...",
-                                          "rows 6", "read ANNA"}));
+        QCOMPARE(view.steps, (QStringList{"choose", "step Соединение с рабочей базой...", "rows 6",
+                                          "read ANNA"}));
         QCOMPARE(view.added, 6);
 
         const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
@@ -152,7 +154,8 @@ private slots:
     void overLongUserNameIsLeftOut() {
         const QString longName = QString(100, QLatin1Char('A'));
         const QString users = server.remotePath(server.uniqueFileName(QStringLiteral("longuser")));
-        fx::createSecurityDatabase(server, users, {longName, "ANNA", QString(31, QLatin1Char('B'))});
+        fx::createSecurityDatabase(server, users,
+                                   {longName, "ANNA", QString(31, QLatin1Char('B'))});
         session::Session session;
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);

@@ -356,13 +356,17 @@ private slots:
     }
 
     // A security database without users: "none" is the only entry and is chosen, and the
-    // privileges are read for that very text (a grantee stored as lower-case "none").
+    // privileges are read for the grantee it stands for, NONE, the one its statements name (a
+    // grantee stored as lower-case "none" is another one).
     void securityDatabaseWithoutUsers() {
         const QString empty = server.remotePath(server.uniqueFileName(QStringLiteral("nobody")));
         fx::createSecurityDatabase(server, empty, {});
         const QString db = server.remotePath(server.uniqueFileName(QStringLiteral("dialect3")));
         fx::createWorkingDatabase(server, db, 3);
-        fx::runSql(server, db, {QStringLiteral("grant select on PRODUCT to \"none\"")}, 3);
+        fx::runSql(server, db,
+                   {QStringLiteral("grant select on PRODUCT to NONE"),
+                    QStringLiteral("grant select on ORDERS to \"none\"")},
+                   3);
         ConnectScope s;
         TfoMain& w = *s.main;
         connectOk(s, empty, db);

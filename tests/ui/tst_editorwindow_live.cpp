@@ -241,28 +241,30 @@ private slots:
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
     }
 
-    // A table named ORDER (a reserved word, so made with a delimited name in dialect 3) is
-    // listed, but the statements go in dialect 1, where the server's parser refuses the name:
-    // the second row's first statement fails.
+    // ANNA holds SELECT on all three tables, on ORDERS granted by BORIS: the server refuses
+    // SYSDBA's revoke of that one, so the second row's statement fails and the third row is
+    // not touched.
     void refusedStatementEndsTheAction() {
-        connectWith({"create table \"ORDER\" (ID integer)"}, 3);
+        connectWith({"grant select on CUSTOMER to ANNA", "grant select on PRODUCT to ANNA",
+                     "grant select on ORDERS to BORIS with grant option",
+                     "grant select on ORDERS to ANNA granted by BORIS"});
         if (QTest::currentTestFailed())
             return;
-        for (const char* name : {"CUSTOMER", "ORDER", "ORDERS"})
+        for (const char* name : {"CUSTOMER", "ORDERS", "PRODUCT"})
             pressName(QString::fromLatin1(name), Qt::ControlModifier);
-        clickButtons(QStringLiteral("SU"));
+        clickButtons(QStringLiteral("S"));
         BoxCatcher catcher;
-        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QTest::mouseClick(w->buClear, Qt::LeftButton);
         QCOMPARE(catcher.boxes().size(), 1);
         const BoxCatcher::Box box = catcher.boxes().first();
         QCOMPARE(box.title, QStringLiteral("Kestrel"));
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.contains(QStringLiteral("Token unknown")), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QStringLiteral("ORDER")), qPrintable(box.text));
-        QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:SU"));
-        QVERIFY(!w->buSet->isDown());
+        QVERIFY2(box.text.contains(QStringLiteral("is not grantor")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("ORDERS")), qPrintable(box.text));
+        QCOMPARE(boxes(*w), QStringLiteral("ORDERS:S PRODUCT:S"));
+        QVERIFY(!w->buClear->isDown());
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")),
-                 (QStringList{"CUSTOMER:S:SYSDBA", "CUSTOMER:U:SYSDBA"}));
+                 (QStringList{"ORDERS:S:BORIS", "PRODUCT:S:SYSDBA"}));
     }
 
     // The login box of the connect dialog is edited after connecting as SYSDBA: its current
@@ -282,7 +284,7 @@ private slots:
                                       << "ADD_ORDER:X";
         QTest::newRow("typed login") << "JOHN"
                                      << "john" << once << "rrrwr"
-                                     << "-";
+                                     << "ADD_ORDER:X"; // john is JOHN
         QTest::newRow("typed login, other case") << "John"
                                                  << "JOHN" << once << "rrrwr"
                                                  << "ADD_ORDER:X";
@@ -299,9 +301,11 @@ private slots:
                                 << "SYSDBA" << none << "rrrrrr"
                                 << "CUSTOMER:SUIDRA CUSTOMER_LIST:SUIDRA ORDERS:SUIDRA "
                                    "PRODUCT:SUIDRA ADD_ORDER:X GET_CUSTOMER:X"; // the owner
+        // A typed name is the grantee SQL reads it as: sysDBA is SYSDBA.
         QTest::newRow("sysdba, any case") << "SysDba"
                                           << "sysDBA" << none << "rrrrrr"
-                                          << "-";
+                                          << "CUSTOMER:SUIDRA CUSTOMER_LIST:SUIDRA ORDERS:SUIDRA "
+                                             "PRODUCT:SUIDRA ADD_ORDER:X GET_CUSTOMER:X";
         QTest::newRow("cyrillic, same") << "Иван"
                                         << "Иван" << once << "rrrwr"
                                         << "-";

@@ -148,7 +148,20 @@ void RowScrollBox::paintRow(QPainter& painter, int index) {
     painter.setPen(
         pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::WindowText));
     const QRect label = RowGeometry::labelRect(row);
-    painter.setClipRect(label & frame);
+    QRect nameArea = label & frame;
+    if (const QString kind = editor::kindLabel(row.Kind); !kind.isEmpty()) {
+        // The kind in grey at the right end of the label; the name is cut before it.
+        const int kindWidth = painter.fontMetrics().horizontalAdvance(kind);
+        const QRect kindRect(label.right() - kindWidth, label.top(), kindWidth, label.height());
+        painter.setClipRect(kindRect & frame);
+        painter.setPen(pal.color(QPalette::Active,
+                                 selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
+        painter.drawText(kindRect, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, kind);
+        painter.setPen(pal.color(QPalette::Active,
+                                 selected ? QPalette::HighlightedText : QPalette::WindowText));
+        nameArea.setRight(kindRect.left() - 4);
+    }
+    painter.setClipRect(nameArea);
     painter.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      row.laTableName.caption);
 
@@ -331,7 +344,8 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
         const RowGeometry::Hit hit =
             RowGeometry::hitTest(*rows_, help->pos() + QPoint(0, scrollTop()));
         if (hit.part == RowGeometry::Part::Box) {
-            QToolTip::showText(help->globalPos(), RowLayout::caption(hit.box), viewport(),
+            QToolTip::showText(help->globalPos(),
+                               editor::boxHint(rows_->at(hit.index).Kind, hit.box), viewport(),
                                boxRect(hit.index, hit.box));
         } else {
             QToolTip::hideText();
