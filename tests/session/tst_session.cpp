@@ -1,5 +1,6 @@
 // The connection sequence and the session's life without a window, against the private server:
 // what the session asks of its view, the rows it makes, what it saves, what it commits.
+#include "RecordingView.h"
 #include "core/Error.h"
 #include "session/ConnectionView.h"
 #include "session/Session.h"
@@ -19,51 +20,8 @@ using editor::ObjectKind;
 using test::padded;
 namespace fx = kestrel::test::fixtures;
 
-namespace {
-
-// Records each step of the sequence; reads the chosen user's privileges as a window would.
-class RecordingView : public session::ConnectionView {
-public:
-    explicit RecordingView(session::Session& session) : session_(session) {}
-
-    void stepStarted(const QString& text) override { steps << QStringLiteral("step ") + text; }
-    void userRead(const QString& name, bool isRole) override {
-        users << (isRole ? QStringLiteral("role ") + name : name);
-    }
-    QString chooseFirstUser() override {
-        steps << QStringLiteral("choose");
-        return chosen.isEmpty() ? users.value(0) : chosen;
-    }
-    int rowWidth() const override { return 272; }
-    void rowsAdded() override { ++added; }
-    void rowsMade() override { steps << QStringLiteral("rows %1").arg(session_.rows.count()); }
-    void readPrivileges(const QString& user) override {
-        steps << QStringLiteral("read ") + user;
-        session_.readPrivileges(user);
-    }
-
-    QString chosen; // the name the view's list shows first; the first one read when empty
-    QStringList steps;
-    QStringList users;
-    int added = 0;
-
-private:
-    session::Session& session_;
-};
-
-// The row's checked boxes as letters, "-" for none.
-QString boxesOf(const editor::TfrTable& row) {
-    QString letters;
-    const std::pair<Box, char> boxes[] = {{Box::S, 'S'},  {Box::U, 'U'}, {Box::I, 'I'},
-                                          {Box::D, 'D'},  {Box::R, 'R'}, {Box::X, 'X'},
-                                          {Box::All, 'A'}};
-    for (const auto& [box, letter] : boxes)
-        if (row.checked(box))
-            letters += QLatin1Char(letter);
-    return letters.isEmpty() ? QStringLiteral("-") : letters;
-}
-
-} // namespace
+using test::boxesOf;
+using test::RecordingView;
 
 class TestSession : public QObject {
     Q_OBJECT

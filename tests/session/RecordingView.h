@@ -1,0 +1,65 @@
+#pragma once
+
+#include "editor/RowHost.h"
+#include "session/ConnectionView.h"
+#include "session/Session.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrel::test {
+
+// Records each step of the sequence; reads the chosen user's privileges as a window would.
+class RecordingView : public session::ConnectionView, public editor::RowView {
+public:
+    // Also the rows' view: the statements name `user`.
+    explicit RecordingView(session::Session& session) : session_(session) {
+        session_.host.setView(this);
+    }
+    ~RecordingView() override { session_.host.setView(nullptr); }
+
+    // RowView
+    QString userText() const override { return user; }
+    void setBusyCursor(bool) override {}
+    void rowChanged(int) override {}
+
+    void stepStarted(const QString& text) override { steps << QStringLiteral("step ") + text; }
+    void userRead(const QString& name, bool isRole) override {
+        users << (isRole ? QStringLiteral("role ") + name : name);
+    }
+    QString chooseFirstUser() override {
+        steps << QStringLiteral("choose");
+        return chosen.isEmpty() ? users.value(0) : chosen;
+    }
+    int rowWidth() const override { return 272; }
+    void rowsAdded() override { ++added; }
+    void rowsMade() override { steps << QStringLiteral("rows %1").arg(session_.rows.count()); }
+    void readPrivileges(const QString& user) override {
+        steps << QStringLiteral("read ") + user;
+        this->user = user;
+        session_.readPrivileges(user);
+    }
+
+    QString chosen; // the name the view's list shows first; the first one read when empty
+    QString user;   // the user list's text
+    QStringList steps;
+    QStringList users;
+    int added = 0;
+
+private:
+    session::Session& session_;
+};
+
+// The row's checked boxes as letters, "-" for none.
+inline QString boxesOf(const editor::TfrTable& row) {
+    QString letters;
+    const std::pair<editor::Box, char> boxes[] = {{editor::Box::S, 'S'},  {editor::Box::U, 'U'}, {editor::Box::I, 'I'},
+                                          {editor::Box::D, 'D'},  {editor::Box::R, 'R'}, {editor::Box::X, 'X'},
+                                          {editor::Box::All, 'A'}};
+    for (const auto& [box, letter] : boxes)
+        if (row.checked(box))
+            letters += QLatin1Char(letter);
+    return letters.isEmpty() ? QStringLiteral("-") : letters;
+}
+
+} // namespace kestrel::test
