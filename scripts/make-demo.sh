@@ -38,7 +38,9 @@ make_db "$dir/security.fdb" "$here/demo/security.sql"
 make_db "$dir/shop.fdb" "$here/demo/shop.sql"
 
 cp -f "$build/app/kestrel" "$dir/bin/kestrel"
-printf '[Security]\nPassword=demo\n' >"$dir/bin/kestrel.ini"
+# Kestrel uses a stored password only from a file that no other user can read.
+(umask 077 && printf '[Security]\nPassword=demo\n' >"$dir/bin/kestrel.ini")
+chmod 600 "$dir/bin/kestrel.ini"
 XDG_CONFIG_HOME=$dir/config "$build/tools/kestrel-demo-settings" \
   "$dir/security.fdb" "$dir/shop.fdb" SYSDBA
 echo "$dir"

@@ -3,7 +3,7 @@
 #include "core/Error.h"
 #include "core/Layout.h"
 #include "settings/ConnectionSettings.h"
-#include "settings/ProfileString.h"
+#include "settings/StoredPassword.h"
 #include "ui/BusyMessage.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
@@ -310,8 +310,12 @@ void TfoConnect::buOKClick(QObject* Sender) {
 
 void TfoConnect::TimerTimer(QObject* Sender) {
     Timer->stop();
-    edPassword->setText(settings::storedPassword(programFolder_));
+    const settings::StoredPassword stored =
+        settings::readStoredPassword(programFolder_, RegIni->folder());
+    edPassword->setText(stored.password);
     edPassword->repaint();
+    if (!stored.refusedFile.isEmpty())
+        warningBox(settings::refusedPasswordMessage(stored.refusedFile));
     if (edPassword->text().isEmpty())
         return;
     buOKClick(this);
