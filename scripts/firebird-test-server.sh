@@ -6,11 +6,15 @@
 #                                        free port and writes DIR/env with the variables the tests read
 #   firebird-test-server.sh stop DIR    stops that server: TERM, a bounded wait, then KILL
 #
-# Nothing outside DIR is changed.
+# Nothing outside DIR is changed. start empties DIR first, and refuses a DIR that holds anything
+# it does not make itself.
 set -euo pipefail
 
-FB_LIB=/usr/lib/x86_64-linux-gnu/firebird/3.0
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null || true)
+FB_LIB=/usr/lib/${multiarch:-unknown}/firebird/3.0
 FB_SERVER=/usr/sbin/firebird
+# What start makes in DIR; a DIR holding anything else is not the server's own.
+OWN_ENTRIES=(root lock tmp data env server.log server.pid)
 
 free_port() {
   python3 - <<'PY' 2>/dev/null || echo $((30000 + RANDOM % 20000))
@@ -22,8 +26,30 @@ s.close()
 PY
 }
 
+# Fails when DIR exists and holds an entry that start does not make.
+check_own() {
+  local dir=$1 entry name own
+  [ -d "$dir" ] || { [ ! -e "$dir" ] && return 0; echo "$dir is not a folder" >&2; return 1; }
+  for entry in "$dir"/* "$dir"/.[!.]* "$dir"/..?*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    name=${entry##*/}
+    own=
+    for e in "${OWN_ENTRIES[@]}"; do [ "$name" = "$e" ] && own=yes; done
+    if [ -z "$own" ]; then
+      echo "refusing to empty $dir: it holds $name, which is not a test server's" >&2
+      return 1
+    fi
+  done
+}
+
 start() {
   local dir=$1
+  if [ ! -f "$FB_LIB/firebird.msg" ]; then
+    echo "Firebird 3 is not installed in $FB_LIB (install firebird3.0-server)" >&2
+    return 1
+  fi
+  check_own "$dir"
+  stop "$dir" # a server still running there would lose its files under it
   rm -rf "$dir"
   mkdir -p "$dir/root" "$dir/lock" "$dir/tmp" "$dir/data"
   dir=$(cd "$dir" && pwd)

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Kestrel need.
+# Installs the Debian packages that building, running and testing Kestrel need; with the
+# argument "package", also those that scripts/package.sh needs to make and check the .deb.
 # As root it installs what is missing (apt-get update first); otherwise it prints the exact
 # apt-get line to run and fails.
+#
+#   install-deps.sh [package]
 set -euo pipefail
 
 packages=(
@@ -10,7 +13,13 @@ packages=(
   libfbclient2 firebird-dev
   firebird3.0-server firebird3.0-server-core firebird3.0-utils
   xvfb xauth
+  desktop-file-utils appstream groff-base
 )
+case "${1:-}" in
+  "") ;;
+  package) packages+=(dpkg-dev file lintian) ;;
+  *) echo "usage: $0 [package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,8 @@
 # starts the demo's program (offscreen) and waits until it has connected by itself, which shows
 # as its saving the history entries of the two demo databases and the login. The home's own
 # settings folder must stay untouched, and the demo must be made a second time over the first.
+# Then, with a copy of the scripts whose shop.sql fails half-way, a failed run must leave no
+# shop.fdb behind, and the next run with the script mended must make the whole database.
 #
 #   check-demo.sh BUILD_DIR
 set -euo pipefail
@@ -46,4 +48,32 @@ for round in first second; do
   # The next round starts from the three values again.
   rm -f "$settings"
 done
-echo "the demo connected by itself, twice"
+
+"$here/make-demo.sh" 2>"$home/usage.txt" && { echo "make-demo.sh ran without arguments"; exit 1; }
+grep -q '^usage: .*make-demo.sh BUILD_DIR \[DIR\]$' "$home/usage.txt" ||
+  { echo "no usage line:"; cat "$home/usage.txt"; exit 1; }
+
+copy=$home/scripts
+mkdir -p "$copy/demo"
+cp "$here/make-demo.sh" "$copy/"
+cp "$here/demo/security.sql" "$here/demo/shop.sql" "$copy/demo/"
+# The first four tables are made, then a statement fails.
+awk '/^create table/ && ++n == 5 { print "create table BROKEN (A nosuchtype);" } { print }' \
+  "$here/demo/shop.sql" >"$copy/demo/shop.sql"
+failed=$home/failed-demo
+if "$copy/make-demo.sh" "$build" "$failed" >/dev/null 2>"$home/err.txt"; then
+  echo "make-demo.sh succeeded with a broken shop.sql"; exit 1
+fi
+[ ! -e "$failed/shop.fdb" ] || { echo "a failed run left shop.fdb"; exit 1; }
+for entry in "$failed"/* "$failed"/.[!.]*; do
+  case ${entry##*/} in
+    lock | bin | config | security.fdb | '*' | '.[!.]*') ;;
+    *) echo "a failed run left ${entry##*/}"; exit 1 ;;
+  esac
+done
+cp "$here/demo/shop.sql" "$copy/demo/shop.sql"
+"$copy/make-demo.sh" "$build" "$failed" >/dev/null
+tables=$(echo "show tables;" | FIREBIRD_LOCK=$failed/lock isql-fb -q -user SYSDBA "$failed/shop.fdb" |
+  wc -w)
+[ "$tables" -eq 6 ] || { echo "the mended run made $tables tables, not 6"; exit 1; }
+echo "the demo connected by itself, twice; a failed run left no database behind"

@@ -4,10 +4,10 @@
 
 namespace kestrel::ui {
 
-QPixmap loadGlyph(const QString& resource) {
+QImage glyphImage(const QString& resource) {
     QImage image(resource);
     if (image.isNull())
-        return QPixmap();
+        return image;
     image = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb transparent = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y) {
@@ -16,7 +16,12 @@ QPixmap loadGlyph(const QString& resource) {
             if (line[x] == transparent)
                 line[x] = qRgba(0, 0, 0, 0);
     }
-    return QPixmap::fromImage(image);
+    return image;
+}
+
+QPixmap loadGlyph(const QString& resource) {
+    const QImage image = glyphImage(resource);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 QIcon glyphIcon(const QString& resource, const QString& disabledResource) {

@@ -1,5 +1,6 @@
 #include "ui/KestrelApplication.h"
 
+#include "core/DesktopEntry.h"
 #include "core/Version.h"
 
 #include "core/Error.h"
@@ -25,6 +26,7 @@ KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(ar
     setWindowIcon(QIcon(loadGlyph(QStringLiteral(":/kestrel/kestrel.xpm"))));
     setTitle(QStringLiteral("Kestrel"));
     setApplicationVersion(QString::fromLatin1(FileVersion));
+    setDesktopFileName(QString::fromLatin1(DesktopFileName));
 }
 
 void KestrelApplication::setTitle(const QString& title) {

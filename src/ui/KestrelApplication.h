@@ -13,7 +13,7 @@ namespace kestrel::ui {
 class KestrelApplication : public QApplication {
     Q_OBJECT
 public:
-    // Also sets the application icon and the title "Kestrel".
+    // Also sets the application icon, the title "Kestrel" and the desktop entry's name.
     KestrelApplication(int& argc, char** argv);
 
     // The application's title (the text of its taskbar entry and of its message boxes).

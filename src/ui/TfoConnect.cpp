@@ -3,7 +3,7 @@
 #include "core/Error.h"
 #include "core/Layout.h"
 #include "settings/ConnectionSettings.h"
-#include "settings/ProfileString.h"
+#include "settings/StoredPassword.h"
 #include "ui/BusyMessage.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
@@ -317,8 +317,12 @@ void TfoConnect::readPrivileges(const QString& user) {
 
 void TfoConnect::TimerTimer(QObject*) {
     Timer->stop();
-    edPassword->setText(settings::storedPassword(programFolder_));
+    const settings::StoredPassword stored =
+        settings::readStoredPassword(programFolder_, RegIni->folder());
+    edPassword->setText(stored.password);
     edPassword->repaint();
+    if (!stored.refusedFile.isEmpty())
+        warningBox(settings::refusedPasswordMessage(stored.refusedFile));
     if (edPassword->text().isEmpty())
         return;
     buOKClick(this);

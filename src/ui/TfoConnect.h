@@ -82,12 +82,14 @@ public:
     // kestrel::Error leaves buOKClick before the busy message is shown.
     void buOKClick(QObject*);
 
-    // Timer's event: stops Timer, puts the stored password (kestrel.ini beside the program)
-    // into edPassword and repaints it; when it is not empty, runs buOKClick and then accepts
-    // the dialog, whatever buOKClick achieved (unless buOKClick threw, which goes on).
+    // Timer's event: stops Timer, puts the stored password (settings::readStoredPassword:
+    // kestrel.ini beside the program, then in RegIni's folder) into edPassword and repaints it;
+    // when it is not empty, runs buOKClick and then accepts the dialog, whatever buOKClick
+    // achieved (unless buOKClick threw, which goes on). A password refused because others can
+    // read its file leaves edPassword empty and is told in one warning box.
     void TimerTimer(QObject*);
 
-    // The folder whose kestrel.ini TimerTimer reads; the program's folder unless set (tests).
+    // The folder whose kestrel.ini TimerTimer reads first; the program's folder unless set.
     QString programFolder() const { return programFolder_; }
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 

@@ -60,9 +60,12 @@ QList<QToolButton*> toggleButtons(const TfoMain& w) {
     return {w.buTables, w.sbS, w.sbU, w.sbI, w.sbD, w.sbR, w.sbX, w.sbA};
 }
 
+// A kestrel.ini holding password, readable only by its owner (as the program requires).
 void writeIni(const QString& folder, const QString& password) {
+    QVERIFY(QDir().mkpath(folder));
     QFile file(QDir(folder).filePath(QStringLiteral("kestrel.ini")));
     QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     file.write("[Security]\nPassword=" + password.toUtf8() + "\n");
 }
 
@@ -441,16 +444,22 @@ private slots:
         QVERIFY(!foMessage);
     }
 
-    // Start-up as the program runs it, with a stored password: the dialog connects by itself
-    // one second after it opened and closes; a box ticked through the scroll box sends its
-    // grant, which the end of the program commits.
+    // Start-up as the program runs it, with a stored password beside the program or in the
+    // settings folder: the dialog connects by itself one second after it opened and closes; a
+    // box ticked through the scroll box sends its grant, which the end of the program commits.
+    void startUpWithStoredPassword_data() {
+        QTest::addColumn<bool>("besideProgram");
+        QTest::newRow("beside the program") << true;
+        QTest::newRow("in the settings folder") << false;
+    }
     void startUpWithStoredPassword() {
+        QFETCH(bool, besideProgram);
         const QString db = freshWorking();
         ConnectScope s(true);
         settings::saveConnectionSettings(*s.dialog->RegIni,
                                          savedFields(security, db, server.user()));
         QTemporaryDir folder;
-        writeIni(folder.path(), server.password());
+        writeIni(besideProgram ? folder.path() : s.settingsFolder(), server.password());
         s.dialog->setProgramFolder(folder.path());
         BoxCatcher catcher;
         DialogWatchdog watchdog(*s.dialog); // closes a dialog that did not close by itself

@@ -2,8 +2,10 @@
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "settings/ConnectionSettings.h"
+#include "settings/StoredPassword.h"
 #include "ui/TfoMessage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -16,7 +18,8 @@ using kestrel::test::mainState;
 using kestrel::test::savedFields;
 
 // The connect dialog without a server: its layout, the loading of the remembered fields, the
-// refused empty password, the automatic connection without a stored password and the cancel.
+// refused empty password, the automatic connection without a stored password or with one that
+// others can read, and the cancel.
 class TestConnectDialog : public QObject {
     Q_OBJECT
 
@@ -255,6 +258,62 @@ private slots:
         QVERIFY(!d.Timer->isActive());
         QCOMPARE(catcher.boxes().size(), 0);
         QCOMPARE(mainState(*s.main), before);
+    }
+
+    // A stored password in a file that others can read (beside the program, or in the settings
+    // folder) is not used: one warning box names the file and the command that mends it, and the
+    // dialog waits for the user as if there were no password.
+    void timerWithRefusedPassword_data() {
+        QTest::addColumn<bool>("besideProgram");
+        QTest::addColumn<int>("permissions");
+        QTest::newRow("group-readable beside the program")
+            << true
+            << int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+        QTest::newRow("world-readable in the settings folder")
+            << false
+            << int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    }
+    void timerWithRefusedPassword() {
+        QFETCH(bool, besideProgram);
+        QFETCH(int, permissions);
+        ConnectScope s;
+        TfoConnect& d = *s.dialog;
+        QTemporaryDir folder;
+        const QString iniFolder = besideProgram ? folder.path() : s.settingsFolder();
+        const QString ini = QDir(iniFolder).filePath(QStringLiteral("kestrel.ini"));
+        {
+            QVERIFY(QDir().mkpath(iniFolder));
+            QFile file(ini);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[Security]\nPassword=secret\n");
+            QVERIFY(file.setPermissions(QFileDevice::Permissions(permissions)));
+        }
+        d.setProgramFolder(folder.path());
+        const QString before = mainState(*s.main);
+        BoxCatcher catcher;
+        bool open = false;
+        QString password = QStringLiteral("unset");
+        QTimer::singleShot(0, &d, [&] {
+            d.Timer->start();
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.boxes().size(), 1, 5000);
+            QTest::qWait(200);
+            open = d.isVisible();
+            password = d.edPassword->text();
+            d.reject();
+        });
+        d.exec();
+        QVERIFY(open);
+        QCOMPARE(password, QString());
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Warning"));
+        QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Warning);
+        QCOMPARE(catcher.texts()[0], settings::refusedPasswordMessage(ini));
+        QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("chmod 600 ") + ini),
+                 qPrintable(catcher.texts()[0]));
+        QVERIFY(!d.Timer->isActive());
+        QCOMPARE(mainState(*s.main), before);
+        QCOMPARE(QFile::permissions(ini), QFileDevice::Permissions(permissions) |
+                                              QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 
     // Esc, buCancel and the close box reject the dialog and change nothing.

@@ -1,0 +1,107 @@
+#include "core/CommandLine.h"
+#include "core/Version.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace kestrel {
+
+namespace {
+
+struct QtOption {
+    QStringList names;
+    const char* valueName; // null: a switch
+    const char* description;
+};
+
+// The options that Qt's application objects take from the command line.
+const QList<QtOption>& qtOptions() {
+    static const QList<QtOption> options = {
+        {{QStringLiteral("platform")},
+         "name[:options]",
+         "Qt: the platform plugin (xcb, wayland, offscreen ...)."},
+        {{QStringLiteral("platformpluginpath")}, "path", "Qt: the folder of the platform plugins."},
+        {{QStringLiteral("platformtheme")}, "theme", "Qt: the platform theme."},
+        {{QStringLiteral("plugin")}, "plugin", "Qt: an additional plugin; may be repeated."},
+        {{QStringLiteral("style")}, "style", "Qt: the widget style (Fusion, Windows ...)."},
+        {{QStringLiteral("stylesheet")}, "file", "Qt: a style sheet for the widgets."},
+        {{QStringLiteral("qwindowgeometry"), QStringLiteral("geometry")},
+         "geometry",
+         "Qt: the main window's geometry, as in 630x400+50+50."},
+        {{QStringLiteral("qwindowicon"), QStringLiteral("icon")}, "icon", "Qt: the windows' icon."},
+        {{QStringLiteral("qwindowtitle"), QStringLiteral("title")},
+         "title",
+         "Qt: the first window's title."},
+        {{QStringLiteral("display")}, "display", "Qt on X11: the X display to use."},
+        {{QStringLiteral("name")}, "name", "Qt on X11: the instance name of the windows."},
+        {{QStringLiteral("session")},
+         "session",
+         "Qt: restores an earlier session (for the session manager)."},
+        {{QStringLiteral("reverse")}, nullptr, "Qt: right-to-left layout (a debugging aid)."},
+        {{QStringLiteral("widgetcount")},
+         nullptr,
+         "Qt: counts the widgets left at the end (a debugging aid)."},
+    };
+    return options;
+}
+
+CommandLineRequest failure(const QString& program, const QString& what) {
+    return {false, 2, QString(),
+            QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, what)};
+}
+
+} // namespace
+
+CommandLineRequest readCommandLine(const QStringList& arguments) {
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("kestrel") : QFileInfo(arguments.first()).fileName();
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Kestrel edits the SQL privileges that the users of a Firebird server\n"
+                       "hold on the tables, views and procedures of one database."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help and ends."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Shows the program's version and ends."));
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const QtOption& o : qtOptions())
+        parser.addOption(QCommandLineOption(o.names, QString::fromLatin1(o.description),
+                                            QString::fromLatin1(o.valueName)));
+
+    if (!parser.parse(arguments))
+        return failure(program, parser.errorText());
+    if (parser.isSet(help)) {
+        // The first line names the program as Qt sees it; it is named here as it was called.
+        QString text = parser.helpText();
+        text = QStringLiteral("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(u'\n'));
+        return {false, 0, text, QString()};
+    }
+    if (parser.isSet(version))
+        return {false, 0, QStringLiteral("Kestrel %1\n").arg(QLatin1String(FileVersion)),
+                QString()};
+    if (!parser.positionalArguments().isEmpty())
+        return failure(
+            program,
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    return {};
+}
+
+std::optional<int> handleCommandLine(int argc, char** argv) {
+    if (argc <= 1)
+        return std::nullopt;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineRequest request = readCommandLine(arguments);
+    if (request.run)
+        return std::nullopt;
+    std::fputs(request.output.toLocal8Bit().constData(), stdout);
+    std::fputs(request.error.toLocal8Bit().constData(), stderr);
+    std::fflush(stdout);
+    return request.exitCode;
+}
+
+} // namespace kestrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kestrel {
+
+// What the command line asks of the program before any window is made.
+struct CommandLineRequest {
+    bool run = true;  // false: the program ends at once with exitCode and opens no window
+    int exitCode = 0; // 0 for --help and --version, 2 for a command line that is not understood
+    QString output;   // for standard output: the help or the version
+    QString error;    // for standard error: what is wrong, and a hint to --help
+};
+
+// Reads the program's arguments (the first one names the program). Kestrel's options are
+// -h/--help and -v/--version (the file version, "Kestrel 1.1.0.11"); Qt's own options
+// (-platform, -style, -display, -reverse ...) are accepted with their values and left for the
+// application object; a single dash works like two ("-platform xcb", "--style=Fusion"). --help
+// wins over --version. An unknown option, a missing value or an argument that is no option
+// gives exit code 2 and, in error, "<program>: <what>" and "Try '<program> --help' ...".
+// Needs no application object and no display.
+CommandLineRequest readCommandLine(const QStringList& arguments);
+
+// The start-up's first step. With no arguments it does nothing and gives nothing, so the
+// program starts as it always has. Otherwise it reads them (readCommandLine) and, when the
+// program is not to run, prints output and error to standard output and standard error and
+// gives the exit code. Makes no application object and needs no display.
+std::optional<int> handleCommandLine(int argc, char** argv);
+
+} // namespace kestrel

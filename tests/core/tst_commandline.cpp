@@ -1,0 +1,150 @@
+#include "core/CommandLine.h"
+#include "core/Version.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrel;
+
+namespace {
+
+const QString Hint = QStringLiteral("Try 'kestrel --help' for more information.\n");
+
+// The environment of a machine without a display, with settings of its own.
+QProcessEnvironment headless(const QString& configHome) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    return env;
+}
+
+} // namespace
+
+// The program's options: read without an application object, then the program itself run
+// on a machine without a display.
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void reads_data() {
+        QTest::addColumn<QStringList>("arguments"); // after the program's own path
+        QTest::addColumn<bool>("run");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output"); // "Usage:...": only its first line is compared
+        QTest::addColumn<QString>("error");
+        const QString version = QStringLiteral("Kestrel 1.1.0.11\n");
+        const QString usage = QStringLiteral("Usage: kestrel [options]");
+        auto row = [](const char* tag, const QStringList& args, bool run, int code,
+                      const QString& out, const QString& err) {
+            QTest::newRow(tag) << args << run << code << out << err;
+        };
+        row("none", {}, true, 0, "", "");
+        row("--version", {"--version"}, false, 0, version, "");
+        row("-v", {"-v"}, false, 0, version, "");
+        row("--help", {"--help"}, false, 0, usage, "");
+        row("-h", {"-h"}, false, 0, usage, "");
+        row("help wins over version", {"--version", "--help"}, false, 0, usage, "");
+        row("unknown option", {"--frobnicate"}, false, 2, "",
+            "kestrel: Unknown option 'frobnicate'.\n" + Hint);
+        row("unknown option beside --help", {"--help", "-x"}, false, 2, "",
+            "kestrel: Unknown option 'x'.\n" + Hint);
+        row("short options are not compacted", {"-hv"}, false, 2, "",
+            "kestrel: Unknown option 'hv'.\n" + Hint);
+        row("an argument that is no option", {"shop.fdb"}, false, 2, "",
+            "kestrel: Unexpected argument 'shop.fdb'.\n" + Hint);
+        row("Qt option without its value", {"-platform"}, false, 2, "",
+            "kestrel: Missing value after '-platform'.\n" + Hint);
+        row("Qt's options with values", {"-platform", "offscreen", "-style", "Fusion"}, true, 0, "",
+            "");
+        row("Qt's options with two dashes and =", {"--platform=xcb", "--stylesheet=a.qss"}, true, 0,
+            "", "");
+        row("Qt's switches and X11 options",
+            {"-reverse", "-display", ":1", "-geometry", "630x400+0+0", "-name", "k", "-title", "t",
+             "-session", "s1", "-widgetcount"},
+            true, 0, "", "");
+    }
+    void reads() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, run);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        const CommandLineRequest request =
+            readCommandLine(QStringList{QStringLiteral("/usr/bin/kestrel")} + arguments);
+        QCOMPARE(request.run, run);
+        QCOMPARE(request.exitCode, exitCode);
+        if (output.startsWith(QLatin1String("Usage:")))
+            QCOMPARE(request.output.section(u'\n', 0, 0), output);
+        else
+            QCOMPARE(request.output, output);
+        QCOMPARE(request.error, error);
+    }
+
+    void helpNamesEveryOption() {
+        const QString help =
+            readCommandLine({QStringLiteral("kestrel"), QStringLiteral("-h")}).output;
+        for (const char* option : {"-h, --help", "-v, --version", "--platform <name[:options]>",
+                                   "--style <style>", "--display <display>", "--reverse"})
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+        QVERIFY(help.endsWith(u'\n'));
+    }
+
+    // The program itself, without a display: --help and --version print and end, an unknown
+    // option ends with 2 and a message on standard error, all without opening a window. With
+    // Qt's -platform option, or with none and the platform set as usual, it starts and runs.
+    void program_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("offscreen"); // QT_QPA_PLATFORM=offscreen in the environment
+        QTest::addColumn<int>("exitCode");   // -1: still running after two seconds
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("--version")
+            << QStringList{"--version"} << false << 0
+            << QStringLiteral("Kestrel %1\n").arg(QLatin1String(FileVersion)) << "";
+        QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: kestrel [options]"
+                                << "";
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << false << 2 << ""
+                                        << "kestrel: Unknown option 'frobnicate'.\n" + Hint;
+        QTest::newRow("Qt's -platform")
+            << QStringList{"-platform", "offscreen"} << false << -1 << ""
+            << "";
+        QTest::newRow("none") << QStringList{} << true << -1 << ""
+                              << "";
+    }
+    void program() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, offscreen);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        QTemporaryDir config;
+        QProcessEnvironment env = headless(config.path());
+        if (offscreen)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(KESTREL_PROGRAM), arguments);
+        QVERIFY(process.waitForStarted());
+        if (exitCode < 0) {
+            QVERIFY2(!process.waitForFinished(2000),
+                     qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+            QCOMPARE(process.readAllStandardOutput(), QByteArray());
+            process.kill();
+            process.waitForFinished();
+            return;
+        }
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exitCode);
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        if (output.startsWith(QLatin1String("Usage:")))
+            QCOMPARE(out.section(u'\n', 0, 0), output);
+        else
+            QCOMPARE(out, output);
+        QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), error);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
