@@ -9,6 +9,7 @@ void StatementHost::execStatement(const QString& sql) {
     sqExec_.sql() << sql;
     sqExec_.setDialect(dialect_);
     sqExec_.execQuery();
+    sent_ << sql;
 }
 
 QString StatementHost::granteeNameOf(const QString& text) const {

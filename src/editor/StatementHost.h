@@ -3,6 +3,7 @@
 #include "editor/RowHost.h"
 
 #include <QSet>
+#include <QStringList>
 
 namespace kestrel::db {
 class Statement;
@@ -22,7 +23,13 @@ public:
     void setView(RowView* view) { view_ = view; }
 
     // Replaces sqExec's text with `sql` as its one line and executes it. Throws Error.
+    // A statement that ran is kept in sent() until forgetSent().
     void execStatement(const QString& sql) override;
+
+    // The statements that ran since the last forgetSent(), in order: the work of the working
+    // transaction, lost if its commit fails.
+    const QStringList& sent() const { return sent_; }
+    void forgetSent() { sent_.clear(); }
     QString userText() const override;
 
     // The dialect of the working database (1 until set).
@@ -43,6 +50,7 @@ private:
     RowView* view_ = nullptr;
     int dialect_ = 1;
     QSet<QString> serverNames_;
+    QStringList sent_;
 };
 
 } // namespace kestrel::editor

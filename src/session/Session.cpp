@@ -58,8 +58,45 @@ void Session::disconnect() {
     rows.clear();
     if (dbISC4.connected())
         dbISC4.setConnected(false);
-    if (dbMain.connected())
+    disconnectWorking();
+}
+
+void Session::disconnectWorking() {
+    lost_.clear();
+    if (!dbMain.connected())
+        return;
+    const QStringList work = host.sent();
+    host.forgetSent();
+    try {
         dbMain.setConnected(false);
+    } catch (...) {
+        lost_ = work;
+        throw;
+    }
+}
+
+void Session::resend(const QStringList& statements) {
+    db::Database database;
+    db::Transaction transaction(database);
+    db::Statement statement(database, transaction);
+    statement.setDialect(dialect_);
+    attach(database, last_.databasePath, last_.login, last_.password);
+    transaction.setActive(true);
+    try {
+        for (const QString& sql : statements) {
+            statement.sql().clear();
+            statement.sql() << sql;
+            statement.execQuery();
+        }
+    } catch (...) {
+        try {
+            transaction.rollback();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    transaction.commit();
+    database.setConnected(false);
 }
 
 void Session::connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
@@ -90,6 +127,8 @@ void Session::abandon() noexcept {
 void Session::connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
                            ConnectionView& view) {
     skippedUsers_.clear();
+    last_ = parameters;
+    host.forgetSent();
     const bool usersFromServer = parameters.securityPath.isEmpty();
     QString firstUser;
     if (!usersFromServer) {
@@ -170,12 +209,15 @@ void Session::readPrivileges(const QString& userText) {
 }
 
 void Session::disconnectAll(const std::function<void(const std::exception&)>& report) {
-    for (db::Database* database : {&dbMain, &dbISC4}) {
-        try {
-            database->setConnected(false);
-        } catch (const std::exception& error) {
-            report(error);
-        }
+    try {
+        disconnectWorking();
+    } catch (const std::exception& error) {
+        report(error);
+    }
+    try {
+        dbISC4.setConnected(false);
+    } catch (const std::exception& error) {
+        report(error);
     }
 }
 

@@ -56,8 +56,17 @@ public:
 
     // The start of a connection attempt: frees every row, then disconnects dbISC4 and dbMain,
     // which commits the previous work. The first failing disconnect ends the call with its
-    // Error (a failure of dbISC4 leaves dbMain connected).
+    // Error (a failure of dbISC4 leaves dbMain connected); when the refused commit was the
+    // working transaction's, its statements are in lostStatements().
     void disconnect();
+
+    // The statements of the working transaction whose commit was last refused (and rolled
+    // back), in the order sent; empty when the last commit went through or held nothing.
+    const QStringList& lostStatements() const { return lost_; }
+    // Sends `statements` again on a connection of their own to the working database of the
+    // last connect() (same path and login), in one fresh transaction, and commits it. A
+    // statement or the commit that fails rolls all of them back and throws its Error.
+    void resend(const QStringList& statements);
 
     // The longest name a grantee can have: the server's user and privilege columns hold 31
     // characters.
@@ -101,7 +110,8 @@ public:
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other
-    // connection is still disconnected. Never throws beyond what `report` throws.
+    // connection is still disconnected; the working transaction's lost statements are in
+    // lostStatements() while `report` runs. Never throws beyond what `report` throws.
     void disconnectAll(const std::function<void(const std::exception&)>& report);
 
 private:
@@ -112,7 +122,12 @@ private:
     void addRows(db::Query& query, const QString& column, editor::ObjectKind kind,
                  ConnectionView& view);
 
+    // Disconnects dbMain, committing; on a refused commit keeps the statements in lost_.
+    void disconnectWorking();
+
     QStringList skippedUsers_;
+    QStringList lost_;
+    ConnectionParameters last_; // of the last connect()
     int dialect_ = 1;
     int ods_ = 0;
 };

@@ -22,4 +22,12 @@ void warningBox(const QString& text) {
     messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text);
 }
 
+bool questionBox(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace kestrel::ui

@@ -8,5 +8,7 @@ namespace kestrel::ui {
 // kind's icon and title ("Error", "Warning"). Each returns when the user has closed it.
 void errorBox(const QString& text);
 void warningBox(const QString& text);
+// A question with Yes and No (title "Confirm"); true when the user answered Yes.
+bool questionBox(const QString& text);
 
 } // namespace kestrel::ui

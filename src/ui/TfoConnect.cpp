@@ -238,7 +238,14 @@ void TfoConnect::buOKClick(QObject*) {
     }
     session.rows.clear();
     main.SBox->rowsChanged();
-    session.disconnect();
+    try {
+        session.disconnect();
+    } catch (const std::exception& error) {
+        if (session.lostStatements().isEmpty())
+            throw;
+        main.offerToResend(error);
+        return;
+    }
 
     BusyMessage busy(BusyMessage::Global, QStringLiteral("Соединение с базой пользователей..."));
     busy_ = &busy;

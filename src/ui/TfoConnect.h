@@ -79,7 +79,9 @@ public:
     // steps: no rows, both databases detached), closes the busy message and shows the
     // failure's message in an error box; the dialog's result is left as it was, and buOKClick
     // returns normally. A failure while disconnecting the previous connections is not caught: its
-    // kestrel::Error leaves buOKClick before the busy message is shown.
+    // kestrel::Error leaves buOKClick before the busy message is shown; but when it is a
+    // refused commit that lost statements, TfoMain::offerToResend asks about them instead and
+    // buOKClick returns.
     void buOKClick(QObject*);
 
     // Timer's event: stops Timer, puts the stored password (settings::readStoredPassword:

@@ -1,9 +1,11 @@
 #include "ui/TfoMain.h"
 
+#include "core/Error.h"
 #include "core/Layout.h"
 #include "editor/BulkAction.h"
 #include "editor/OwnLogin.h"
 #include "editor/SelectionRange.h"
+#include "session/LostWork.h"
 #include "ui/BusyMessage.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
@@ -314,8 +316,23 @@ void TfoMain::buSetClick(QObject* Sender) {
 }
 
 void TfoMain::disconnectDatabases() {
-    session_.disconnectAll(
-        [](const std::exception& error) { KestrelApplication::showException(error); });
+    session_.disconnectAll([this](const std::exception& error) {
+        if (session_.lostStatements().isEmpty())
+            KestrelApplication::showException(error);
+        else
+            offerToResend(error);
+    });
+}
+
+void TfoMain::offerToResend(const std::exception& failure) {
+    try {
+        const QStringList lost = session_.lostStatements();
+        if (!questionBox(session::lostWorkQuestion(messageOf(failure), lost)))
+            return;
+        session_.resend(lost);
+    } catch (const std::exception& error) {
+        KestrelApplication::showException(error);
+    }
 }
 
 QString TfoMain::userText() const {

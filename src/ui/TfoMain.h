@@ -131,10 +131,17 @@ public:
     void buSetClick(QObject* Sender);
 
     // The end of the program: disconnects the session's dbMain, then dbISC4, which commits
-    // their active transactions. A failure (a refused commit, rolled back by the database layer) is
-    // shown in the default error box with the server's text and the other one is still
-    // disconnected. Never throws.
+    // their active transactions. A failure (a refused commit, rolled back by the database
+    // layer) is shown in the default error box with the server's text and the other one is
+    // still disconnected; when the refused commit lost statements, offerToResend asks instead.
+    // Never throws.
     void disconnectDatabases();
+
+    // After a refused commit that rolled back the statements of the session's
+    // lostStatements(): asks whether to send them again (the question names the failure and
+    // the statements) and, on Yes, sends them in a new transaction of their own; a failure of
+    // that is shown in the error box. Never throws.
+    void offerToResend(const std::exception& failure);
 
     // RowView: the text of cbUser; the hourglass cursor; SBox repaints a changed row.
     QString userText() const override;

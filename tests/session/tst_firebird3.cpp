@@ -195,13 +195,13 @@ private slots:
     // A function, a package, a sequence and an exception are one-box rows after the tables and
     // procedures (a packaged procedure is none); granted and revoked by click and by Set/Clear.
     void objectKindsOfFirebird3() {
-        const QString path = dialect3(
-            {"create function F1 returns integer as begin return 1; end",
-             "create package PK1 as begin procedure PP; function PF returns integer; end",
-             "create package body PK1 as begin procedure PP as begin end "
-             "function PF returns integer as begin return 2; end end",
-             "create sequence SEQ1", "create exception EX1 'boom'",
-             "create sequence CUSTOMER"}); // a sequence named like a table
+        const QString path =
+            dialect3({"create function F1 returns integer as begin return 1; end",
+                      "create package PK1 as begin procedure PP; function PF returns integer; end",
+                      "create package body PK1 as begin procedure PP as begin end "
+                      "function PF returns integer as begin return 2; end end",
+                      "create sequence SEQ1", "create exception EX1 'boom'",
+                      "create sequence CUSTOMER"}); // a sequence named like a table
         Connected c(security, path, server.user(), server.password());
         QStringList rows;
         for (int i = 0; i < c.session.rows.count(); ++i) {
@@ -211,14 +211,13 @@ private slots:
             QCOMPARE(row.visible(Box::S), row.Kind == ObjectKind::TableOrView);
         }
         QCOMPARE(rows, (QStringList{"1:CUSTOMER", "1:CUSTOMER_LIST", "1:ORDERS", "1:PRODUCT",
-                                    "2:ADD_ORDER", "2:GET_CUSTOMER", "3:F1", "4:PK1",
-                                    "5:CUSTOMER", "5:SEQ1", "6:EX1"}));
+                                    "2:ADD_ORDER", "2:GET_CUSTOMER", "3:F1", "4:PK1", "5:CUSTOMER",
+                                    "5:SEQ1", "6:EX1"}));
 
-        const QList<std::pair<ObjectKind, QString>> objects = {
-            {ObjectKind::Function, "F1"},
-            {ObjectKind::Package, "PK1"},
-            {ObjectKind::Sequence, "SEQ1"},
-            {ObjectKind::Exception, "EX1"}};
+        const QList<std::pair<ObjectKind, QString>> objects = {{ObjectKind::Function, "F1"},
+                                                               {ObjectKind::Package, "PK1"},
+                                                               {ObjectKind::Sequence, "SEQ1"},
+                                                               {ObjectKind::Exception, "EX1"}};
         for (const auto& [kind, name] : objects)
             c.row(kind, name).click(Box::X);
         c.session.trMain.commit();
@@ -243,10 +242,10 @@ private slots:
         editor::applyBulk(c.session.rows, x, true);
         c.session.trMain.commit();
         c.session.trMain.setActive(true);
-        QCOMPARE(privilegeTable(server, path),
-                 (QStringList{"JOHN:ADD_ORDER:X:5", "JOHN:CUSTOMER:G:14", "JOHN:EX1:G:7",
-                              "JOHN:F1:X:15", "JOHN:GET_CUSTOMER:X:5", "JOHN:PK1:X:18",
-                              "JOHN:SEQ1:G:14"}));
+        QCOMPARE(
+            privilegeTable(server, path),
+            (QStringList{"JOHN:ADD_ORDER:X:5", "JOHN:CUSTOMER:G:14", "JOHN:EX1:G:7", "JOHN:F1:X:15",
+                         "JOHN:GET_CUSTOMER:X:5", "JOHN:PK1:X:18", "JOHN:SEQ1:G:14"}));
         c.choose(QStringLiteral("JOHN"));
         QCOMPARE(boxesOf(c.row(ObjectKind::Sequence, "CUSTOMER")), QStringLiteral("X"));
         QCOMPARE(boxesOf(c.row(ObjectKind::TableOrView, "CUSTOMER")), QStringLiteral("-"));

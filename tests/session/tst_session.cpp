@@ -169,6 +169,40 @@ private slots:
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:D"});
     }
 
+    // Two copies grant on the same table: the second one's commit is refused by the server and
+    // all of its work rolled back. The statements lost are told, and sent again on a fresh
+    // transaction they all hold.
+    void conflictingCopiesLoseNothingSilently() {
+        const QString working = freshWorking();
+        session::Session first;
+        session::Session second;
+        settings::RegistryStore store(settingsFolder.path());
+        RecordingView firstView(first);
+        RecordingView secondView(second);
+        first.connect(parameters(working), store, firstView);
+        second.connect(parameters(working), store, secondView);
+        first.host.execStatement(QStringLiteral("grant select on PRODUCT to JOHN"));
+        const QStringList work = {QStringLiteral("grant update on PRODUCT to MARY"),
+                                  QStringLiteral("grant select on ORDERS to MARY")};
+        for (const QString& sql : work)
+            second.host.execStatement(sql);
+        first.disconnect();
+        QVERIFY(first.lostStatements().isEmpty());
+
+        const QString message = test::errorOf([&] { second.disconnect(); });
+        QVERIFY2(message.contains(QStringLiteral("update conflicts")) ||
+                     message.contains(QStringLiteral("deadlock")),
+                 qPrintable(message));
+        QCOMPARE(second.lostStatements(), work);
+        QVERIFY(!second.dbMain.connected());
+        QCOMPARE(fx::privilegesOf(server, working, "MARY"), QSet<QString>());
+
+        second.resend(second.lostStatements());
+        QCOMPARE(fx::privilegesOf(server, working, "MARY"),
+                 (QSet<QString>{"PRODUCT:U", "ORDERS:S"}));
+        QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:S"});
+    }
+
     // At the end a refused commit is reported and rolled back; the other connection still ends.
     void disconnectAllReportsARefusedCommit() {
         const QString guarded = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
@@ -185,8 +219,14 @@ private slots:
         session.dbISC4.setConnected(true);
 
         QStringList reported;
-        session.disconnectAll([&](const std::exception& error) { reported << messageOf(error); });
+        QStringList lost;
+        session.disconnectAll([&](const std::exception& error) {
+            reported << messageOf(error);
+            lost = session.lostStatements();
+        });
         QCOMPARE(reported.size(), 1);
+        QCOMPARE(lost, (QStringList{QStringLiteral("grant select on PRODUCT to MARY"),
+                                    fx::armCommitGuardSql()}));
         QVERIFY2(reported[0].contains(fx::commitGuardMessage()), qPrintable(reported[0]));
         QVERIFY(!session.dbMain.connected());
         QVERIFY(!session.dbISC4.connected());

@@ -11,7 +11,8 @@
 namespace kestrel::test {
 
 // Closes every message box that opens while it lives (they run nested event loops, so a test
-// cannot close them from its own code) and keeps what each one showed, in order.
+// cannot close them from its own code) and keeps what each one showed, in order. A box is
+// closed with `answer` (OK by default; a question asked with Yes and No reads OK as No).
 class BoxCatcher : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +27,8 @@ public:
         connect(&timer_, &QTimer::timeout, this, &BoxCatcher::poll);
         timer_.start(10);
     }
+
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
 
     const QList<Box>& boxes() const { return boxes_; }
     QStringList texts() const {
@@ -43,7 +46,7 @@ private:
                 continue;
             boxes_.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
             closing_.append(box);
-            box->done(QMessageBox::Ok);
+            box->done(answer);
         }
         closing_.removeIf([](const QPointer<QMessageBox>& b) { return !b || !b->isVisible(); });
     }

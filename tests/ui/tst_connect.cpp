@@ -3,8 +3,8 @@
 #include "KestrelTestMain.h"
 #include "PaintCounter.h"
 #include "settings/ConnectionSettings.h"
-#include "support/Fixtures.h"
 #include "support/DialogWatchdog.h"
+#include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
 #include "ui/FontColor.h"
@@ -23,16 +23,15 @@ using namespace kestrel::ui;
 using editor::Box;
 using kestrel::test::BoxCatcher;
 using kestrel::test::ConnectScope;
+using kestrel::test::DialogWatchdog;
 using kestrel::test::mainState;
+using kestrel::test::padded;
 using kestrel::test::PaintCounter;
 using kestrel::test::savedFields;
-using kestrel::test::DialogWatchdog;
 using kestrel::test::TestServer;
-using kestrel::test::padded;
 namespace fx = kestrel::test::fixtures;
 
 namespace {
-
 
 QStringList itemsOf(const QComboBox* box) {
     QStringList items;
@@ -418,7 +417,9 @@ private slots:
         fx::installCommitGuard(server, db);
         ConnectScope s;
         connectOk(s, security, db);
-        s.main->session().host.execStatement(fx::armCommitGuardSql());
+        db::Statement& sqExec = s.main->session().sqExec; // past the rows' host: no work of theirs
+        sqExec.sql() = QStringList{fx::armCommitGuardSql()};
+        sqExec.execQuery();
         QTemporaryDir folder;
         writeIni(folder.path(), server.password());
         s.dialog->setProgramFolder(folder.path());
@@ -442,6 +443,47 @@ private slots:
         QCOMPARE(itemsOf(s.main->cbUser), QStringList{"none"});
         QCOMPARE(notInState(*s.main, false), QStringList());
         QVERIFY(!foMessage);
+    }
+
+    // The previous work sent statements and its commit is refused: the question names the
+    // server's message and the lost statements; No leaves them lost, Yes sends them again in a
+    // new transaction (refused again here: the guard is armed by the statements themselves).
+    void refusedCommitOffersToResend_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void refusedCommitOffersToResend() {
+        QFETCH(bool, yes);
+        const QString db = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
+        fx::createWorkingDatabase(server, db, 1);
+        fx::installCommitGuard(server, db);
+        ConnectScope s;
+        connectOk(s, security, db);
+        s.main->session().rows.findLast(padded("CUSTOMER"))->click(Box::U);
+        s.main->session().host.execStatement(fx::armCommitGuardSql());
+
+        s.type(security, db, server.user(), server.password());
+        s.dialog->setResult(0);
+        BoxCatcher catcher;
+        catcher.answer = yes ? QMessageBox::Yes : QMessageBox::No;
+        s.dialog->buOKClick(s.dialog->buOK);
+        QTRY_COMPARE(catcher.boxes().size(), yes ? 2 : 1);
+        const BoxCatcher::Box question = catcher.boxes()[0];
+        QCOMPARE(question.title, QStringLiteral("Confirm"));
+        QCOMPARE(question.icon, QMessageBox::Question);
+        QVERIFY(question.text.contains(fx::commitGuardMessage()));
+        QVERIFY2(question.text.contains("grant Update on " + padded("CUSTOMER") + " to JOHN"),
+                 qPrintable(QString(question.text).replace("\r\n", " / ")));
+        QVERIFY(question.text.contains(fx::armCommitGuardSql()));
+        if (yes) {
+            QCOMPARE(catcher.boxes()[1].title, QStringLiteral("Kestrel"));
+            QVERIFY(catcher.texts()[1].contains(fx::commitGuardMessage()));
+        }
+        QCOMPARE(s.dialog->result(), 0); // the attempt ended there
+        QCOMPARE(s.main->session().rows.count(), 0);
+        QVERIFY(!s.main->session().dbMain.connected());
+        QVERIFY(!fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER:U"));
     }
 
     // Start-up as the program runs it, with a stored password beside the program or in the

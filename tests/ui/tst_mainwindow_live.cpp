@@ -1,6 +1,6 @@
 #include "BoxCatcher.h"
-#include "ProgramWindows.h"
 #include "PaintCounter.h"
+#include "ProgramWindows.h"
 #include "core/Error.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -19,12 +19,11 @@
 using namespace kestrel;
 using namespace kestrel::ui;
 using kestrel::test::BoxCatcher;
-using kestrel::test::TestServer;
 using kestrel::test::padded;
+using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
 
 namespace {
-
 
 QStringList readAll(db::Query& query, const QString& column) {
     QStringList values;
@@ -175,7 +174,8 @@ private slots:
         connectTo(w->session().dbMain, working);
         w->session().trMain.setActive(true);
         w->session().host.execStatement(QStringLiteral("grant select on CUSTOMER to JOHN"));
-        w->session().host.execStatement(QStringLiteral("grant execute on procedure ADD_ORDER to JOHN"));
+        w->session().host.execStatement(
+            QStringLiteral("grant execute on procedure ADD_ORDER to JOHN"));
         QVERIFY(fx::privilegesOf(server, working, QStringLiteral("JOHN")).isEmpty());
         BoxCatcher catcher;
         w->disconnectDatabases();
@@ -192,7 +192,9 @@ private slots:
         connectTo(w->session().dbISC4, security);
         connectTo(w->session().dbMain, guarded);
         w->session().trMain.setActive(true);
-        w->session().host.execStatement(fx::armCommitGuardSql());
+        db::Statement& sqExec = w->session().sqExec; // past the rows' host: no work of theirs
+        sqExec.sql() = QStringList{fx::armCommitGuardSql()};
+        sqExec.execQuery();
         BoxCatcher catcher;
         w->disconnectDatabases(); // never throws
         QCOMPARE(catcher.boxes().size(), 1);
@@ -207,7 +209,8 @@ private slots:
     }
 
     // The end of the program: the last connection's statements are committed, and a refused
-    // commit is rolled back and shown before the process ends.
+    // commit is rolled back and shown before the process ends, with the lost statements and the
+    // offer to send them again (answered No here).
     void programEnd_data() {
         QTest::addColumn<QString>("grantee");
         QTest::addColumn<bool>("refused");
@@ -230,7 +233,7 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QStringList expected{QStringLiteral("started|1|1|Kestrel|Инициализация...")};
         if (refused)
-            expected << QStringLiteral("box|Kestrel|exception 1 / E_COMMIT_GUARD / ") +
+            expected << QStringLiteral("box|Confirm|exception 1 / E_COMMIT_GUARD / ") +
                             fx::commitGuardMessage();
         expected << QStringLiteral("ended|0|1|1");
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput())
