@@ -22,8 +22,11 @@ void Database::Impl::connect() {
     const ParameterBlock dpb(userName, password);
     const QByteArray path = name.toUtf8();
     isc_db_handle attached = 0;
-    StatusVector(*library).check(api().attachDatabase, 0, path.constData(), &attached,
-                                 short(dpb.bytes().size()), dpb.bytes().constData());
+    // An attach that cannot reach the server is no lost connection: its text alone.
+    StatusVector status(*library);
+    if (!status.attempt(api().attachDatabase, 0, path.constData(), &attached,
+                        short(dpb.bytes().size()), dpb.bytes().constData()))
+        throw Error(status.message());
     handle = attached;
 }
 

@@ -18,7 +18,26 @@ QString StatusVector::message() const {
     return text;
 }
 
+bool StatusVector::connectionLost() const {
+    if (!failed())
+        return false;
+    switch (vector_[1]) {
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_att_shutdown:
+    case isc_shutdown:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void StatusVector::raise() const {
+    if (connectionLost())
+        throw Error(message() + QStringLiteral("\r\n") + LostConnectionNote);
     throw Error(message());
 }
 

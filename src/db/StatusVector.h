@@ -7,6 +7,11 @@
 
 namespace kestrel::db {
 
+// The last line of a failure that lost the connection to the server.
+inline const QString LostConnectionNote = QStringLiteral(
+    "Соединение с сервером потеряно: всё, что не подтверждено, отменено сервером. "
+    "Подключитесь заново.");
+
 // One ISC status vector. check() runs one client-library call with it and turns a failure
 // into kestrel::Error carrying the library's text, so each call site is one line:
 //
@@ -37,6 +42,12 @@ public:
     // The library's lines for the failure, joined by CR LF, without a final full stop and
     // without the SQL code.
     QString message() const;
+    // True when the failure says the attachment's connection to the server is gone (the
+    // network broke, the server ended or shut the database down): the server has then rolled
+    // back every transaction of it.
+    bool connectionLost() const;
+    // Throws Error(message()); for a lost connection with a last line telling that the work
+    // not yet committed is rolled back and that connecting again is needed.
     [[noreturn]] void raise() const;
 
 private:
