@@ -193,6 +193,27 @@ private slots:
         QCOMPARE(holders(session), grantees(0, 300));
     }
 
+    // A block can fail where none of its statements does (here one longer than the server takes,
+    // 10 MB, made of statements of 300 KB): its statements then all go alone, and the sending
+    // goes on.
+    void blockFailingAloneIsSentStatementByStatement() {
+        EditorSession session(server);
+        BatchSender sender = senderFor(session);
+        sender.setLimits(50, 100'000'000);
+        QStringList statements;
+        for (int i = 0; i < 35; ++i) // 10.5 MB in all
+            statements << QStringLiteral("grant select on CUSTOMER%1to %2")
+                              .arg(QString(300'000, QLatin1Char(' ')), grantee(i));
+        statements += grants(40).mid(35);
+
+        const BatchResult result = sender.send(statements);
+        QVERIFY2(!result.failed(), qPrintable(result.failureMessage()));
+        QCOMPARE(result.sent, 40);
+        QCOMPARE(session.host.sent.size(), 1 + 40);
+        QCOMPARE(session.host.sent.mid(1), statements);
+        QCOMPARE(holders(session), grantees(0, 40));
+    }
+
     // A ' in a statement (a delimited name, dialect 3) is doubled inside the block. (Sent alone,
     // such a statement fails, since sqExec prepares in dialect 1; the server runs the statements
     // of a block in the database's dialect.)
