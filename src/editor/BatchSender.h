@@ -10,9 +10,10 @@ namespace kestrel::editor {
 // The most statements one EXECUTE BLOCK of BatchSender holds. Measured with bench_floor on the
 // private server (Firebird 3.0.11 SuperServer over TCP on 127.0.0.1; 12,000 "grant Select on
 // T... to BENCH" in one transaction, median of 5): one by one 3.2 s; in blocks of 10: 2.14 s,
-// 25: 1.78 s, 50: 1.68 s, 100: 1.67 s, 200: 1.49 s, 500: 1.46 s, 800: 1.51 s. From 200 on the
-// time falls no further, and a block of 200 takes about 25 ms, so the checks between blocks
-// (Cancel, a repaint) come often enough for the window to answer within 100 ms.
+// 25: 1.78 s, 50: 1.68 s, 100: 1.67 s, 200: 1.49 s, 500: 1.46 s, 800: 1.51 s; through sqExec
+// and this sender (median of 3) one by one 4.7 s, blocks of 50 to 800 1.5 to 1.8 s. From 200
+// on the time falls no further, and a block of 200 takes about 25 ms, so the checks between
+// blocks (Cancel, a repaint) come often enough for the window to answer within 100 ms.
 inline constexpr int BatchStatements = 200;
 
 // The most bytes (UTF-8) of one block's text: the old API's statement text limit when the
