@@ -2,6 +2,8 @@
 
 #include "support/AdminConnection.h"
 
+#include <algorithm>
+
 namespace kestrel::test::fixtures {
 
 namespace {
@@ -67,17 +69,23 @@ void createWorkingDatabase(const TestServer& server, const QString& path, int di
 }
 
 void addManyObjects(const TestServer& server, const QString& path, int tables, int procedures) {
-    const QString block = QStringLiteral(
-        "execute block as declare i integer = 1; begin "
-        "while (i <= %1) do begin "
-        "execute statement '%3 ' || '%2' || lpad(i, 5, '0') || ' %4'; i = i + 1; end end");
-    runSql(server, path,
-           {block.arg(tables)
-                .arg(QLatin1Char('T'))
-                .arg(QStringLiteral("create table"), QStringLiteral("(ID integer)")),
-            block.arg(procedures)
-                .arg(QLatin1Char('P'))
-                .arg(QStringLiteral("create procedure"), QStringLiteral("as begin end"))});
+    // One transaction for all grows slower than linearly with the count (12,000 tables: 12.6 s);
+    // loops of 250, each committed, stay linear (3 to 4 s).
+    constexpr int PerTransaction = 250;
+    const QString block =
+        QStringLiteral("execute block as declare i integer = %1; begin while (i <= %2) do begin "
+                       "execute statement '%3 %4' || lpad(i, 5, '0') || ' %5'; i = i + 1; end end");
+    QStringList blocks;
+    const auto add = [&](int count, QChar prefix, const QString& create, const QString& rest) {
+        for (int first = 1; first <= count; first += PerTransaction)
+            blocks << block.arg(first)
+                          .arg(std::min(count, first + PerTransaction - 1))
+                          .arg(create, QString(prefix), rest);
+    };
+    add(tables, QLatin1Char('T'), QStringLiteral("create table"), QStringLiteral("(ID integer)"));
+    add(procedures, QLatin1Char('P'), QStringLiteral("create procedure"),
+        QStringLiteral("as begin end"));
+    runSql(server, path, blocks);
 }
 
 void runSql(const TestServer& server, const QString& path, const QStringList& statements,

@@ -33,10 +33,10 @@ QStringList workingProcedures(); // ADD_ORDER, GET_CUSTOMER
 void createWorkingDatabase(const TestServer& server, const QString& path, int dialect);
 
 // Adds `tables` tables named T00001, T00002 ... (one column ID integer) and `procedures`
-// procedures named P00001 ... (no parameters, empty body) to an existing database, in one
-// transaction on the server side (EXECUTE BLOCK), for tests of large object lists. Measured:
-// 12,000 tables and 3,000 procedures take about 20 s over TCP, so create such a database once
-// per test executable (e.g. in initTestCase).
+// procedures named P00001 ... (no parameters, empty body) to an existing database, made on the
+// server side (EXECUTE BLOCK loops of 250 objects, each committed), for tests of large object
+// lists. Measured: 12,000 tables and 3,000 procedures take about 5 s over TCP, so create such a
+// database once per test executable (e.g. in initTestCase).
 void addManyObjects(const TestServer& server, const QString& path, int tables, int procedures);
 
 // Runs each statement in its own committed transaction (dialect 1 unless told), on a

@@ -261,6 +261,15 @@ void RowScrollBox::mouseReleaseEvent(QMouseEvent* event) {
 void RowScrollBox::keyPressEvent(QKeyEvent* event) {
     static constexpr int Keys[] = {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
                                    Qt::Key_Down};
+    static constexpr int Jumps[] = {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
+    if (rows_ && std::ranges::find(Jumps, event->key()) != std::end(Jumps)) {
+        if (const BoxFocus target = jumpTarget(event->key()); target.valid()) {
+            moveFocus(target);
+            if (event->modifiers().testFlag(Qt::ShiftModifier))
+                emit labelPressed(rows_->at(target.index).laTableName.Tag, Qt::ShiftModifier);
+        }
+        return;
+    }
     if (!focus_.valid() && std::ranges::find(Keys, event->key()) != std::end(Keys)) {
         // No box has the focus yet (the scroll box got it by a press elsewhere).
         moveFocus(focusInView(false));
@@ -296,6 +305,42 @@ void RowScrollBox::keyPressEvent(QKeyEvent* event) {
     }
     if (target.valid())
         moveFocus(target);
+}
+
+// Where Home, End, PageUp or PageDown takes the focus: the first or the last row, or the row a
+// page of rows above or below the focused one (or the one in view when no box has the focus), as
+// far as the rows go; there the focused box when the row shows it, else its first shown box. A
+// row that shows no box is passed over. Invalid when no row shows a box.
+BoxFocus RowScrollBox::jumpTarget(int key) const {
+    const int count = rows_->count();
+    const BoxFocus from = focus_.valid() ? focus_ : focusInView(false);
+    if (count == 0 || ((key == Qt::Key_PageUp || key == Qt::Key_PageDown) && !from.valid()))
+        return {};
+    const editor::Box box = from.valid() ? from.box : editor::Box::S;
+    const int page = std::max(1, viewport()->height() / (RowLayout::Height - 2));
+    int index = 0;
+    int direction = 1;
+    switch (key) {
+    case Qt::Key_End:
+        index = count - 1;
+        direction = -1;
+        break;
+    case Qt::Key_PageUp:
+        index = from.index - page;
+        direction = -1;
+        break;
+    case Qt::Key_PageDown:
+        index = from.index + page;
+        break;
+    default:
+        break;
+    }
+    index = std::clamp(index, 0, count - 1);
+    // The nearest row from `index` on in the direction of the move that shows a box, else the
+    // nearest one back.
+    const BoxFocus target = BoxFocus::vertical(*rows_, {index - direction, box}, direction);
+    return target.valid() ? target
+                          : BoxFocus::vertical(*rows_, {index + direction, box}, -direction);
 }
 
 void RowScrollBox::keyReleaseEvent(QKeyEvent* event) {

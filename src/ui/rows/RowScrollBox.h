@@ -22,7 +22,11 @@ namespace kestrel::ui {
 // losing it lets it go without a click), Tab and Shift+Tab move through the shown boxes of all rows
 // in order and leave the scroll box past the first or the last, Left and Right move within the rows
 // the same way without leaving, Up and Down move to the same box of the neighbouring row (its first
-// shown box when it has no such box). The view scrolls to keep the focused box in view. Wheel and
+// shown box when it has no such box), Home and End (with or without Ctrl) to the first and the last
+// row, PageUp and PageDown by as many rows as the view holds (Home, End and the page keys with
+// Shift then emit labelPressed(row, Shift), as a Shift-press on that row's name would); these
+// keys keep the same box where the row shows it, else take its first shown box, and work also
+// when no box has the focus yet. The view scrolls to keep the focused box in view. Wheel and
 // scroll bar scroll by 14 pixels a step. Resting on a shown box shows its caption as a tool tip.
 // Rows are drawn from the left edge and the box does not scroll sideways (rows are made narrower
 // than the box).
@@ -71,7 +75,9 @@ public:
     PaintStats paintStats() const { return stats_; }
 
 signals:
-    // A press of any mouse button on the name label of row `index`, with the modifier keys held.
+    // A press of any mouse button on the name label of row `index`, with the modifier keys held;
+    // or Home, End, PageUp or PageDown with Shift having moved the focus to row `index` (the
+    // modifiers are then Shift alone).
     void labelPressed(int index, Qt::KeyboardModifiers modifiers);
 
 protected:
@@ -97,6 +103,7 @@ private:
     void paintRow(QPainter& painter, int index);
     void moveFocus(BoxFocus focus);
     BoxFocus focusInView(bool last) const;
+    BoxFocus jumpTarget(int key) const;
     bool overPressed(const QMouseEvent* event) const;
     // The box drawn pressed: the focused one while Space is held, else the one the mouse
     // pressed while the mouse is over it; invalid when none.

@@ -6,6 +6,7 @@
 // against the same call made directly on an identical set of rows.
 #include "core/Error.h"
 #include "editor/RowList.h"
+#include "editor/SelectionRange.h"
 #include "support/RecordingHost.h"
 #include "ui/rows/RowScrollBox.h"
 
@@ -304,6 +305,119 @@ private slots:
         QTest::keyClick(view.get(), Qt::Key_Space);
         QVERIFY(!rows.at(0).checked(Box::All));
         QCOMPARE(host.sent.size(), 2);
+    }
+
+    // Home and End (Ctrl or not) go to the first and the last row, the page keys by the 14 rows
+    // the view holds, keeping the box where the row shows it; the view follows.
+    void jumpKeys() {
+        showView();
+        QCOMPARE(view->viewport()->height() / 14, 14);
+        view->setFocus(Qt::TabFocusReason);
+        view->setFocusBox({10, Box::U});
+        QSignalSpy pressed(view.get(), &RowScrollBox::labelPressed);
+        QScrollBar* bar = view->verticalScrollBar();
+
+        struct Step {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            BoxFocus focus;
+        };
+        const QList<Step> steps = {
+            {Qt::Key_End, {}, {59, Box::X}}, // a procedure: X only
+            {Qt::Key_Home, {}, {0, Box::S}}, // a table hides X: its first box
+            {Qt::Key_PageDown, {}, {14, Box::X}},
+            {Qt::Key_PageDown, {}, {28, Box::S}},
+            {Qt::Key_Right, {}, {28, Box::U}},
+            {Qt::Key_PageUp, {}, {14, Box::X}},
+            {Qt::Key_PageUp, {}, {0, Box::S}},
+            {Qt::Key_PageUp, {}, {0, Box::S}}, // nothing above
+            {Qt::Key_End, Qt::ControlModifier, {59, Box::X}},
+            {Qt::Key_PageDown, {}, {59, Box::X}}, // nothing below
+            {Qt::Key_PageUp, {}, {45, Box::S}},
+            {Qt::Key_Home, Qt::ControlModifier, {0, Box::S}},
+            {Qt::Key_PageDown, {}, {14, Box::X}},
+            {Qt::Key_PageUp, {}, {0, Box::S}},
+        };
+        for (int i = 0; i < steps.size(); ++i) {
+            QTest::keyClick(view.get(), steps[i].key, steps[i].modifiers);
+            const BoxFocus focus = view->focusBox();
+            QVERIFY2(focus == steps[i].focus,
+                     qPrintable(QStringLiteral("step %1: row %2").arg(i).arg(focus.index)));
+            QVERIFY(view->viewport()->rect().contains(view->labelRect(focus.index)));
+        }
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(pressed.count(), 0);
+        QVERIFY(host.sent.isEmpty());
+        QCOMPARE(states(rows), QList<int>(RowCount, 0));
+    }
+
+    // With Shift the same keys extend the selection as a Shift-press on the row's name does
+    // (the main window turns labelPressed into that selection).
+    void shiftedJumpKeysExtendTheSelection() {
+        showView();
+        connect(view.get(), &RowScrollBox::labelPressed, this,
+                [this](int index, Qt::KeyboardModifiers modifiers) {
+                    editor::selectObject(rows, index, modifiers.testFlag(Qt::ShiftModifier),
+                                         modifiers.testFlag(Qt::ControlModifier));
+                });
+        QSignalSpy pressed(view.get(), &RowScrollBox::labelPressed);
+        view->setFocus(Qt::TabFocusReason);
+        rows.at(3).Select();
+        view->setFocusBox({3, Box::U});
+
+        QTest::keyClick(view.get(), Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.at(0).at(0).toInt(), 59);
+        QCOMPARE(pressed.at(0).at(1).value<Qt::KeyboardModifiers>(),
+                 Qt::KeyboardModifiers(Qt::ShiftModifier));
+        for (int i = 0; i < RowCount; ++i)
+            QVERIFY2(rows.at(i).isSelected() == (i >= 3), qPrintable(QString::number(i)));
+
+        QTest::keyClick(view.get(), Qt::Key_Home); // moves only
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(view->focusBox(), (BoxFocus{0, Box::S}));
+        QVERIFY(!rows.at(0).isSelected());
+
+        rows.at(59).Unselect();
+        QTest::keyClick(view.get(), Qt::Key_PageDown, Qt::ShiftModifier);
+        QCOMPARE(pressed.count(), 2);
+        QCOMPARE(pressed.at(1).at(0).toInt(), 14);
+        QCOMPARE(view->focusBox(), (BoxFocus{14, Box::X}));
+        RecordingHost expectedHost;
+        editor::RowList expected(expectedHost);
+        fill(expected, RowCount);
+        for (int i = 3; i < 59; ++i)
+            expected.at(i).Select();
+        editor::selectObject(expected, 14, true, false);
+        QCOMPARE(states(rows), states(expected));
+        QVERIFY(host.sent.isEmpty());
+    }
+
+    // With no box focused (as after a press beside the boxes), the keys start from the rows.
+    void jumpKeysWithoutAFocusedBox() {
+        showView();
+        view->setFocus(Qt::TabFocusReason);
+        view->setFocusBox({});
+        QTest::keyClick(view.get(), Qt::Key_PageDown);
+        QCOMPARE(view->focusBox(), (BoxFocus{14, Box::X}));
+        view->setFocusBox({});
+        QTest::keyClick(view.get(), Qt::Key_End);
+        QCOMPARE(view->focusBox(), (BoxFocus{59, Box::X}));
+    }
+
+    // End reaches the last of 15,000 rows and shows it; Ctrl+Home goes back to the top.
+    void endOfManyRows() {
+        rows.clear();
+        fill(rows, 15000);
+        showView();
+        view->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view->focusBox(), (BoxFocus{14999, Box::X}));
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+        QVERIFY(view->viewport()->rect().contains(view->labelRect(14999)));
+        QTest::keyClick(view.get(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(view->focusBox(), (BoxFocus{0, Box::S}));
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
     }
 
     // As a real check box: drawn pressed while the left button is held over it (not once the

@@ -1,0 +1,133 @@
+#include "editor/BatchSender.h"
+
+#include "core/Error.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kestrel::editor {
+
+namespace {
+
+const QString BlockHead = QStringLiteral("execute block as begin\n");
+const QString BlockTail = QStringLiteral("end");
+
+QString blockLine(const QString& statement) {
+    return QStringLiteral("execute statement ") + sqlStringLiteral(statement) +
+           QStringLiteral(";\n");
+}
+
+qsizetype utf8Size(const QString& text) {
+    return text.toUtf8().size();
+}
+
+} // namespace
+
+QString sqlStringLiteral(const QString& text) {
+    QString literal = text;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + literal + QLatin1Char('\'');
+}
+
+QString executeBlock(const QStringList& statements) {
+    QString block = BlockHead;
+    for (const QString& statement : statements)
+        block += blockLine(statement);
+    return block + BlockTail;
+}
+
+QString BatchResult::failureMessage() const {
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return messageOf(error);
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
+
+void BatchResult::rethrowFailure() const {
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+BatchSender::BatchSender(Execute execute) : execute_(std::move(execute)) {}
+
+void BatchSender::setLimits(int statements, int bytes) {
+    maxStatements_ = std::max(1, statements);
+    maxBytes_ = std::max(1, bytes);
+}
+
+void BatchSender::setStopCheck(StopCheck stop) {
+    stop_ = std::move(stop);
+}
+
+void BatchSender::setProgress(Progress progress) {
+    progress_ = std::move(progress);
+}
+
+BatchResult BatchSender::send(const QStringList& statements) const {
+    BatchResult result;
+    result.total = int(statements.size());
+
+    // Each statement's line in a block and its size, so that a batch is cut by bytes too.
+    const qsizetype fixedBytes = utf8Size(BlockHead) + utf8Size(BlockTail);
+    int first = 0;
+    while (first < result.total) {
+        if (stop_ && stop_()) {
+            result.cancelled = true;
+            return result;
+        }
+        QString block = BlockHead;
+        qsizetype bytes = fixedBytes;
+        int end = first;
+        while (end < result.total && end - first < maxStatements_) {
+            const QString line = blockLine(statements[end]);
+            const qsizetype lineBytes = utf8Size(line);
+            if (end > first && bytes + lineBytes > maxBytes_)
+                break;
+            bytes += lineBytes;
+            block += line;
+            ++end;
+        }
+
+        const auto sendAlone = [&](int index) {
+            try {
+                execute_(statements[index]);
+                return true;
+            } catch (...) {
+                result.failure = std::current_exception();
+                result.sent = index;
+                return false;
+            }
+        };
+        if (end - first == 1 || bytes > maxBytes_) {
+            // One statement, or one too long for a block: as it stands.
+            end = first + 1;
+            if (!sendAlone(first))
+                return result;
+        } else {
+            bool blockFailed = false;
+            try {
+                execute_(block + BlockTail);
+            } catch (...) {
+                blockFailed = true;
+            }
+            // The server undid the whole block: the statements again, one at a time.
+            if (blockFailed) {
+                for (int index = first; index < end; ++index)
+                    if (!sendAlone(index))
+                        return result;
+            }
+        }
+        first = end;
+        result.sent = first;
+        if (progress_)
+            progress_(result.sent, result.total);
+    }
+    return result;
+}
+
+} // namespace kestrel::editor
