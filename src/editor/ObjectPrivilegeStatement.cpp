@@ -1,5 +1,7 @@
 #include "editor/ObjectPrivilegeStatement.h"
 
+#include "core/Error.h"
+#include "editor/PrivilegeStatement.h"
 #include "editor/RowLayout.h"
 #include "editor/SqlName.h"
 
@@ -52,6 +54,40 @@ QString objectPrivilegeStatement(bool grant, Box box, ObjectKind kind, const QSt
                                  const QString& granteeName, int dialect) {
     const QString grantee = statementGranteeName(granteeName, dialect);
     return objectPrivilegeText(grant, box, kind, statementObjectName(heldName, dialect), grantee);
+}
+
+QString revokeGrantedBy(const QString& revoke, const QString& grantor, int dialect) {
+    return revoke + QStringLiteral(" granted by ") + statementGranteeName(grantor, dialect);
+}
+
+QString grantWithOptionStatement(Box box, ObjectKind kind, const QString& heldName,
+                                 const QString& granteeName, int dialect) {
+    return objectPrivilegeStatement(true, box, kind, heldName, granteeName, dialect) +
+           QStringLiteral(" with grant option");
+}
+
+QString revokeOptionStatement(Box box, ObjectKind kind, const QString& heldName,
+                              const QString& granteeName, int dialect) {
+    const QString revoke =
+        objectPrivilegeStatement(false, box, kind, heldName, granteeName, dialect);
+    return QStringLiteral("revoke grant option for ") + revoke.mid(int(qstrlen("revoke ")));
+}
+
+QString columnPrivilegeStatement(bool grant, Box box, const QString& heldName,
+                                 const QStringList& columns, const QString& granteeName,
+                                 int dialect) {
+    if (columns.isEmpty())
+        throw Error(QStringLiteral("Не выбран ни один столбец"));
+    const QString grantee = statementGranteeName(granteeName, dialect);
+    const QString object = statementObjectName(heldName, dialect);
+    QStringList written;
+    for (const QString& column : columns)
+        written << withoutTrailingBlanks(statementObjectName(column, dialect));
+    QString sql = grant ? QStringLiteral("grant ") : QStringLiteral("revoke ");
+    sql += RowLayout::caption(box) + QStringLiteral(" (") + written.join(QStringLiteral(", ")) +
+           QStringLiteral(") on ") + object + QLatin1Char(' ');
+    sql += (grant ? QStringLiteral("to ") : QStringLiteral("from ")) + grantee;
+    return sql;
 }
 
 } // namespace kestrel::editor

@@ -4,6 +4,7 @@
 #include "editor/ObjectKind.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrel::editor {
 
@@ -27,5 +28,27 @@ QString objectPrivilegeText(bool grant, Box box, ObjectKind kind, const QString&
 // Throws Error when either name is refused; nothing is built then.
 QString objectPrivilegeStatement(bool grant, Box box, ObjectKind kind, const QString& heldName,
                                  const QString& granteeName, int dialect);
+
+// A revoke of objectPrivilegeStatement's that takes back what `grantor` granted:
+// " granted by " and the grantor's name written by the dialect's rules appended.
+QString revokeGrantedBy(const QString& revoke, const QString& grantor, int dialect);
+
+// The grant of one box with the grant option: objectPrivilegeStatement's grant and
+// " with grant option".
+QString grantWithOptionStatement(Box box, ObjectKind kind, const QString& heldName,
+                                 const QString& granteeName, int dialect);
+
+// The revoke of the grant option alone, the privilege kept: "revoke grant option for ", the
+// keyword, " on ", the object, " from ", the grantee.
+QString revokeOptionStatement(Box box, ObjectKind kind, const QString& heldName,
+                              const QString& granteeName, int dialect);
+
+// The grant or revoke of Update or References on some columns of a table or view:
+// "grant Update (A, B) on T to U", "revoke References (C) on T from U"; each column name
+// written by the dialect's rules (as an object name). Throws Error when a name is refused or
+// there is no column.
+QString columnPrivilegeStatement(bool grant, Box box, const QString& heldName,
+                                 const QStringList& columns, const QString& granteeName,
+                                 int dialect);
 
 } // namespace kestrel::editor

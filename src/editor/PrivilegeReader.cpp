@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "editor/CatalogQueries.h"
+#include "editor/PrivilegeStatement.h"
 #include "editor/UpdatingScope.h"
 
 namespace kestrel::editor {
@@ -100,6 +101,157 @@ void readObjectPrivileges(RowList& rows, db::Query& quPrivileges, const QString&
             if (const auto box = boxForObjectPrivilege(*kind, privilege.front()))
                 row->setChecked(*box, true);
     });
+}
+
+QStringList privilegeDetailsQueryText(bool oneObject) {
+    QStringList sql = {
+        QStringLiteral(
+            "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type,"),
+        QStringLiteral(
+            "       p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name"),
+        QStringLiteral("from RDB$User_Privileges p"),
+        QStringLiteral("where p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) and"),
+        QStringLiteral("  ((p.RDB$User = :User and p.RDB$User_Type ="),
+        QStringLiteral(
+            "      iif(exists(select * from RDB$Roles where RDB$Role_Name = :User), 13, 8))"),
+        QStringLiteral("   or (p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8)"),
+        QStringLiteral("   or (p.RDB$User_Type = 13 and p.RDB$User in"),
+        QStringLiteral("       (select m.RDB$Relation_Name from RDB$User_Privileges m"),
+        QStringLiteral("        where m.RDB$User = :User and m.RDB$User_Type = 8 and"),
+        QStringLiteral("              m.RDB$Privilege = 'M')))"),
+    };
+    if (oneObject)
+        sql << QStringLiteral(
+            "  and p.RDB$Relation_Name = :Object and p.RDB$Object_Type = :ObjectType");
+    return sql;
+}
+
+void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject) {
+    const int width = nameFieldWidth(odsMajor);
+    query.sql() = privilegeDetailsQueryText(oneObject);
+    query.addField(QStringLiteral("RDB$USER"), width);
+    query.addField(QStringLiteral("RDB$USER_TYPE"), 6);
+    query.addField(QLatin1String(PrivilegeRelationColumn), width);
+    query.addField(QLatin1String(PrivilegeObjectTypeColumn), 6);
+    query.addField(QLatin1String(PrivilegeColumn), PrivilegeWidth);
+    query.addField(QStringLiteral("RDB$GRANTOR"), width);
+    query.addField(QStringLiteral("RDB$GRANT_OPTION"), 6);
+    query.addField(QStringLiteral("RDB$FIELD_NAME"), width);
+}
+
+namespace {
+
+// What the records say of the boxes, gathered before they are applied (records come in any
+// order: a whole-object grant and column grants of the same letter, several grantors ...).
+struct Gathered {
+    bool whole = false;
+    BoxDetail detail;
+};
+
+void addOnce(QStringList& list, const QString& value) {
+    if (!list.contains(value))
+        list << value;
+}
+
+// Runs `query` (set up and bound by the caller) and applies its records to the rows, silently:
+// a record of the grantee itself on the whole object ticks its box and names its grantor; one
+// on a column names the column; one of PUBLIC or of a role names that holder as the source.
+// The boxes of the rows concerned must have been unticked by the caller.
+void applyDetails(RowList& rows, db::Query& query, const QString& grantee) {
+    QHash<quint32, Gathered> gathered;
+    QList<quint32> order;
+    const QString userColumn = QStringLiteral("RDB$USER");
+    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
+    const QString typeColumn = QLatin1String(PrivilegeObjectTypeColumn);
+    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
+    const QString grantorColumn = QStringLiteral("RDB$GRANTOR");
+    const QString optionColumn = QStringLiteral("RDB$GRANT_OPTION");
+    const QString fieldColumn = QStringLiteral("RDB$FIELD_NAME");
+    QHash<QString, QString> shared; // one copy of each name, however often it comes
+    const auto name = [&shared](const QString& padded) {
+        const QString trimmed = withoutTrailingBlanks(padded);
+        return *shared.insert(trimmed, shared.value(trimmed, trimmed));
+    };
+    try {
+        query.open();
+        while (!query.eof()) {
+            const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
+            const QString privilege = query.field(privilegeColumn);
+            TfrTable* row = kind && !privilege.isEmpty()
+                                ? rows.findLast(*kind, query.field(relationColumn))
+                                : nullptr;
+            const auto box = row ? boxForObjectPrivilege(*kind, privilege.front()) : std::nullopt;
+            if (box) {
+                const quint32 key = quint32(row->index()) * BoxCount + quint32(*box);
+                auto found = gathered.find(key);
+                if (found == gathered.end()) {
+                    found = gathered.insert(key, {});
+                    order << key;
+                }
+                const QString holder = name(query.field(userColumn));
+                if (holder == grantee) {
+                    const QString column = name(query.field(fieldColumn));
+                    if (column.isEmpty()) {
+                        found->whole = true;
+                        addOnce(found->detail.grantors, name(query.field(grantorColumn)));
+                        if (query.field(optionColumn).trimmed() == QLatin1String("1"))
+                            found->detail.grantOption = true;
+                    } else {
+                        addOnce(found->detail.columns, column);
+                    }
+                } else {
+                    addOnce(found->detail.sources, holder);
+                }
+            }
+            query.next();
+        }
+    } catch (...) {
+        try {
+            query.close();
+        } catch (...) {
+        }
+        throw;
+    }
+    query.close();
+    for (quint32 key : order) {
+        const Gathered& g = gathered[key];
+        const int index = int(key / BoxCount);
+        const Box box = Box(key % BoxCount);
+        BoxDetail detail = g.detail;
+        if (g.whole) {
+            detail.columns.clear(); // the whole object holds it: no column is told apart
+            rows.at(index).setChecked(box, true);
+        }
+        rows.setDetail(index, box, detail);
+    }
+}
+
+void uncheck(TfrTable& row) {
+    for (Box box : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X})
+        row.setChecked(box, false);
+}
+
+} // namespace
+
+void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName) {
+    UpdatingScope loading(rows, false);
+    for (int i = 0; i < rows.count(); ++i)
+        uncheck(rows.at(i));
+    rows.clearDetails();
+    query.setParam(QStringLiteral("User"), granteeName);
+    applyDetails(rows, query, granteeName);
+}
+
+void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
+                             int index) {
+    UpdatingScope loading(rows);
+    TfrTable& row = rows.at(index);
+    uncheck(row);
+    rows.clearDetails(index);
+    query.setParam(QStringLiteral("User"), granteeName);
+    query.setParam(QStringLiteral("Object"), row.laTableName.caption);
+    query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
+    applyDetails(rows, query, granteeName);
 }
 
 } // namespace kestrel::editor

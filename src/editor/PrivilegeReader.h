@@ -43,4 +43,22 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 // kind and name; records of other kinds, letters or names change nothing.
 void readObjectPrivileges(RowList& rows, db::Query& quPrivileges, const QString& granteeName);
 
+// The privilege query with what lies behind each box (ODS 12 and later), parameter User (a
+// grantee's exact server name): every record on a table or view, procedure, exception,
+// sequence, function or package held by that grantee (the role when a role of that name
+// exists, else the user), by PUBLIC, or by a role the user is a member of; with the holder,
+// its type, the object and its type, the letter, the grantor, the grant option and the
+// column. With `oneObject` also parameters Object (the name) and ObjectType: that object only.
+QStringList privilegeDetailsQueryText(bool oneObject);
+void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
+
+// Loads the privileges of `granteeName` into every row, with their details (RowList::detail),
+// sending no statement, from the query of setUpPrivilegeDetailsQuery(..., false). A box is
+// ticked when the grantee holds its privilege on the whole object; a privilege held on some
+// columns only, or through PUBLIC or a role, leaves it unticked and is told by its detail.
+void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName);
+// The same for the row `index` alone, from the query of setUpPrivilegeDetailsQuery(..., true).
+void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
+                             int index);
+
 } // namespace kestrel::editor

@@ -3,6 +3,7 @@
 #include "editor/SqlName.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrel::editor {
 
@@ -13,6 +14,16 @@ public:
     virtual ~RowHost() = default;
     // Runs one GRANT or REVOKE in the working transaction. Throws Error.
     virtual void execStatement(const QString& sql) = 0;
+    // Runs the statements of one change as one: all of them take effect or none (by default
+    // one after another). Throws the Error of the first that fails.
+    virtual void execStatements(const QStringList& statements) {
+        for (const QString& sql : statements)
+            execStatement(sql);
+    }
+    // The login the statements are sent as, as the server names a grantor; empty when unknown.
+    virtual QString currentUser() const { return QString(); }
+    // A change of row `index` has been sent: the host may read the row again from the server.
+    virtual void rowWritten(int) {}
     // The current text of the user list, unchanged.
     virtual QString userText() const = 0;
     // The SQL dialect statements are written in: 1 unless the working database is of dialect 3.

@@ -21,6 +21,7 @@ TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
 }
 
 void RowList::clear() {
+    details_.clear();
     lastByCaption_.clear();
     previousOfCaption_.clear();
     rows_.clear();
@@ -29,6 +30,35 @@ void RowList::clear() {
 TfrTable* RowList::findLast(const QString& caption) const {
     const auto found = lastByCaption_.constFind(caption);
     return found == lastByCaption_.constEnd() ? nullptr : rows_[size_t(*found)].get();
+}
+
+namespace {
+
+quint32 detailKey(int index, Box box) {
+    return quint32(index) * BoxCount + quint32(box);
+}
+
+} // namespace
+
+const BoxDetail* RowList::detail(int index, Box box) const {
+    const auto found = details_.constFind(detailKey(index, box));
+    return found == details_.constEnd() ? nullptr : &*found;
+}
+
+void RowList::setDetail(int index, Box box, const BoxDetail& detail) {
+    if (detail.empty())
+        details_.remove(detailKey(index, box));
+    else
+        details_.insert(detailKey(index, box), detail);
+}
+
+void RowList::clearDetails(int index) {
+    for (int box = 0; box < BoxCount; ++box)
+        details_.remove(detailKey(index, Box(box)));
+}
+
+void RowList::clearDetails() {
+    details_.clear();
 }
 
 TfrTable* RowList::findLast(ObjectKind kind, const QString& caption) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/BoxDetail.h"
 #include "editor/ObjectKind.h"
 #include "editor/RowHost.h"
 #include "editor/TfrTable.h"
@@ -42,6 +43,14 @@ public:
     // object). Time in proportion to the rows of that caption.
     TfrTable* findLast(ObjectKind kind, const QString& caption) const;
 
+    // What the server holds behind a box beyond its tick (grantors, grant option, column-only
+    // grants, rights through PUBLIC or roles), as the last reading left it; nullptr when
+    // nothing. Kept only for the boxes that have some, so rows without cost nothing.
+    const BoxDetail* detail(int index, Box box) const;
+    void setDetail(int index, Box box, const BoxDetail& detail);
+    void clearDetails(int index);
+    void clearDetails();
+
     // While true, box changes send no statement. False for a new list.
     bool updating() const { return updating_; }
     void setUpdating(bool updating) { updating_ = updating; }
@@ -51,6 +60,7 @@ private:
     std::vector<std::unique_ptr<TfrTable>> rows_;
     QHash<QString, int> lastByCaption_;
     std::vector<int> previousOfCaption_; // per row: the row of the same caption before it, or -1
+    QHash<quint32, BoxDetail> details_;  // by index * BoxCount + box
     bool updating_ = false;
 };
 

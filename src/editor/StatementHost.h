@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <functional>
 
 namespace kestrel::db {
 class Statement;
@@ -30,6 +31,23 @@ public:
     // transaction, lost if its commit fails.
     const QStringList& sent() const { return sent_; }
     void forgetSent() { sent_.clear(); }
+
+    // Several statements as one change: inside a savepoint, rolled back to it when one fails
+    // (whose Error is then thrown), so that all take effect or none. One statement alone is
+    // sent as execStatement sends it.
+    void execStatements(const QStringList& statements) override;
+
+    // The login the session sends as (CURRENT_USER), for the grantors' rule.
+    QString currentUser() const override { return currentUser_; }
+    void setCurrentUser(const QString& name) { currentUser_ = name; }
+
+    // What a written row asks for: `reread` reads it again (none by default). While deferring,
+    // the rows written are only noted, for one reading at the end (takeDeferredRows).
+    void rowWritten(int index) override;
+    void setReread(std::function<void(int)> reread) { reread_ = std::move(reread); }
+    void setDeferring(bool deferring) { deferring_ = deferring; }
+    bool deferring() const { return deferring_; }
+    QList<int> takeDeferredRows() { return std::exchange(deferred_, {}); }
     QString userText() const override;
 
     // The dialect of the working database (1 until set).
@@ -51,6 +69,10 @@ private:
     int dialect_ = 1;
     QSet<QString> serverNames_;
     QStringList sent_;
+    QString currentUser_;
+    std::function<void(int)> reread_;
+    bool deferring_ = false;
+    QList<int> deferred_;
 };
 
 } // namespace kestrel::editor

@@ -3,6 +3,7 @@
 #include "editor/BusyCursor.h"
 #include "editor/ObjectPrivilegeStatement.h"
 #include "editor/RowList.h"
+#include "editor/SqlName.h"
 #include "editor/UpdatingScope.h"
 
 namespace kestrel::editor {
@@ -52,7 +53,32 @@ int TfrTable::boxLeft(Box box) const {
     return RowLayout::designLeft(box) + width - RowLayout::DesignWidth;
 }
 
+QStringList TfrTable::revokeStatements(const QString& revoke, Box box) const {
+    RowHost& host = list_.host();
+    QStringList grantors;
+    const auto gather = [&](Box b) {
+        if (const BoxDetail* detail = list_.detail(index(), b))
+            for (const QString& grantor : detail->grantors)
+                if (!grantors.contains(grantor))
+                    grantors << grantor;
+    };
+    if (box == Box::All)
+        for (Box b : tableBoxes)
+            gather(b);
+    else
+        gather(box);
+    const QString login = host.currentUser();
+    QStringList statements;
+    if (grantors.isEmpty() || login.isEmpty() || grantors.contains(login))
+        statements << revoke;
+    for (const QString& grantor : grantors)
+        if (!login.isEmpty() && grantor != login)
+            statements << revokeGrantedBy(revoke, grantor, host.dialect());
+    return statements;
+}
+
 void TfrTable::cbAllClick(Box sender) {
+    bool written = false;
     if (!list_.updating()) {
         // The states from before the change, to put back when the statement is refused.
         std::array<bool, BoxCount> before = checked_;
@@ -69,9 +95,11 @@ void TfrTable::cbAllClick(Box sender) {
             RowHost& host = list_.host();
             BusyCursor busy(host);
             if (visible(sender)) {
-                const int dialect = host.dialect();
-                host.execStatement(objectPrivilegeStatement(
-                    grant, sender, Kind, laTableName.caption, host.granteeName(), dialect));
+                const QString statement = objectPrivilegeStatement(
+                    grant, sender, Kind, laTableName.caption, host.granteeName(), host.dialect());
+                host.execStatements(grant ? QStringList{statement}
+                                          : revokeStatements(statement, sender));
+                written = true;
             }
         } catch (...) {
             UpdatingScope silent(list_);
@@ -82,9 +110,13 @@ void TfrTable::cbAllClick(Box sender) {
         }
     }
 
-    if (sender == Box::All)
-        return;
+    if (sender != Box::All)
+        followTableBoxes();
+    if (written)
+        list_.host().rowWritten(index());
+}
 
+void TfrTable::followTableBoxes() {
     const auto all = [this](bool state) {
         for (Box box : tableBoxes)
             if (checked(box) != state)
@@ -99,6 +131,54 @@ void TfrTable::cbAllClick(Box sender) {
         UpdatingScope silent(list_);
         setChecked(Box::All, false);
     }
+}
+
+const BoxDetail* TfrTable::detail(Box box) const {
+    return list_.detail(index(), box);
+}
+
+void TfrTable::sendChange(const QStringList& statements) {
+    RowHost& host = list_.host();
+    {
+        BusyCursor busy(host);
+        host.execStatements(statements);
+    }
+    host.rowWritten(index());
+}
+
+void TfrTable::setGrantOption(Box box, bool option) {
+    if (!visible(box))
+        return;
+    RowHost& host = list_.host();
+    const QString grantee = host.granteeName();
+    if (option) {
+        sendChange(
+            {grantWithOptionStatement(box, Kind, laTableName.caption, grantee, host.dialect())});
+        if (!checked(box)) {
+            UpdatingScope silent(list_);
+            setChecked(box, true);
+            if (box == Box::All)
+                for (Box b : cascade)
+                    setChecked(b, true);
+        }
+    } else {
+        sendChange(
+            {revokeOptionStatement(box, Kind, laTableName.caption, grantee, host.dialect())});
+    }
+}
+
+void TfrTable::setColumns(Box box, const QStringList& grant, const QStringList& revoke) {
+    RowHost& host = list_.host();
+    const QString grantee = host.granteeName();
+    QStringList statements;
+    if (!grant.isEmpty())
+        statements << columnPrivilegeStatement(true, box, laTableName.caption, grant, grantee,
+                                               host.dialect());
+    if (!revoke.isEmpty())
+        statements << columnPrivilegeStatement(false, box, laTableName.caption, revoke, grantee,
+                                               host.dialect());
+    if (!statements.isEmpty())
+        sendChange(statements);
 }
 
 void TfrTable::Select() {

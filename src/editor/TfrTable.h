@@ -1,11 +1,13 @@
 #pragma once
 
 #include "editor/Box.h"
+#include "editor/BoxDetail.h"
 #include "editor/ObjectKind.h"
 #include "editor/RowHost.h"
 #include "editor/RowLayout.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace kestrel::editor {
@@ -60,12 +62,36 @@ public:
     // statement. Throws Error when the names are refused or the statement fails; the boxes
     // changed by this change (the sender, and for cbAll the cascaded boxes and cbAll) are then
     // put back silently first, and the list's updating state is left as it was.
+    //
+    // Unticking a privilege that others granted too revokes it from every grantor as one
+    // change (revokeStatements). Once a statement took effect the host may read the row again
+    // (RowHost::rowWritten), so that it shows what the server holds.
     void cbAllClick(Box sender);
+
+    // What the last reading found behind a box beyond its tick (grantors, grant option,
+    // columns, rights through PUBLIC or roles); nullptr when nothing.
+    const BoxDetail* detail(Box box) const;
+
+    // Grants the box's privilege with the grant option (`option`; the box ends ticked), or takes
+    // the option back keeping the privilege. Nothing for a hidden box. Throws Error when a name
+    // is refused or the server refuses; the boxes are then as before.
+    void setGrantOption(Box box, bool option);
+    // Grants Update or References (`box`) on the columns `grant` and revokes it on `revoke`, in
+    // one change (all or none). Throws Error as setGrantOption does.
+    void setColumns(Box box, const QStringList& grant, const QStringList& revoke);
 
     void Select();
     void Unselect();
 
 private:
+    // The statements that untick a box: `revoke` itself when the login granted it (or when
+    // the grantors are unknown), and for every other grantor the same revoke "granted by" it.
+    QStringList revokeStatements(const QString& revoke, Box box) const;
+    // cbAll follows the five table boxes, silently.
+    void followTableBoxes();
+    // Sends one change under the busy cursor, then lets the host read the row again.
+    void sendChange(const QStringList& statements);
+
     friend class RowList;
     explicit TfrTable(RowList& list) : list_(list) {}
 

@@ -4,6 +4,7 @@
 #include "editor/CatalogQueries.h"
 #include "editor/GranteeList.h"
 #include "editor/PrivilegeReader.h"
+#include "editor/PrivilegeStatement.h"
 #include "session/ConnectionView.h"
 #include "settings/ConnectionSettings.h"
 
@@ -38,8 +39,8 @@ QStringList Session::proceduresQueryText() {
 
 Session::Session()
     : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
-      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quObjectPrivileges(dbMain, trMain),
-      sqExec(dbMain, trMain), host(sqExec), rows(host) {
+      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quPrivilegeDetails(dbMain, trMain),
+      quRowPrivileges(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec), rows(host) {
     quUsers.sql() = usersQueryText();
     quUsers.addField(QStringLiteral("USER_NAME"), 128);
     quTables.sql() = tablesQueryText();
@@ -47,7 +48,9 @@ Session::Session()
     quProcs.sql() = proceduresQueryText();
     quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
     editor::setUpPrivilegesQuery(quPrivileges);
-    editor::setUpObjectPrivilegesQuery(quObjectPrivileges, editor::Firebird3Ods);
+    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, editor::Firebird3Ods, false);
+    editor::setUpPrivilegeDetailsQuery(quRowPrivileges, editor::Firebird3Ods, true);
+    host.setReread([this](int index) { rereadRow(index); });
 }
 
 Session::~Session() {
@@ -153,9 +156,11 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     dialect_ = dbMain.sqlDialect();
     ods_ = dbMain.odsMajorVersion();
     const bool firebird3 = editor::hasFirebird3Objects(ods_);
-    for (db::Query* query : {&quTables, &quProcs, &quPrivileges, &quObjectPrivileges})
+    for (db::Query* query :
+         {&quTables, &quProcs, &quPrivileges, &quPrivilegeDetails, &quRowPrivileges})
         query->setDialect(dialect_);
     host.setDialect(dialect_);
+    host.setCurrentUser(firebird3 ? readCurrentUser() : QString());
     QSet<QString> serverNames;
     if (usersFromServer) {
         for (const editor::Grantee& grantee : editor::readGrantees(dbMain, trMain)) {
@@ -202,10 +207,33 @@ void Session::readPrivileges(const QString& userText) {
     } catch (const Error&) {
         // No statement can name it (dialect 1): the rows show what the text itself holds.
     }
+    grantee_ = grantee;
     if (editor::hasFirebird3Objects(ods_))
-        editor::readObjectPrivileges(rows, quObjectPrivileges, grantee);
+        editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee);
     else
         editor::readPrivileges(rows, quPrivileges, grantee);
+}
+
+void Session::rereadRow(int index) {
+    if (editor::hasFirebird3Objects(ods_) && dbMain.connected() && index >= 0 &&
+        index < rows.count())
+        editor::readRowPrivilegeDetails(rows, quRowPrivileges, grantee_, index);
+}
+
+void Session::rereadAll() {
+    if (editor::hasFirebird3Objects(ods_) && dbMain.connected())
+        editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee_);
+}
+
+QString Session::readCurrentUser() {
+    db::Query query(dbMain, trMain);
+    query.setDialect(dialect_);
+    query.sql() << QStringLiteral("select CURRENT_USER as LOGIN_NAME from RDB$DATABASE");
+    query.addField(QStringLiteral("LOGIN_NAME"), editor::nameFieldWidth(ods_));
+    query.open();
+    const QString name = editor::withoutTrailingBlanks(query.field(QStringLiteral("LOGIN_NAME")));
+    query.close();
+    return name;
 }
 
 void Session::disconnectAll(const std::function<void(const std::exception&)>& report) {

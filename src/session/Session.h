@@ -49,7 +49,8 @@ public:
     db::Query quTables;           // on dbMain: RDB$RELATION_NAME (31)
     db::Query quProcs;            // on dbMain: RDB$PROCEDURE_NAME (31)
     db::Query quPrivileges;       // on dbMain: the privilege query, parameter User
-    db::Query quObjectPrivileges; // on dbMain, from ODS 12: every object kind's privileges
+    db::Query quPrivilegeDetails; // on dbMain, from ODS 12: every kind, with what lies behind
+    db::Query quRowPrivileges;    // the same for one object
     db::Statement sqExec;         // on dbMain: GRANT and REVOKE
     editor::StatementHost host;
     editor::RowList rows;
@@ -105,8 +106,16 @@ public:
 
     // Loads the privileges of the grantee that `userText` stands for (the host's
     // granteeNameOf; a text no statement could name is read as it stands) into the rows,
-    // sending no statement. Expects dbMain connected and trMain active. Throws Error.
+    // sending no statement; from ODS 12 with what lies behind each box (RowList::detail).
+    // Expects dbMain connected and trMain active. Throws Error.
     void readPrivileges(const QString& userText);
+    // Reads row `index`, or every row, again for the grantee of the last readPrivileges, in
+    // the working transaction (so it sees what was sent), from ODS 12; nothing before. The
+    // host reads a row again this way after each change of it.
+    void rereadRow(int index);
+    void rereadAll();
+    // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.
+    QString currentUser() const { return host.currentUser(); }
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other
@@ -117,6 +126,8 @@ public:
 private:
     void connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
                       ConnectionView& view);
+    // The login's name as the working database tells it (CURRENT_USER).
+    QString readCurrentUser();
     // Frees the rows, rolls trMain back and detaches both connections, swallowing failures.
     void abandon() noexcept;
     void addRows(db::Query& query, const QString& column, editor::ObjectKind kind,
@@ -130,6 +141,7 @@ private:
     ConnectionParameters last_; // of the last connect()
     int dialect_ = 1;
     int ods_ = 0;
+    QString grantee_; // the name the rows were last read for
 };
 
 } // namespace kestrel::session

@@ -309,8 +309,22 @@ void TfoMain::sbAClick(QObject*) {
 }
 
 void TfoMain::buSetClick(QObject* Sender) {
-    const editor::BulkOutcome outcome =
-        editor::applyBulk(session_.rows, columnButtons(), Sender == buSet);
+    // The rows are read again once, after the whole action (also when it ends refused).
+    editor::StatementHost& host = session_.host;
+    const auto readAgain = [&] {
+        host.setDeferring(false);
+        if (!host.takeDeferredRows().isEmpty())
+            session_.rereadAll();
+    };
+    host.setDeferring(true);
+    editor::BulkOutcome outcome;
+    try {
+        outcome = editor::applyBulk(session_.rows, columnButtons(), Sender == buSet);
+    } catch (...) {
+        readAgain();
+        throw;
+    }
+    readAgain();
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
 }

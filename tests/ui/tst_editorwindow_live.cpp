@@ -7,6 +7,7 @@
 #include "KestrelTestMain.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
 #include "ui/rows/RowScrollBox.h"
@@ -25,6 +26,8 @@ using kestrel::test::BoxCatcher;
 using kestrel::test::ConnectScope;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
+
+using kestrel::test::padded;
 
 namespace {
 
@@ -241,30 +244,34 @@ private slots:
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
     }
 
-    // ANNA holds SELECT on all three tables, on ORDERS granted by BORIS: the server refuses
-    // SYSDBA's revoke of that one, so the second row's statement fails and the third row is
-    // not touched.
+    // Rows for a table that does not exist and, after it, for PRODUCT again, at the end of the
+    // list: the server refuses the grant on the first, so the action ends there and the row
+    // after it is not touched.
     void refusedStatementEndsTheAction() {
-        connectWith({"grant select on CUSTOMER to ANNA", "grant select on PRODUCT to ANNA",
-                     "grant select on ORDERS to BORIS with grant option",
-                     "grant select on ORDERS to ANNA granted by BORIS"});
+        connectWith({});
         if (QTest::currentTestFailed())
             return;
-        for (const char* name : {"CUSTOMER", "ORDERS", "PRODUCT"})
-            pressName(QString::fromLatin1(name), Qt::ControlModifier);
-        clickButtons(QStringLiteral("S"));
+        editor::RowList& rows = w->session().rows;
+        const int width = rows.at(0).width;
+        rows.add(editor::ObjectKind::TableOrView, padded("NOSUCHTABLE"), width);
+        rows.add(editor::ObjectKind::TableOrView, padded("PRODUCT"), width);
+        w->SBox->rowsChanged();
+        pressName(QStringLiteral("CUSTOMER"), Qt::ControlModifier);
+        for (int i = rows.count() - 2; i < rows.count(); ++i)
+            w->SelectObject(i, Qt::ControlModifier);
+        clickButtons(QStringLiteral("SU"));
         BoxCatcher catcher;
-        QTest::mouseClick(w->buClear, Qt::LeftButton);
+        QTest::mouseClick(w->buSet, Qt::LeftButton);
         QCOMPARE(catcher.boxes().size(), 1);
         const BoxCatcher::Box box = catcher.boxes().first();
         QCOMPARE(box.title, QStringLiteral("Kestrel"));
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.contains(QStringLiteral("is not grantor")), qPrintable(box.text));
-        QVERIFY2(box.text.contains(QStringLiteral("ORDERS")), qPrintable(box.text));
-        QCOMPARE(boxes(*w), QStringLiteral("ORDERS:S PRODUCT:S"));
-        QVERIFY(!w->buClear->isDown());
+        QVERIFY2(box.text.contains(QStringLiteral("does not exist")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("NOSUCHTABLE")), qPrintable(box.text));
+        QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:SU"));
+        QVERIFY(!w->buSet->isDown());
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")),
-                 (QStringList{"ORDERS:S:BORIS", "PRODUCT:S:SYSDBA"}));
+                 (QStringList{"CUSTOMER:S:SYSDBA", "CUSTOMER:U:SYSDBA"}));
     }
 
     // The login box of the connect dialog is edited after connecting as SYSDBA: its current
