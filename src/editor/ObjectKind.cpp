@@ -1,5 +1,6 @@
 #include "editor/ObjectKind.h"
 
+#include "editor/BoxDetail.h"
 #include "editor/ObjectPrivilegeStatement.h"
 
 namespace kestrel::editor {
@@ -98,6 +99,27 @@ QString boxHint(ObjectKind kind, Box box) {
     const QString label = kindLabel(kind);
     const QString keyword = privilegeKeyword(box, kind);
     return label.isEmpty() ? keyword : keyword + QStringLiteral(" (") + label + QLatin1Char(')');
+}
+
+QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked) {
+    QStringList lines{boxHint(kind, box)};
+    if (detail) {
+        const QString comma = QStringLiteral(", ");
+        if (!detail->grantors.isEmpty())
+            lines << QStringLiteral("Предоставил: ") + detail->grantors.join(comma);
+        if (checked && detail->grantOption)
+            lines << QStringLiteral("с правом передачи");
+        if (!checked && !detail->columns.isEmpty())
+            lines << QStringLiteral("Только столбцы: ") + detail->columns.join(comma);
+        if (!checked)
+            for (const QString& source : detail->sources)
+                lines << (source == QLatin1String("PUBLIC")
+                              ? QStringLiteral("Через PUBLIC")
+                              : QStringLiteral("Через роль %1 (действует при подключении с этой "
+                                               "ролью)")
+                                    .arg(source));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace kestrel::editor

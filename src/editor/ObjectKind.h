@@ -42,6 +42,15 @@ QString kindLabel(ObjectKind kind);
 // "Usage (генератор)".
 QString boxHint(ObjectKind kind, Box box);
 
+struct BoxDetail;
+
+// The whole hint of a box: boxHint, then a line for each thing the server holds behind it:
+// "Предоставил: A, B" (its grantors), "с правом передачи" (the grant option), for a box not
+// ticked "Только столбцы: A, B" (column-only grants), "Через PUBLIC" and "Через роль R
+// (действует при подключении с этой ролью)" (rights not held directly). Lines end with "\n"
+// between them.
+QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked);
+
 // The box that a privilege record of an object of `kind` ticks: for a table or view S, U, I,
 // D or R by its letter; for a procedure, function or package X (EXECUTE); for a sequence or
 // exception G (USAGE), shown in box X. Letters are upper case; nothing for any other letter.

@@ -181,6 +181,25 @@ void TfrTable::setColumns(Box box, const QStringList& grant, const QStringList& 
         sendChange(statements);
 }
 
+void TfrTable::chooseColumns(Box box, const QStringList& all, const QStringList& chosen) {
+    if (checked(box)) {
+        if (chosen.size() == all.size())
+            return;
+        setChecked(box, false);
+        setColumns(box, chosen, {});
+        return;
+    }
+    const QStringList held = detail(box) ? detail(box)->columns : QStringList();
+    QStringList grant, revoke;
+    for (const QString& column : chosen)
+        if (!held.contains(column))
+            grant << column;
+    for (const QString& column : held)
+        if (!chosen.contains(column))
+            revoke << column;
+    setColumns(box, grant, revoke);
+}
+
 void TfrTable::Select() {
     if (Tag == 1)
         return;

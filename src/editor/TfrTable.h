@@ -79,6 +79,11 @@ public:
     // Grants Update or References (`box`) on the columns `grant` and revokes it on `revoke`, in
     // one change (all or none). Throws Error as setGrantOption does.
     void setColumns(Box box, const QStringList& grant, const QStringList& revoke);
+    // The column chooser's outcome for Update or References: the grantee ends holding the
+    // privilege on exactly the `chosen` columns of `all`. Held on the whole object, it is
+    // revoked (which takes every column grant with it) and granted on the chosen ones, unless
+    // all are chosen (then nothing changes); else only the differences are sent.
+    void chooseColumns(Box box, const QStringList& all, const QStringList& chosen);
 
     void Select();
     void Unselect();

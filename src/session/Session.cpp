@@ -225,6 +225,21 @@ void Session::rereadAll() {
         editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee_);
 }
 
+QStringList Session::columnsOf(int index) {
+    db::Query query(dbMain, trMain);
+    query.setDialect(dialect_);
+    query.sql() << QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS")
+                << QStringLiteral("where RDB$RELATION_NAME = :Relation")
+                << QStringLiteral("order by RDB$FIELD_POSITION");
+    query.addField(QStringLiteral("RDB$FIELD_NAME"), editor::nameFieldWidth(ods_));
+    query.setParam(QStringLiteral("Relation"), rows.at(index).laTableName.caption);
+    QStringList columns;
+    for (query.open(); !query.eof(); query.next())
+        columns << editor::withoutTrailingBlanks(query.field(QStringLiteral("RDB$FIELD_NAME")));
+    query.close();
+    return columns;
+}
+
 QString Session::readCurrentUser() {
     db::Query query(dbMain, trMain);
     query.setDialect(dialect_);

@@ -114,6 +114,8 @@ public:
     // host reads a row again this way after each change of it.
     void rereadRow(int index);
     void rereadAll();
+    // The columns of the table or view of row `index`, in their order. Throws Error.
+    QStringList columnsOf(int index);
     // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.
     QString currentUser() const { return host.currentUser(); }
 

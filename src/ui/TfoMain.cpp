@@ -4,9 +4,11 @@
 #include "core/Layout.h"
 #include "editor/BulkAction.h"
 #include "editor/OwnLogin.h"
+#include "editor/PrivilegeStatement.h"
 #include "editor/SelectionRange.h"
 #include "session/LostWork.h"
 #include "ui/BusyMessage.h"
+#include "ui/ColumnChooser.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/KestrelApplication.h"
@@ -261,10 +263,59 @@ void TfoMain::connectEditor() {
             cbUserChange(cbUser);
     });
     connect(SBox, &RowScrollBox::labelPressed, this, &TfoMain::SelectObject);
+    connect(SBox, &RowScrollBox::boxMenuRequested, this,
+            [this](int index, editor::Box box, QPoint at) {
+                std::unique_ptr<QMenu> menu(boxMenu(index, box));
+                menu->exec(at);
+            });
     connect(buTables, &QToolButton::clicked, this, [this] { buTablesClick(buTables); });
     connect(sbA, &QToolButton::clicked, this, [this] { sbAClick(sbA); });
     connect(buSet, &QPushButton::clicked, this, [this] { buSetClick(buSet); });
     connect(buClear, &QPushButton::clicked, this, [this] { buSetClick(buClear); });
+}
+
+QMenu* TfoMain::boxMenu(int index, editor::Box box) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmBox"));
+    editor::TfrTable& row = session_.rows.at(index);
+    const editor::BoxDetail* detail = row.detail(box);
+    QAction* option = menu->addAction(QStringLiteral("С правом передачи"));
+    option->setObjectName(QStringLiteral("miGrantOption"));
+    option->setCheckable(true);
+    const bool held = row.checked(box) && detail && detail->grantOption;
+    option->setChecked(held);
+    connect(option, &QAction::triggered, this, [this, index, box, held] {
+        try {
+            session_.rows.at(index).setGrantOption(box, !held);
+        } catch (const std::exception& error) {
+            KestrelApplication::showException(error);
+        }
+    });
+    if (row.Kind == editor::ObjectKind::TableOrView &&
+        (box == editor::Box::U || box == editor::Box::R)) {
+        QAction* columns = menu->addAction(QStringLiteral("Столбцы..."));
+        columns->setObjectName(QStringLiteral("miColumns"));
+        connect(columns, &QAction::triggered, this, [this, index, box] {
+            try {
+                chooseColumns(index, box);
+            } catch (const std::exception& error) {
+                KestrelApplication::showException(error);
+            }
+        });
+    }
+    return menu;
+}
+
+void TfoMain::chooseColumns(int index, editor::Box box) {
+    editor::TfrTable& row = session_.rows.at(index);
+    const QStringList all = session_.columnsOf(index);
+    const editor::BoxDetail* detail = row.detail(box);
+    const QStringList held = row.checked(box) ? all : detail ? detail->columns : QStringList();
+    ColumnChooser chooser(editor::RowLayout::caption(box) + QStringLiteral(": ") +
+                              editor::withoutTrailingBlanks(row.laTableName.caption),
+                          all, held, this);
+    if (chooser.exec() == QDialog::Accepted)
+        row.chooseColumns(box, all, chooser.chosen());
 }
 
 void TfoMain::cbUserChange(QObject*) {

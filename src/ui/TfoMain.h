@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QList>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -142,6 +143,14 @@ public:
     // the statements) and, on Yes, sends them in a new transaction of their own; a failure of
     // that is shown in the error box. Never throws.
     void offerToResend(const std::exception& failure);
+
+    // The context menu of box `box` of row `index` (not owned; the caller deletes it):
+    // "С правом передачи" (checkable: ticked when the box is held with the grant option; grants
+    // it with the option, or takes the option back), and for Update and References of a table
+    // or view "Столбцы..." (the column chooser). SBox opens it on a right click or the menu key.
+    QMenu* boxMenu(int index, editor::Box box);
+    // The column chooser of a box, shown modally; OK sends the change (TfrTable::chooseColumns).
+    void chooseColumns(int index, editor::Box box);
 
     // RowView: the text of cbUser; the hourglass cursor; SBox repaints a changed row.
     QString userText() const override;

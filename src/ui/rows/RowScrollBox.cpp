@@ -2,6 +2,7 @@
 
 #include "ui/rows/RowGeometry.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -177,12 +178,31 @@ void RowScrollBox::paintRow(QPainter& painter, int index) {
         painter.fillRect(rect, background);
         QStyleOptionButton boxOption = option;
         boxOption.rect = indicatorRect(rect);
-        boxOption.state |= row.checked(box) ? QStyle::State_On : QStyle::State_Off;
+        const editor::BoxDetail* detail = rows_->detail(index, box);
+        const bool checked = row.checked(box);
+        const bool partial = !checked && detail && !detail->columns.isEmpty();
+        const bool inherited = !checked && !partial && detail && !detail->sources.isEmpty();
+        boxOption.state |= checked     ? QStyle::State_On
+                           : partial   ? QStyle::State_NoChange
+                           : inherited ? QStyle::State_On
+                                       : QStyle::State_Off;
+        if (inherited) { // a grey tick: the right comes from PUBLIC or a role
+            boxOption.state &= ~QStyle::State_Enabled;
+            boxOption.palette.setCurrentColorGroup(QPalette::Disabled);
+        }
         if (hasFocus() && focus_ == BoxFocus{index, box})
             boxOption.state |= QStyle::State_HasFocus;
         if (downBox() == BoxFocus{index, box})
             boxOption.state |= QStyle::State_Sunken;
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &boxOption, &painter, this);
+        if (checked && detail && detail->grantOption) { // a corner mark: with the grant option
+            const QRect tick = boxOption.rect;
+            const QPoint corner = tick.topRight() + QPoint(1, 0);
+            const QPoint mark[] = {corner, corner + QPoint(-5, 0), corner + QPoint(0, 5)};
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xc0, 0x40, 0x00));
+            painter.drawPolygon(mark, 3);
+        }
     }
     if (hasFocus() && focus_.index == index && row.visible(focus_.box)) {
         QStyleOptionFocusRect focusOption;
@@ -355,6 +375,20 @@ void RowScrollBox::keyReleaseEvent(QKeyEvent* event) {
     }
 }
 
+void RowScrollBox::contextMenuEvent(QContextMenuEvent* event) {
+    if (!rows_)
+        return;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const RowGeometry::Hit hit =
+            RowGeometry::hitTest(*rows_, event->pos() + QPoint(0, scrollTop()));
+        if (hit.part == RowGeometry::Part::Box)
+            emit boxMenuRequested(hit.index, hit.box, event->globalPos());
+    } else if (focus_.valid()) {
+        emit boxMenuRequested(focus_.index, focus_.box,
+                              viewport()->mapToGlobal(boxRect(focus_.index, focus_.box).center()));
+    }
+}
+
 void RowScrollBox::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     // A press gives the focus to the box pressed, if any; the keyboard to a box in view.
@@ -389,9 +423,12 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
         const RowGeometry::Hit hit =
             RowGeometry::hitTest(*rows_, help->pos() + QPoint(0, scrollTop()));
         if (hit.part == RowGeometry::Part::Box) {
+            const editor::TfrTable& row = rows_->at(hit.index);
             QToolTip::showText(help->globalPos(),
-                               editor::boxHint(rows_->at(hit.index).Kind, hit.box), viewport(),
-                               boxRect(hit.index, hit.box));
+                               editor::boxDetailHint(row.Kind, hit.box,
+                                                     rows_->detail(hit.index, hit.box),
+                                                     row.checked(hit.box)),
+                               viewport(), boxRect(hit.index, hit.box));
         } else {
             QToolTip::hideText();
             event->ignore();

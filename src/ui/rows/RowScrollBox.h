@@ -79,6 +79,9 @@ signals:
     // or Home, End, PageUp or PageDown with Shift having moved the focus to row `index` (the
     // modifiers are then Shift alone).
     void labelPressed(int index, Qt::KeyboardModifiers modifiers);
+    // The context menu of a shown box is asked for: by the right mouse button on it, or from
+    // the keyboard (the menu key, Shift+F10) on the focused box; `at` in global coordinates.
+    void boxMenuRequested(int index, editor::Box box, QPoint at);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -92,6 +95,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool viewportEvent(QEvent* event) override;
 

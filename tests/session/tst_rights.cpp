@@ -1,0 +1,269 @@
+// The whole truth of a grantee's rights through the session and its rows, against the private
+// server: every change read back, grantors, the grant option, column-only grants, and rights
+// through PUBLIC and roles. After each action the rows are compared with what
+// RDB$USER_PRIVILEGES holds, read in the same transaction and, after a commit, through a second
+// connection.
+#include "RecordingView.h"
+#include "core/Error.h"
+#include "db/Query.h"
+#include "editor/ObjectKind.h"
+#include "session/Session.h"
+#include "settings/RegistryStore.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "support/TestText.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrel;
+using editor::Box;
+using editor::ObjectKind;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+// The direct whole-object privileges of `grantee` on the rows' objects, as the server's records
+// say, one "OBJECT:LETTERS" a row, from `select` (the grantee's records: object, letter).
+QStringList held(const QStringList& records) {
+    QMap<QString, QString> letters;
+    for (const QString& record : records) {
+        const QString object = record.section(':', 0, 0);
+        const QString letter = record.section(':', 1, 1);
+        if (!letters[object].contains(letter))
+            letters[object] += letter;
+    }
+    QStringList result;
+    for (auto it = letters.cbegin(); it != letters.cend(); ++it) {
+        QString sorted;
+        for (QChar c : QStringLiteral("SUIDRX"))
+            if (it.value().contains(c))
+                sorted += c;
+        result << it.key() + ":" + sorted;
+    }
+    return result;
+}
+
+const char* const recordsSql =
+    "select trim(RDB$RELATION_NAME) || ':' || iif(RDB$PRIVILEGE in ('X', 'G'), 'X', "
+    "trim(RDB$PRIVILEGE)) from RDB$USER_PRIVILEGES where RDB$USER = '%1' and RDB$FIELD_NAME "
+    "is null and RDB$OBJECT_TYPE in (0, 5, 7, 14, 15, 18)";
+
+} // namespace
+
+class TestRights : public QObject {
+    Q_OBJECT
+    test::TestServer server;
+    QString security;
+    const QString prefix = QStringLiteral("KRT%1_").arg(QCoreApplication::applicationPid());
+    const QString boris = prefix + QStringLiteral("BORIS");
+    const QString clerk = prefix + QStringLiteral("CLERK");
+    QString usersDb;
+
+    struct Connected {
+        session::Session session;
+        QTemporaryDir settings;
+        settings::RegistryStore store{settings.path()};
+        test::RecordingView view{session};
+
+        editor::TfrTable& row(const QString& name) {
+            for (int i = 0; i < session.rows.count(); ++i)
+                if (session.rows.at(i).laTableName.caption.trimmed() == name)
+                    return session.rows.at(i);
+            throw Error(QStringLiteral("no row for ") + name);
+        }
+        void choose(const QString& user) {
+            view.user = user;
+            session.readPrivileges(user);
+        }
+        // The rows' ticked boxes, "OBJECT:LETTERS" a row that has any.
+        QStringList ticked() const {
+            QStringList result;
+            for (int i = 0; i < session.rows.count(); ++i) {
+                const editor::TfrTable& r = session.rows.at(i);
+                QString letters;
+                const std::pair<Box, char> boxes[] = {{Box::S, 'S'}, {Box::U, 'U'}, {Box::I, 'I'},
+                                                      {Box::D, 'D'}, {Box::R, 'R'}, {Box::X, 'X'}};
+                for (const auto& [box, letter] : boxes)
+                    if (r.visible(box) && r.checked(box))
+                        letters += QLatin1Char(letter);
+                if (!letters.isEmpty())
+                    result << r.laTableName.caption.trimmed() + ":" + letters;
+            }
+            result.sort();
+            return result;
+        }
+        // What the server holds for `grantee`, read in the session's own transaction.
+        QStringList heldNow(const QString& grantee) {
+            db::Query query(session.dbMain, session.trMain);
+            query.sql() << QString::fromLatin1(recordsSql).arg(grantee);
+            query.addField(QStringLiteral("CONCATENATION"), 80);
+            QStringList records;
+            for (query.open(); !query.eof(); query.next())
+                records << query.field(QStringLiteral("CONCATENATION"));
+            query.close();
+            return held(records);
+        }
+    };
+
+    // Connected as `login`, the rows read for `user`; the users from the security database, or
+    // with `fromServer` from the working database itself (a plain login may not read the
+    // security database's USERS table).
+    std::unique_ptr<Connected> connect(const QString& path, const QString& login,
+                                       const QString& password, const QString& user,
+                                       bool fromServer = false) {
+        auto c = std::make_unique<Connected>();
+        c->view.chosen = user;
+        c->session.connect({fromServer ? QString() : security, path, login, password}, c->store,
+                           c->view);
+        return c;
+    }
+
+    // The rows agree with the server now and, after a commit, through another connection.
+    void agree(Connected& c, const QString& path, const QString& grantee) {
+        QCOMPARE(c.ticked(), c.heldNow(grantee));
+        c.session.trMain.commit();
+        c.session.trMain.setActive(true);
+        QCOMPARE(c.ticked(),
+                 held(fx::readColumn(server, path, QString::fromLatin1(recordsSql).arg(grantee))));
+    }
+
+    QString database(const QStringList& sql) {
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("rights")));
+        fx::createWorkingDatabase(server, path, 1);
+        fx::runSql(server, path, sql);
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"CARL", "DORA"});
+        usersDb = database({"create user " + boris + " password 'boris1'",
+                            "create user " + clerk + " password 'clerk1'"});
+    }
+    void cleanupTestCase() {
+        if (!usersDb.isEmpty())
+            fx::runSql(server, usersDb, {"drop user " + boris, "drop user " + clerk});
+    }
+
+    // SELECT on ORDERS held twice by CARL, from SYSDBA and from BORIS: the hint names both;
+    // unticked as SYSDBA it is gone from both.
+    void twoGrantorsUntickedByTheAdministrator() {
+        const QString path = database({"grant select on ORDERS to CARL",
+                                       "grant select on ORDERS to " + boris + " with grant option",
+                                       "grant select on ORDERS to CARL granted by " + boris});
+        auto c = connect(path, server.user(), server.password(), QStringLiteral("CARL"));
+        editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
+        QVERIFY(orders.checked(Box::S));
+        QVERIFY(orders.detail(Box::S));
+        QCOMPARE(orders.detail(Box::S)->grantors, (QStringList{"SYSDBA", boris}));
+        QVERIFY(editor::boxDetailHint(orders.Kind, Box::S, orders.detail(Box::S), true)
+                    .contains("Предоставил: SYSDBA, " + boris));
+        orders.click(Box::S);
+        QVERIFY(!orders.checked(Box::S));
+        agree(*c, path, QStringLiteral("CARL"));
+        QCOMPARE(fx::privilegesOf(server, path, "CARL"), QSet<QString>());
+    }
+
+    // The same unticked by a login that may not take back BORIS's grant: refused, and the box
+    // stays as the server holds it.
+    void twoGrantorsUntickedByAPlainLogin() {
+        const QString path = database({"grant select on ORDERS to " + boris + " with grant option",
+                                       "grant select on ORDERS to CARL granted by " + boris});
+        auto c = connect(path, clerk, QStringLiteral("clerk1"), QStringLiteral("CARL"), true);
+        editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
+        QVERIFY(orders.checked(Box::S));
+        const QString message = test::errorOf([&] { orders.click(Box::S); });
+        QVERIFY2(!message.isEmpty(), "the revoke was not refused");
+        QVERIFY(orders.checked(Box::S));
+        agree(*c, path, QStringLiteral("CARL"));
+        QCOMPARE(fx::privilegesOf(server, path, "CARL"), QSet<QString>{"ORDERS:S"});
+    }
+
+    // The grant option on and off, the privilege kept; a box without the privilege granted
+    // with the option at once.
+    void grantOptionOnAndOff() {
+        const QString path = database({"grant update on ORDERS to CARL"});
+        auto c = connect(path, server.user(), server.password(), QStringLiteral("CARL"));
+        editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
+        QVERIFY(!orders.detail(Box::U)->grantOption);
+        orders.setGrantOption(Box::U, true);
+        QVERIFY(orders.checked(Box::U));
+        QVERIFY(orders.detail(Box::U)->grantOption);
+        QVERIFY(editor::boxDetailHint(orders.Kind, Box::U, orders.detail(Box::U), true)
+                    .contains("с правом передачи"));
+        agree(*c, path, QStringLiteral("CARL"));
+        QCOMPARE(fx::readColumn(server, path,
+                                "select RDB$GRANT_OPTION from RDB$USER_PRIVILEGES where "
+                                "RDB$USER = 'CARL' and RDB$PRIVILEGE = 'U'"),
+                 QStringList{"1"});
+        orders.setGrantOption(Box::U, false);
+        QVERIFY(orders.checked(Box::U));
+        QVERIFY(!orders.detail(Box::U)->grantOption);
+        agree(*c, path, QStringLiteral("CARL"));
+
+        editor::TfrTable& product = c->row(QStringLiteral("PRODUCT"));
+        product.setGrantOption(Box::S, true);
+        QVERIFY(product.checked(Box::S));
+        QVERIFY(product.detail(Box::S)->grantOption);
+        agree(*c, path, QStringLiteral("CARL"));
+    }
+
+    // UPDATE on some columns only: partly checked (not ticked, its columns told); the column
+    // chooser grants one more and revokes one; a click grants the whole table.
+    void columnGrants() {
+        const QString path =
+            database({"create table ACCOUNT (ID integer, NAME varchar(10), NOTE varchar(10))",
+                      "grant update (NAME) on ACCOUNT to CARL"});
+        auto c = connect(path, server.user(), server.password(), QStringLiteral("CARL"));
+        const int index = c->row(QStringLiteral("ACCOUNT")).index();
+        editor::TfrTable& account = c->session.rows.at(index);
+        QVERIFY(!account.checked(Box::U));
+        QCOMPARE(account.detail(Box::U)->columns, QStringList{"NAME"});
+        QVERIFY(editor::boxDetailHint(account.Kind, Box::U, account.detail(Box::U), false)
+                    .contains("Только столбцы: NAME"));
+        const QStringList all = c->session.columnsOf(index);
+        QCOMPARE(all, (QStringList{"ID", "NAME", "NOTE"}));
+        account.chooseColumns(Box::U, all, {"ID", "NOTE"});
+        QCOMPARE(account.detail(Box::U)->columns, (QStringList{"ID", "NOTE"}));
+        c->session.trMain.commit();
+        c->session.trMain.setActive(true);
+        QStringList columns = fx::readColumn(server, path,
+                                             "select trim(RDB$FIELD_NAME) from RDB$USER_PRIVILEGES "
+                                             "where RDB$USER = 'CARL' and RDB$PRIVILEGE = 'U'");
+        columns.sort();
+        QCOMPARE(columns, (QStringList{"ID", "NOTE"}));
+
+        account.click(Box::U); // a partly checked box: the whole table
+        QVERIFY(account.checked(Box::U));
+        agree(*c, path, QStringLiteral("CARL"));
+    }
+
+    // A right through PUBLIC and one through a role: not ticked, told as such; a click grants
+    // the direct right, and the box is then ticked.
+    void rightsThroughPublicAndRoles() {
+        const QString path =
+            database({"create role R_SALES", "grant R_SALES to CARL",
+                      "grant select on PRODUCT to PUBLIC", "grant insert on ORDERS to R_SALES"});
+        auto c = connect(path, server.user(), server.password(), QStringLiteral("CARL"));
+        editor::TfrTable& product = c->row(QStringLiteral("PRODUCT"));
+        editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
+        QVERIFY(!product.checked(Box::S));
+        QCOMPARE(product.detail(Box::S)->sources, QStringList{"PUBLIC"});
+        QVERIFY(!orders.checked(Box::I));
+        QCOMPARE(orders.detail(Box::I)->sources, QStringList{"R_SALES"});
+        QVERIFY(editor::boxDetailHint(orders.Kind, Box::I, orders.detail(Box::I), false)
+                    .contains("Через роль R_SALES"));
+        orders.click(Box::I);
+        QVERIFY(orders.checked(Box::I));
+        agree(*c, path, QStringLiteral("CARL"));
+        QCOMPARE(fx::privilegesOf(server, path, "CARL"), (QSet<QString>{"R_SALES:M", "ORDERS:I"}));
+        QCOMPARE(fx::privilegesOf(server, path, "R_SALES"), QSet<QString>{"ORDERS:I"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRights)
+#include "tst_rights.moc"
