@@ -1,5 +1,7 @@
 #include "editor/RowList.h"
 
+#include <QSet>
+
 namespace kestrel::editor {
 
 TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
@@ -46,19 +48,30 @@ const BoxDetail* RowList::detail(int index, Box box) const {
 }
 
 void RowList::setDetail(int index, Box box, const BoxDetail& detail) {
-    if (detail.empty())
-        details_.remove(detailKey(index, box));
-    else
+    if (detail.empty()) {
+        if (details_.remove(detailKey(index, box)) == 0)
+            return;
+    } else {
         details_.insert(detailKey(index, box), detail);
+    }
+    host_.rowChanged(index);
 }
 
 void RowList::clearDetails(int index) {
+    bool removed = false;
     for (int box = 0; box < BoxCount; ++box)
-        details_.remove(detailKey(index, Box(box)));
+        removed |= details_.remove(detailKey(index, Box(box))) > 0;
+    if (removed)
+        host_.rowChanged(index);
 }
 
 void RowList::clearDetails() {
+    QSet<int> changed;
+    for (auto it = details_.cbegin(); it != details_.cend(); ++it)
+        changed.insert(int(it.key() / BoxCount));
     details_.clear();
+    for (int index : changed)
+        host_.rowChanged(index);
 }
 
 TfrTable* RowList::findLast(ObjectKind kind, const QString& caption) const {

@@ -45,7 +45,8 @@ public:
 
     // What the server holds behind a box beyond its tick (grantors, grant option, column-only
     // grants, rights through PUBLIC or roles), as the last reading left it; nullptr when
-    // nothing. Kept only for the boxes that have some, so rows without cost nothing.
+    // nothing. Kept only for the boxes that have some, so rows without cost nothing. A change
+    // of a row's details is told to the host (rowChanged), as a change of its boxes is.
     const BoxDetail* detail(int index, Box box) const;
     void setDetail(int index, Box box, const BoxDetail& detail);
     void clearDetails(int index);
