@@ -96,6 +96,37 @@ private slots:
         QVERIFY(!tr.active());
     }
 
+    // A parameter value longer than its column is refused before it reaches the client
+    // library (whose message buffer holds the column's length); the transaction goes on.
+    void tooLongParameterIsRefused_data() {
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("bytes");         // 0: accepted
+        const QString limit = QString(93, 'A'); // RDB$USER: CHAR(31) of up to 3 bytes each
+        for (const bool remote : {true, false}) {
+            const char* mode = remote ? "tcp" : "embedded";
+            QTest::addRow("%s, 93 bytes", mode) << remote << limit << 0;
+            QTest::addRow("%s, 94 bytes", mode) << remote << limit + 'B' << 94;
+            QTest::addRow("%s, 16384 x Ж", mode) << remote << QString(16384, QChar(0x416)) << 32768;
+        }
+    }
+    void tooLongParameterIsRefused() {
+        QFETCH(bool, remote);
+        QFETCH(QString, user);
+        QFETCH(int, bytes);
+        const QString db = workingDb(remote);
+        fixtures::runSql(server, db, {"grant select on CUSTOMER to JOHN"});
+        Working main(db, server.password());
+        const QString expected =
+            bytes ? QStringLiteral("Значение параметра User длиннее допустимого (длина в байтах: "
+                                   "%1, наибольшая: 93). Запрос не выполнен.")
+                        .arg(bytes)
+                  : QStringLiteral("(no error)");
+        QCOMPARE(errorOf([&] { QCOMPARE(main.privileges(user), QSet<QString>()); }), expected);
+        QVERIFY(main.tr.active());
+        QCOMPARE(main.privileges("JOHN"), QSet<QString>{"CUSTOMER:S"});
+    }
+
     void executingNeedsAnActiveTransaction_data() {
         QTest::addColumn<QString>("state");
         QTest::newRow("never started") << "never started";
