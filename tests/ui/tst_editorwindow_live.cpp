@@ -205,9 +205,9 @@ private slots:
             << QStringList{"grant all on CUSTOMER to ANNA", "grant select on ORDERS to ANNA"}
             << QStringList{"CUSTOMER"} << "A" << false << "ORDERS:S"
             << QStringList{"ORDERS:S:SYSDBA"};
-        QTest::newRow("clear A on a table without all: nothing")
+        QTest::newRow("clear A on a table without all: what it holds")
             << QStringList{"grant select, update on ORDERS to ANNA"} << QStringList{"ORDERS"} << "A"
-            << false << "ORDERS:SU" << QStringList{"ORDERS:S:SYSDBA", "ORDERS:U:SYSDBA"};
+            << false << "-" << QStringList{};
         QTest::newRow("set A, X raised: procedures untouched")
             << QStringList{"grant select on PRODUCT to ANNA"} << QStringList{"PRODUCT", "ADD_ORDER"}
             << "AX" << true << "PRODUCT:SUIDRA"
