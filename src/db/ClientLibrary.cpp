@@ -20,6 +20,19 @@ Error notFound(const QString& name) {
                      .arg(name));
 }
 
+// The client library puts its own SIGINT and SIGTERM handlers in place at its first attach,
+// whatever the attach's outcome. This makes that first attach now, with a parameter block the
+// library refuses before it opens anything, so that the library's handlers are in place once it
+// is loaded and the program's own handlers, installed after, replace them for good.
+void settleSignalHandlers(const ClientLibrary::Api& api) {
+    ISC_STATUS status[20] = {};
+    isc_db_handle handle = 0;
+    const char refused[] = {char(0x63)}; // not a parameter-block version
+    api.attachDatabase(status, 0, "", &handle, short(sizeof refused), refused);
+    if (handle)
+        api.detachDatabase(status, &handle);
+}
+
 } // namespace
 
 QString ClientLibrary::libraryName() {
@@ -57,6 +70,7 @@ std::shared_ptr<const ClientLibrary> ClientLibrary::acquire() {
         dlclose(handle);
         throw notFound(name);
     }
+    settleSignalHandlers(api);
     loaded.reset(new ClientLibrary(handle, api));
     return loaded;
 }
