@@ -174,7 +174,10 @@ void TestConnectionSettings::noRightsGiveDefaultsAndFailTheFirstWrite() {
                                            Untouched, Untouched});
 
     QCOMPARE(errorOf([&] { saveConnectionSettings(store, fieldsOf("s", "d", "JOHN")); }),
-             QString("Failed to create key Software\\Quillon\\Kestrel"));
+             QString("Failed to create key Software\\Quillon\\Kestrel\nПапку настроек %1 нельзя "
+                     "создать: на месте папки %2 стоит файл.\nОсвободите этот путь или задайте "
+                     "другую папку переменной XDG_CONFIG_HOME.")
+                 .arg(store.folder(), blockedPath));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{blocked.section('/', 0, 0)});
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -195,7 +198,10 @@ void TestConnectionSettings::failingWriteEndsSaving() {
         FileSizeLimit limit(64 * 1024);
         error = errorOf([&] { saveConnectionSettings(store, fieldsOf("s2", hugePath, "ANN")); });
     }
-    QCOMPARE(error, QString("Failed to set data for 'DBPath'"));
+    QVERIFY2(error.startsWith(QString("Failed to set data for 'DBPath'\nФайл настроек %1 не "
+                                      "записан: ")
+                                  .arg(store.filePath())),
+             qPrintable(error));
 
     ConnectionFields loaded;
     loadConnectionSettings(store, loaded);

@@ -208,9 +208,10 @@ private slots:
     void failures_data() {
         QTest::addColumn<QString>("isc4");
         QTest::addColumn<QString>("db");
-        QTest::addColumn<QString>("password"); // "=" stands for the server's password
-        QTest::addColumn<bool>("breakSettings");
-        QTest::addColumn<QString>("message"); // what the error box starts with
+        QTest::addColumn<QString>("password");      // "=" stands for the server's password
+        QTest::addColumn<QString>("breakSettings"); // "blocked", "damaged" or ""
+        QTest::addColumn<QString>("message"); // what the error box starts with; %1: the config
+                                              // folder
         QTest::addColumn<bool>("isc4Connected");
         QTest::addColumn<bool>("mainConnected");
         QTest::addColumn<QStringList>("users");
@@ -219,37 +220,58 @@ private slots:
         const QStringList all = {"JOHN", "none", "SYSDBA"};
         const QStringList none = {"none"};
         const QString login = "Your user name and password are not defined";
-        QTest::newRow("wrong password")
-            << "sec"
-            << "work"
-            << "wrong" << false << login << false << false << none << "SYSDBA" << 0;
+        QTest::newRow("wrong password") << "sec"
+                                        << "work"
+                                        << "wrong"
+                                        << "" << login << false << false << none << "SYSDBA" << 0;
         QTest::newRow("password of blanks")
             << "sec"
             << "work"
-            << "   " << false << login << false << false << none << "SYSDBA" << 0;
-        QTest::newRow("no security file")
-            << "missing"
-            << "work"
-            << "=" << false << "I/O error" << false << false << none << "SYSDBA" << 0;
+            << "   "
+            << "" << login << false << false << none << "SYSDBA" << 0;
+        QTest::newRow("no security file") << "missing"
+                                          << "work"
+                                          << "="
+                                          << ""
+                                          << "I/O error" << false << false << none << "SYSDBA" << 0;
         QTest::newRow("no USERS table")
             << "nousers"
             << "work"
-            << "=" << false << "Dynamic SQL Error" << true << false << none << "SYSDBA" << 0;
-        QTest::newRow("no working file")
-            << "sec"
-            << "missing"
-            << "=" << false << "I/O error" << false << false << all << "JOHN" << 0;
-        QTest::newRow("settings cannot be written")
+            << "="
+            << ""
+            << "Dynamic SQL Error" << true << false << none << "SYSDBA" << 0;
+        QTest::newRow("no working file") << "sec"
+                                         << "missing"
+                                         << "="
+                                         << ""
+                                         << "I/O error" << false << false << all << "JOHN" << 0;
+        const QString cannotCreate = "Failed to create key Software\\Quillon\\Kestrel\n";
+        QTest::newRow("settings folder cannot be made")
             << "sec"
             << "work"
-            << "=" << true << "Failed to create key Software\\Quillon\\Kestrel" << false << true
-            << all << "JOHN" << 6;
+            << "="
+            << "blocked"
+            << cannotCreate +
+                   "Папку настроек %1/Quillon/Kestrel нельзя создать: на месте папки %1/Quillon "
+                   "стоит файл.\nОсвободите этот путь или задайте другую папку переменной "
+                   "XDG_CONFIG_HOME."
+            << false << true << all << "JOHN" << 6;
+        QTest::newRow("settings file damaged")
+            << "sec"
+            << "work"
+            << "="
+            << "damaged"
+            << cannotCreate +
+                   "Файл настроек %1/Quillon/Kestrel/settings.json: это не JSON (illegal value, "
+                   "байт 1).\nИсправьте этот файл или удалите его: Kestrel начнёт с пустыми "
+                   "настройками."
+            << false << true << all << "JOHN" << 6;
     }
     void failures() {
         QFETCH(QString, isc4);
         QFETCH(QString, db);
         QFETCH(QString, password);
-        QFETCH(bool, breakSettings);
+        QFETCH(QString, breakSettings);
         QFETCH(QString, message);
         QFETCH(bool, isc4Connected);
         QFETCH(bool, mainConnected);
@@ -274,11 +296,16 @@ private slots:
             w.cbUser->setEditText(QStringLiteral("SYSDBA"));
         }
         w.sbD->setChecked(true);
-        if (breakSettings) {
+        if (breakSettings == "blocked") {
             QVERIFY(QDir(s.config.path() + "/Quillon").removeRecursively());
             QFile blocker(s.config.path() + "/Quillon");
             QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (breakSettings == "damaged") {
+            QFile damaged(s.settingsFolder() + "/settings.json");
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("not JSON");
         }
+        message = message.arg(s.config.path());
 
         s.type(path(isc4), path(db), server.user(), password == "=" ? server.password() : password);
         s.dialog->setResult(0);
@@ -290,7 +317,8 @@ private slots:
 
         QCOMPARE(textChanges.count() + editChanges.count() + indexChanges.count(), 0);
         QCOMPARE(catcher.boxes().size(), 1);
-        QVERIFY2(catcher.texts()[0].startsWith(message), qPrintable(catcher.texts()[0]));
+        QVERIFY2(catcher.texts()[0].startsWith(message),
+                 qPrintable(catcher.texts()[0] + "\n---\n" + message));
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Error"));
         QCOMPARE(s.dialog->result(), 0);
         QVERIFY(!foMessage);
@@ -308,11 +336,15 @@ private slots:
             QVERIFY(w.rows.at(0).checked(Box::U));
         QCOMPARE(s.dialog->cbISC4Path->currentText(), path(isc4)); // the fields as typed
         QCOMPARE(s.dialog->cbDBPath->currentText(), path(db));
-        if (breakSettings)
+        if (breakSettings == "blocked") {
             QCOMPARE(QFileInfo(s.config.path() + "/Quillon").size(), 0);
-
-        if (breakSettings)
             QVERIFY(QFile::remove(s.config.path() + "/Quillon"));
+        } else if (breakSettings == "damaged") {
+            QFile damaged(s.settingsFolder() + "/settings.json");
+            QVERIFY(damaged.open(QIODevice::ReadOnly));
+            QCOMPARE(damaged.readAll(), QByteArray("not JSON")); // not written over
+            QVERIFY(damaged.remove());
+        }
         connectOk(s, security, work);
         QCOMPARE(w.rows.count(), 6);
         QVERIFY(!w.dbISC4.connected());
