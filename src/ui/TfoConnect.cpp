@@ -7,6 +7,7 @@
 #include "ui/BusyMessage.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
+#include "ui/Guarded.h"
 #include "ui/KestrelApplication.h"
 #include "ui/MainFont.h"
 #include "ui/MessageDlg.h"
@@ -157,13 +158,13 @@ void TfoConnect::createControls() {
     QWidget::setTabOrder(edPassword, buOK);
     QWidget::setTabOrder(buOK, buCancel);
 
-    connect(buOK, &QPushButton::clicked, this, [this] { buOKClick(buOK); });
+    connect(buOK, &QPushButton::clicked, this, guarded([this] { buOKClick(buOK); }));
     connect(buCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(1000);
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
+    connect(Timer, &QTimer::timeout, this, guarded([this] { TimerTimer(Timer); }));
 }
 
 void TfoConnect::FormCreate(QObject* Sender) {

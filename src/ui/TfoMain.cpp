@@ -8,6 +8,7 @@
 #include "ui/BusyMessage.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
+#include "ui/Guarded.h"
 #include "ui/KestrelApplication.h"
 #include "ui/MainFont.h"
 #include "ui/MessageDlg.h"
@@ -197,9 +198,9 @@ void TfoMain::createControls() {
                               QStringLiteral(":/kestrel/exit-disabled.xpm")));
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
 
-    connect(buConnect, &QPushButton::clicked, this, [this] { buConnectClick(buConnect); });
-    connect(buInfo, &QPushButton::clicked, this, [this] { buInfoClick(buInfo); });
-    connect(buExit, &QPushButton::clicked, this, [this] { buExitClick(buExit); });
+    connect(buConnect, &QPushButton::clicked, this, guarded([this] { buConnectClick(buConnect); }));
+    connect(buInfo, &QPushButton::clicked, this, guarded([this] { buInfoClick(buInfo); }));
+    connect(buExit, &QPushButton::clicked, this, guarded([this] { buExitClick(buExit); }));
 
     // Panel1 before paButtons; SBox, Panel2 (buClear, buSet), Panel3 (cbUser); then the
     // button column.
@@ -215,7 +216,7 @@ void TfoMain::createControls() {
     Timer->setInterval(300);
     Timer->setSingleShot(true);
     Timer->setTimerType(Qt::PreciseTimer); // never early: at least 300 ms
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
+    connect(Timer, &QTimer::timeout, this, guarded([this] { TimerTimer(Timer); }));
 }
 
 void TfoMain::FormCreate(QObject* Sender) {
@@ -268,19 +269,21 @@ void TfoMain::connectEditor() {
     // into the text while the user has typed only its first letters, so cbUser has none.
     cbUser->setCompleter(nullptr);
     connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, [this] { userEdited_ = true; });
-    connect(cbUser->lineEdit(), &QLineEdit::textChanged, this, [this] {
-        if (std::exchange(userEdited_, false))
-            cbUserChange(cbUser);
-    });
-    connect(cbUser, &QComboBox::activated, this, [this] {
-        if (readUser_ != cbUser->currentText())
-            cbUserChange(cbUser);
-    });
-    connect(SBox, &RowScrollBox::labelPressed, this, &TfoMain::SelectObject);
-    connect(buTables, &QToolButton::clicked, this, [this] { buTablesClick(buTables); });
-    connect(sbA, &QToolButton::clicked, this, [this] { sbAClick(sbA); });
-    connect(buSet, &QPushButton::clicked, this, [this] { buSetClick(buSet); });
-    connect(buClear, &QPushButton::clicked, this, [this] { buSetClick(buClear); });
+    connect(cbUser->lineEdit(), &QLineEdit::textChanged, this, guarded([this] {
+                if (std::exchange(userEdited_, false))
+                    cbUserChange(cbUser);
+            }));
+    connect(cbUser, &QComboBox::activated, this, guarded([this] {
+                if (readUser_ != cbUser->currentText())
+                    cbUserChange(cbUser);
+            }));
+    connect(SBox, &RowScrollBox::labelPressed, this,
+            guarded([this](int index, Qt::KeyboardModifiers keys) { SelectObject(index, keys); }));
+    SBox->setFailureHandler(&KestrelApplication::showException);
+    connect(buTables, &QToolButton::clicked, this, guarded([this] { buTablesClick(buTables); }));
+    connect(sbA, &QToolButton::clicked, this, guarded([this] { sbAClick(sbA); }));
+    connect(buSet, &QPushButton::clicked, this, guarded([this] { buSetClick(buSet); }));
+    connect(buClear, &QPushButton::clicked, this, guarded([this] { buSetClick(buClear); }));
 }
 
 void TfoMain::cbUserChange(QObject* Sender) {
