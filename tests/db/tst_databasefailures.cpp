@@ -228,7 +228,14 @@ private slots:
                              "to use this functionality";
         QTest::newRow("no such file")
             << "/nonexistent/libfbclient.so.2" << text.arg("/nonexistent/libfbclient.so.2");
-        QTest::newRow("not a client library") << "libm.so.6" << text.arg("libm.so.6");
+        const QString unusable =
+            "Библиотеку %1 нельзя использовать как клиентскую библиотеку Firebird: %2";
+        QTest::newRow("a library, not a client library")
+            << "libm.so.6" << unusable.arg("libm.so.6", "в ней нет функции isc_attach_database");
+        QTest::newRow("a file, not a library")
+            << QFINDTESTDATA("tst_databasefailures.cpp")
+            << unusable.arg(QFINDTESTDATA("tst_databasefailures.cpp"),
+                            QFINDTESTDATA("tst_databasefailures.cpp") + ": invalid ELF header");
         QTest::newRow("default name") << ""
                                       << "loaded";
     }
