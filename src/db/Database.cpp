@@ -7,6 +7,7 @@
 #include "db/StatusVector.h"
 #include "db/TransactionImpl.h"
 
+#include <QElapsedTimer>
 #include <optional>
 
 namespace kestrel::db {
@@ -22,8 +23,17 @@ void Database::Impl::connect() {
     const ParameterBlock dpb(params);
     const QByteArray path = name.toUtf8();
     isc_db_handle attached = 0;
-    StatusVector(*library).check(api().attachDatabase, 0, path.constData(), &attached,
-                                 short(dpb.bytes().size()), dpb.bytes().constData());
+    StatusVector status(*library);
+    QElapsedTimer waited;
+    waited.start();
+    if (!status.attempt(api().attachDatabase, 0, path.constData(), &attached,
+                        short(dpb.bytes().size()), dpb.bytes().constData())) {
+        QString message = status.message();
+        // The client library's text for a server that did not answer in time does not say so.
+        if (dpb.connectTimeout() > 0 && waited.elapsed() >= dpb.connectTimeout() * 1000 - 100)
+            message += QStringLiteral("\r\nСервер не ответил за %1 с.").arg(dpb.connectTimeout());
+        throw Error(message);
+    }
     handle = attached;
 }
 

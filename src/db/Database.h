@@ -32,8 +32,10 @@ public:
     QString databaseName() const;
     void setDatabaseName(const QString& name);
 
-    // Lines "user_name=..." and "password=..."; only these two are sent in the parameter
-    // block (no character set).
+    // Lines "user_name=...", "password=..." and "connect_timeout=<seconds>"; only these are
+    // sent in the parameter block (no character set). With a time-out, an attach that fails
+    // after waiting that long for the server ends its message with the line "Сервер не ответил
+    // за <seconds> с.".
     QStringList& params();
     const QStringList& params() const;
 

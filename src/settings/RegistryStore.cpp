@@ -226,6 +226,22 @@ QString RegistryStore::ReadValue(const QString& keyPath, const QString& valueNam
     return text.left(text.indexOf(QChar(0)));
 }
 
+quint32 RegistryStore::ReadInteger(const QString& keyPath, const QString& valueName,
+                                   quint32 defaultValue) const {
+    const std::optional<QJsonArray> values = loadValues(filePath(), keyPath);
+    if (!values)
+        return defaultValue;
+    const qsizetype v = findValue(*values, valueName);
+    if (v < 0)
+        return defaultValue;
+    const QJsonObject value = (*values)[v].toObject();
+    const QJsonValue data = value.value(DataMember);
+    const qint64 number = data.toInteger(-1);
+    if (value.value(TypeMember).toString() != DwordType || number < 0 || number > 0xFFFFFFFF)
+        throw Error(QStringLiteral("Invalid data type for '%1'").arg(valueName));
+    return quint32(number);
+}
+
 void RegistryStore::WriteValue(const QString& keyPath, const QString& valueName,
                                const QString& text) {
     write(keyPath, valueName, StringType, text);

@@ -46,6 +46,12 @@ public:
     QString ReadValue(const QString& keyPath, const QString& valueName,
                       const QString& defaultValue) const;
 
+    // The number of the 32-bit integer (DWORD) value valueName of keyPath; defaultValue when the
+    // key or the value does not exist or the store cannot be read. Throws kestrel::Error
+    // "Invalid data type for '<valueName>'" for a value of any other type.
+    quint32 ReadInteger(const QString& keyPath, const QString& valueName,
+                        quint32 defaultValue) const;
+
     // Writes text as the string value valueName of keyPath, creating the key and all its missing
     // levels. A value of that name in any letter case is rewritten (type and data), keeping its
     // place and spelling; otherwise the value is added at the end of the key.

@@ -79,11 +79,12 @@ private:
 };
 
 void connectDatabase(db::Database& database, const QString& path, const QString& login,
-                     const QString& password) {
+                     const QString& password, quint32 timeout) {
     database.setDatabaseName(path);
     database.params().clear();
     database.params() << QStringLiteral("user_name=") + login
-                      << QStringLiteral("password=") + password;
+                      << QStringLiteral("password=") + password
+                      << QStringLiteral("connect_timeout=") + QString::number(timeout);
     database.setConnected(true);
 }
 
@@ -249,7 +250,8 @@ void TfoConnect::buOKClick(QObject* Sender) {
     try {
         const QString login = cbLogin->currentText();
         const QString password = edPassword->text();
-        connectDatabase(main.dbISC4, cbISC4Path->currentText(), login, password);
+        const quint32 timeout = settings::connectTimeout(*RegIni);
+        connectDatabase(main.dbISC4, cbISC4Path->currentText(), login, password, timeout);
         {
             KeepUserText keep(main.cbUser);
             main.quUsers.open();
@@ -266,7 +268,7 @@ void TfoConnect::buOKClick(QObject* Sender) {
             main.cbUser->setEditText(main.cbUser->itemText(0));
         }
         busy.setText(QStringLiteral("Соединение с рабочей базой..."));
-        connectDatabase(main.dbMain, cbDBPath->currentText(), login, password);
+        connectDatabase(main.dbMain, cbDBPath->currentText(), login, password, timeout);
         main.trMain.setActive(true);
 
         int n = 0;

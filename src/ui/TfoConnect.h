@@ -66,7 +66,8 @@ public:
     // nothing else. Otherwise: empties laDBPath, disables the main window's
     // connection-dependent controls (toggle buttons raised), resets cbUser's list to "none",
     // frees the rows, disconnects dbISC4 and dbMain (committing the previous work), then under
-    // a busy message: reads the user names from the security database, chooses entry 0 of
+    // a busy message (each attach waiting at most settings::connectTimeout of RegIni for the
+    // server): reads the user names from the security database, chooses entry 0 of
     // cbUser, connects to the working database and starts trMain, creates one row per table,
     // view and procedure, aligns the column buttons over the first row, reads the chosen
     // user's privileges, saves the settings, enables the controls and shows the path; then

@@ -1,5 +1,7 @@
 #include "SessionTest.h"
+#include "support/OwnServer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <cstdio>
 
@@ -40,6 +42,33 @@ private slots:
         Database db;
         QCOMPARE(errorOf([&] { attach(db, path, password); }), expected);
         QVERIFY(!db.connected());
+    }
+
+    // A server that hangs (stopped with SIGSTOP: its port still takes the connection) ends the
+    // attach after the time-out of the parameter block, and the message says so.
+    void frozenServerEndsTheAttemptAfterTheTimeOut() {
+        OwnServer own;
+        own.freeze();
+        Database db;
+        db.setDatabaseName(own.host() + ":/any.fdb");
+        db.params() << "user_name=SYSDBA"
+                    << "password=" + own.password() << "connect_timeout=2";
+        QElapsedTimer waited;
+        waited.start();
+        const QString message = errorOf([&] { db.setConnected(true); });
+        const qint64 ms = waited.elapsed();
+        QVERIFY2(message.endsWith("\r\nСервер не ответил за 2 с."), qPrintable(message));
+        QVERIFY2(ms >= 1900 && ms < 10000, qPrintable(QString::number(ms)));
+        QVERIFY(!db.connected());
+    }
+
+    void badTimeOutIsRefused() {
+        Database db;
+        db.setDatabaseName(server.remotePath("any.fdb"));
+        db.params() << "user_name=SYSDBA"
+                    << "password=" + server.password() << "connect_timeout=soon";
+        QCOMPARE(errorOf([&] { db.setConnected(true); }),
+                 "The connect_timeout is not a number of seconds from 1 to 3600: soon");
     }
 
     void operationsNeedAConnection_data() {

@@ -76,6 +76,8 @@ private slots:
     void noRightsGiveDefaultsAndFailTheFirstWrite_data();
     void noRightsGiveDefaultsAndFailTheFirstWrite();
     void failingWriteEndsSaving();
+    void connectTimeoutComesFromTheStore_data();
+    void connectTimeoutComesFromTheStore();
 };
 
 void TestConnectionSettings::firstRunGivesDefaultsAndEmptyLists() {
@@ -207,6 +209,31 @@ void TestConnectionSettings::failingWriteEndsSaving() {
     loadConnectionSettings(store, loaded);
     compareFields(loaded, ConnectionFields{"s2", "d1", "JOHN", {"s1"}, {"d1"}, {"JOHN"}});
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+}
+
+void TestConnectionSettings::connectTimeoutComesFromTheStore_data() {
+    QTest::addColumn<QString>("type"); // "" : no value
+    QTest::addColumn<quint32>("stored");
+    QTest::addColumn<quint32>("expected");
+    QTest::newRow("none") << "" << 0u << 30u;
+    QTest::newRow("5 s") << "REG_DWORD" << 5u << 5u;
+    QTest::newRow("0 s") << "REG_DWORD" << 0u << 30u;
+    QTest::newRow("3601 s") << "REG_DWORD" << 3601u << 30u;
+    QTest::newRow("a string") << "REG_SZ" << 5u << 30u;
+}
+
+void TestConnectionSettings::connectTimeoutComesFromTheStore() {
+    QFETCH(QString, type);
+    QFETCH(quint32, stored);
+    QFETCH(quint32, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    RegistryStore store(dir.path());
+    if (type == "REG_DWORD")
+        store.WriteInteger(RegPath, "ConnectTimeout", stored);
+    else if (type == "REG_SZ")
+        store.WriteValue(RegPath, "ConnectTimeout", QString::number(stored));
+    QCOMPARE(connectTimeout(store), expected);
 }
 
 QTEST_APPLESS_MAIN(TestConnectionSettings)

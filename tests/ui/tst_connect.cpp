@@ -4,12 +4,14 @@
 #include "PaintCounter.h"
 #include "settings/ConnectionSettings.h"
 #include "support/Fixtures.h"
+#include "support/OwnServer.h"
 #include "support/TestServer.h"
 #include "ui/FontColor.h"
 #include "ui/TfoMessage.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -22,6 +24,7 @@ using editor::Box;
 using kestrel::test::BoxCatcher;
 using kestrel::test::ConnectScope;
 using kestrel::test::mainState;
+using kestrel::test::OwnServer;
 using kestrel::test::PaintCounter;
 using kestrel::test::savedFields;
 using kestrel::test::TestServer;
@@ -348,6 +351,29 @@ private slots:
         connectOk(s, security, work);
         QCOMPARE(w.rows.count(), 6);
         QVERIFY(!w.dbISC4.connected());
+    }
+
+    // A server that hangs: the attach gives up after the stored time-out with a message that
+    // says so, and the dialog stays open for another attempt.
+    void frozenServerEndsTheAttempt() {
+        OwnServer own;
+        own.freeze();
+        ConnectScope s;
+        s.dialog->RegIni->WriteInteger(settings::RegPath, QStringLiteral("ConnectTimeout"), 2);
+        s.type(own.host() + ":/security.fdb", own.host() + ":/work.fdb", server.user(),
+               own.password());
+        s.dialog->setResult(0);
+        BoxCatcher catcher;
+        QElapsedTimer waited;
+        waited.start();
+        s.dialog->buOKClick(s.dialog->buOK);
+        const qint64 ms = waited.elapsed();
+        QCOMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("\r\nСервер не ответил за 2 с.")),
+                 qPrintable(catcher.texts()[0]));
+        QVERIFY2(ms >= 1900 && ms < 10000, qPrintable(QString::number(ms)));
+        QCOMPARE(s.dialog->result(), 0);
+        QVERIFY(!s.main->dbISC4.connected());
     }
 
     // A database with procedures only: the buttons follow the first row's hidden table boxes.
