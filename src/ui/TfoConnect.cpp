@@ -16,8 +16,10 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QCoreApplication>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <algorithm>
 #include <memory>
 
 namespace kestrel::ui {
@@ -146,11 +148,12 @@ void TfoConnect::createControls() {
     buCancel = named(new QPushButton(QStringLiteral("Отмена"), this), "buCancel");
     buCancel->setGeometry(187, 212, 75, 25);
     buCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    buCancel->setAutoDefault(false);
+    buCancel->setAutoDefault(true); // while it has the focus, Enter presses it, not buOK
 
     edPassword = named(new QLineEdit(this), "edPassword");
     edPassword->setGeometry(16, 156, 121, 21);
     edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     Label4 = named(caption(this, 16, 140, QStringLiteral("Пароль")), "Label4");
 
     QWidget::setTabOrder(cbISC4Path, cbDBPath);
@@ -178,12 +181,17 @@ void TfoConnect::FormCreate(QObject* Sender) {
 }
 
 void TfoConnect::showEvent(QShowEvent* event) {
-    if (foMain) {
+    // The window system's own show event (a restore from minimised) is no showing.
+    const bool showing = !event->spontaneous();
+    if (showing && foMain) {
         const QRect owner = foMain->frameGeometry();
-        move(owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+        const QPoint centred =
+            owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2);
+        move(std::max(centred.x(), 0), std::max(centred.y(), 0));
     }
     QDialog::showEvent(event);
-    FormShow(this);
+    if (showing)
+        FormShow(this);
 }
 
 void TfoConnect::FormShow(QObject* Sender) {

@@ -37,7 +37,7 @@ public:
     QLabel* Label2;
     QLabel* Label3;
     QPushButton* buOK;     // the default button; does not close the dialog by itself
-    QPushButton* buCancel; // Esc; rejects the dialog
+    QPushButton* buCancel; // Esc, or Enter while it has the focus; rejects the dialog
     QLineEdit* edPassword; // shows "*" for every character
     QLabel* Label4;
 
@@ -89,7 +89,9 @@ public:
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
 protected:
-    // Centres the dialog over the main window and runs FormShow.
+    // At a showing (not at a restore from minimised, which the window system reports as a
+    // spontaneous show event): centres the dialog over the main window (a negative coordinate
+    // becomes 0) and runs FormShow.
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -46,7 +46,7 @@ QPushButton* pushButton(QPushButton* button, int left, int top, int width, int h
                         const QString& caption) {
     button->setGeometry(left, top, width, height);
     button->setText(caption);
-    button->setAutoDefault(false);
+    button->setAutoDefault(true); // while it has the focus, Enter presses it
     return button;
 }
 
