@@ -7,7 +7,7 @@ dir=build
 options=()
 if [ "${1:-}" = --sanitize ]; then
   dir=build-asan
-  options=(-DKESTREL_SANITIZE=ON)
+  options=(-DKESTREL_SANITIZE=ON -DKESTREL_FUZZ=OFF) # the fuzz targets have their own
 fi
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
