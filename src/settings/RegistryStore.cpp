@@ -116,7 +116,7 @@ Root loadRoot(const QString& filePath) {
                        mendOrRemove);
     case FileContents::Problem::Unreadable:
         return damaged(QStringLiteral("файл не читается: %1").arg(file.detail),
-                       QStringLiteral("Дайте себе право читать и записывать этот файл или "
+                       QStringLiteral("Разрешите чтение и запись этого файла (chmod u+rw) или "
                                       "удалите его."));
     }
     if (file.bytes.isEmpty())
@@ -303,7 +303,7 @@ void RegistryStore::write(const QString& keyPath, const QString& valueName, cons
                                 "Закройте другую копию; если её нет, удалите этот файл.")
                      .arg(lockPath)
                      .arg(LockWaitMs / 1000));
-        fail(QStringLiteral("Файл блокировки %1 нельзя создать.\nДайте себе право записи в "
+        fail(QStringLiteral("Файл блокировки %1 нельзя создать.\nРазрешите запись в "
                             "папку %2.")
                  .arg(lockPath, m_folder));
     }
@@ -331,7 +331,7 @@ void RegistryStore::write(const QString& keyPath, const QString& valueName, cons
     const QByteArray bytes = QJsonDocument(root.object).toJson(QJsonDocument::Indented);
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Файл настроек %1 нельзя записать: %2.\nДайте себе право записи в "
+        fail(QStringLiteral("Файл настроек %1 нельзя записать: %2.\nРазрешите запись в "
                             "папку %3.")
                  .arg(filePath(), file.errorString(), m_folder));
     if (file.write(bytes) != bytes.size() || !file.commit())
