@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkStatementNames(user, name);
     } catch (const Error& error) {
         FUZZ_CHECK(!acceptable, error.message());
-        const QString prefix = isPlainIdentifier(user)
-                                   ? QStringLiteral("Недопустимое имя объекта «%1»: ").arg(bare)
-                                   : QStringLiteral("Недопустимое имя пользователя «%1»: ").arg(user);
+        const QString prefix =
+            isPlainIdentifier(user)
+                ? QStringLiteral("Недопустимое имя объекта «%1»: ").arg(bare)
+                : QStringLiteral("Недопустимое имя пользователя «%1»: ").arg(user);
         FUZZ_CHECK(error.message().startsWith(prefix), error.message());
         return 0;
     }

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     value.remove(QChar(0xFEFF)); // a byte-order mark would make the file another encoding
     const QByteArray file = "[Security]\nPassword=" + value.toUtf8() + "\n";
     const QString expected = expectedValue(value);
-    const QString read = profileStringOf(file, QStringLiteral("security"),
-                                         QStringLiteral("PASSWORD"), Default);
+    const QString read =
+        profileStringOf(file, QStringLiteral("security"), QStringLiteral("PASSWORD"), Default);
     FUZZ_CHECK(read == expected, QStringLiteral("read «%1», expected «%2»").arg(read, expected));
     return 0;
 }

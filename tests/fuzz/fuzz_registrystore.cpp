@@ -1,6 +1,6 @@
 // The settings store reading a file it did not write. The input is the whole settings.json.
 // When the store finds the file usable, a write must succeed and read back, and the file must
-// stay usable; when it does not, the write must be refused with the Part's first line followed by
+// stay usable; when it does not, the write must be refused with "Failed to create key" followed by
 // the problem, and must leave the file's bytes exactly as they were.
 #include "FuzzCheck.h"
 #include "core/Error.h"
@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.WriteValue(Key, name, QStringLiteral("text"));
     } catch (const Error& error) {
         FUZZ_CHECK(!problem.isEmpty(), error.message());
-        FUZZ_CHECK(error.message() == QStringLiteral("Failed to create key ") + Key + u'\n' + problem,
+        FUZZ_CHECK(error.message() ==
+                       QStringLiteral("Failed to create key ") + Key + u'\n' + problem,
                    error.message());
         FUZZ_CHECK(contentsOf(path) == input, QStringLiteral("the file was changed"));
         return 0;
