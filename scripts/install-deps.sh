@@ -9,6 +9,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake python3
+  clang libclang-rt-dev
   qt6-base-dev
   libfbclient2 firebird-dev
   firebird3.0-server firebird3.0-server-core firebird3.0-utils

@@ -2,10 +2,11 @@
 
 namespace kestrel {
 
-Error::Error(const QString& message) : std::runtime_error(message.toStdString()) {}
+Error::Error(const QString& message)
+    : std::runtime_error(message.toStdString()), message_(message) {}
 
 QString Error::message() const {
-    return QString::fromUtf8(what());
+    return message_;
 }
 
 QString messageOf(const std::exception& error) {

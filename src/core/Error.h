@@ -11,8 +11,11 @@ class Error : public std::runtime_error {
 public:
     explicit Error(const QString& message);
 
-    // The text as the user reads it.
+    // The text as the user reads it, whole (what() is cut at a zero character).
     QString message() const;
+
+private:
+    QString message_;
 };
 
 // The text the user reads for any failure: an Error's message, or another exception's what().

@@ -34,8 +34,14 @@ public:
     // The loaded library, shared by every caller. Loads it when it is not loaded yet (a failed
     // load is tried again at the next call). Once loaded, it stays loaded for the life of the
     // process: the client library keeps threads of its own and must never be unmapped.
+    // When it returns, the library has put in place the SIGINT and SIGTERM handlers it installs
+    // (it does so at its first attach, which the loading makes, refused, itself), so handlers
+    // the program installs afterwards are not replaced later.
     // Throws Error("InterBase library <name> not found in the path. Please install InterBase
-    // to use this functionality") when the library or one of its functions cannot be found.
+    // to use this functionality") when the library cannot be found, and
+    // Error("Библиотеку <name> нельзя использовать как клиентскую библиотеку Firebird: <reason>")
+    // when it is there but cannot be loaded (the loader's reason) or lacks one of the functions
+    // ("в ней нет функции <name>").
     static std::shared_ptr<const ClientLibrary> acquire();
 
     // The name the library is looked for under.

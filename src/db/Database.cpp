@@ -7,6 +7,7 @@
 #include "db/StatusVector.h"
 #include "db/TransactionImpl.h"
 
+#include <QElapsedTimer>
 #include <optional>
 
 namespace kestrel::db {
@@ -19,14 +20,20 @@ void Database::Impl::requireConnected() const {
 void Database::Impl::connect() {
     if (name.isEmpty())
         throw Error(QStringLiteral("Database name is missing"));
-    const ParameterBlock dpb(userName, password);
+    const ParameterBlock dpb(userName, password, connectTimeout);
     const QByteArray path = name.toUtf8();
     isc_db_handle attached = 0;
-    // An attach that cannot reach the server is no lost connection: its text alone.
     StatusVector status(*library);
+    QElapsedTimer waited;
+    waited.start();
     if (!status.attempt(api().attachDatabase, 0, path.constData(), &attached,
-                        short(dpb.bytes().size()), dpb.bytes().constData()))
-        throw Error(status.message());
+                        short(dpb.bytes().size()), dpb.bytes().constData())) {
+        QString message = status.message();
+        // The client library's text for a server that did not answer in time does not say so.
+        if (dpb.connectTimeout() > 0 && waited.elapsed() >= dpb.connectTimeout() * 1000 - 100)
+            message += QStringLiteral("\r\nСервер не ответил за %1 с.").arg(dpb.connectTimeout());
+        throw Error(message);
+    }
     handle = attached;
 }
 
@@ -103,6 +110,10 @@ void Database::setDatabaseName(const QString& name) {
 void Database::setLogin(const QString& userName, const QString& password) {
     d->userName = userName;
     d->password = password;
+}
+
+void Database::setConnectTimeout(int seconds) {
+    d->connectTimeout = seconds;
 }
 
 QString Database::userName() const {

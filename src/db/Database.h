@@ -35,6 +35,10 @@ public:
     // The login sent in the parameter block at the next attach (no character set).
     void setLogin(const QString& userName, const QString& password);
     QString userName() const;
+    // How many seconds an attach over TCP waits for a server that does not answer (0: the
+    // client library's own default). With a time-out, an attach that fails after waiting that
+    // long ends its message with the line "Сервер не ответил за <seconds> с.".
+    void setConnectTimeout(int seconds);
 
     bool connected() const;
     // true: attaches; throws Error("Database name is missing") without a name, or the

@@ -20,6 +20,7 @@ struct Database::Impl {
     QString name;
     QString userName;
     QString password;
+    int connectTimeout = 0;
     std::vector<Transaction*> transactions;
     std::vector<SessionMember*> members;
 

@@ -15,6 +15,9 @@ namespace kestrel::db {
 
 namespace {
 
+// The longest string a parameter of the message format carries (VARCHAR's limit).
+constexpr int MaxStringBytes = 32765;
+
 QString columnName(const XSQLVAR& column) {
     return QString::fromUtf8(column.aliasname, column.aliasname_length).trimmed();
 }
@@ -67,8 +70,13 @@ void Query::Impl::bindParameters(const NamedParameters& parsed) {
     parameterNulls.assign(size_t(count), 0);
     for (int i = 0; i < count; ++i) {
         XSQLVAR& marker = parameters[i];
-        const QString name = i < parsed.names().size() ? parsed.names()[i].toUpper() : QString();
-        const auto value = values.constFind(name);
+        const QString spelled = i < parsed.names().size() ? parsed.names()[i] : QString();
+        const auto value = values.constFind(spelled.toUpper());
+        // The longest value the marker takes, in bytes: its column's length for a string,
+        // the longest string the message format carries for anything else.
+        const int described = marker.sqltype & ~1;
+        const int limit =
+            described == SQL_TEXT || described == SQL_VARYING ? marker.sqllen : MaxStringBytes;
         marker.sqltype = SQL_VARYING + 1;
         marker.sqlscale = 0;
         marker.sqlind = &parameterNulls[size_t(i)];
@@ -78,6 +86,12 @@ void Query::Impl::bindParameters(const NamedParameters& parsed) {
             parameterData[size_t(i)] = QByteArray(int(sizeof(short)), '\0');
         } else {
             const QByteArray bytes = value->toUtf8();
+            if (bytes.size() > limit)
+                throw Error(QStringLiteral("Значение параметра %1 длиннее допустимого (длина в "
+                                           "байтах: %2, наибольшая: %3). Запрос не выполнен.")
+                                .arg(spelled)
+                                .arg(bytes.size())
+                                .arg(limit));
             const unsigned short length = static_cast<unsigned short>(bytes.size());
             QByteArray& data = parameterData[size_t(i)];
             data.resize(int(sizeof length));

@@ -20,8 +20,13 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
             continue;
         outcome.noObject = false;
         if (row.Kind == ObjectKind::TableOrView) {
-            if (pressed.A) {
+            if (pressed.A && row.checked(Box::All) != grant) {
                 row.setChecked(Box::All, grant);
+            } else if (pressed.A) {
+                // cbAll already shows the wanted state, which the five boxes need not share
+                // (cbAll follows them only when all or none are ticked).
+                for (const auto& [box, on] : tableBoxes)
+                    row.setChecked(box, grant);
             } else {
                 for (const auto& [box, on] : tableBoxes) {
                     if (on)

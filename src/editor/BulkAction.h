@@ -19,8 +19,10 @@ struct BulkOutcome {
 
 // The Set (grant = true) or Clear (grant = false) button: for each selected row,
 // in list order,
-//   a table or view: with A pressed, cbAll alone is set to `grant`; otherwise each
-//     of cbS, cbU, cbI, cbD, cbR whose button is pressed, in that order;
+//   a table or view: with A pressed, cbAll alone is set to `grant` when it has the
+//     other state (one statement "All"), and each of cbS, cbU, cbI, cbD, cbR is when cbAll
+//     already has that state, so that the row ends holding all five (Set) or none (Clear);
+//     without A, each of cbS, cbU, cbI, cbD, cbR whose button is pressed, in that order;
 //   a one-box row (procedure, function, package, sequence, exception): cbX, when X is pressed.
 // Every box goes through TfrTable::setChecked, so only a box whose state really changes sends
 // its statement. Throws the Error of the first statement that fails, at once: the rows and

@@ -10,6 +10,7 @@ struct ConnectionParameters {
     QString databasePath; // the working database, whose privileges are edited
     QString login;
     QString password;
+    int connectTimeout = 0; // seconds an attach waits for a server that does not answer; 0: none
 };
 
 } // namespace kestrel::session

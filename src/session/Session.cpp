@@ -12,10 +12,11 @@ namespace kestrel::session {
 
 namespace {
 
-void attach(db::Database& database, const QString& path, const QString& login,
-            const QString& password) {
+void attach(db::Database& database, const session::ConnectionParameters& parameters,
+            const QString& path) {
     database.setDatabaseName(path);
-    database.setLogin(login, password);
+    database.setLogin(parameters.login, parameters.password);
+    database.setConnectTimeout(parameters.connectTimeout);
     database.setConnected(true);
 }
 
@@ -83,7 +84,7 @@ void Session::resend(const QStringList& statements) {
     db::Transaction transaction(database);
     db::Statement statement(database, transaction);
     statement.setDialect(dialect_);
-    attach(database, last_.databasePath, last_.login, last_.password);
+    attach(database, last_, last_.databasePath);
     transaction.setActive(true);
     try {
         for (const QString& sql : statements) {
@@ -135,7 +136,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     const bool usersFromServer = parameters.securityPath.isEmpty();
     QString firstUser;
     if (!usersFromServer) {
-        attach(dbISC4, parameters.securityPath, parameters.login, parameters.password);
+        attach(dbISC4, parameters, parameters.securityPath);
         quUsers.open();
         while (!quUsers.eof()) {
             const QString name = quUsers.field(QStringLiteral("USER_NAME"));
@@ -151,7 +152,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     }
 
     view.stepStarted(QStringLiteral("Соединение с рабочей базой..."));
-    attach(dbMain, parameters.databasePath, parameters.login, parameters.password);
+    attach(dbMain, parameters, parameters.databasePath);
     trMain.setActive(true);
     dialect_ = dbMain.sqlDialect();
     ods_ = dbMain.odsMajorVersion();

@@ -1,6 +1,18 @@
 #include "settings/ConnectionSettings.h"
 
+#include "core/Error.h"
+
 namespace kestrel::settings {
+
+quint32 connectTimeout(const RegistryStore& store) {
+    try {
+        const quint32 seconds =
+            store.ReadInteger(RegPath, QStringLiteral("ConnectTimeout"), DefaultConnectTimeout);
+        return seconds >= 1 && seconds <= 3600 ? seconds : DefaultConnectTimeout;
+    } catch (const Error&) {
+        return DefaultConnectTimeout;
+    }
+}
 
 void loadConnectionSettings(const RegistryStore& store, ConnectionFields& fields) {
     fields.isc4Path = store.ReadValue(RegPath, QStringLiteral("ISC4Path"), DefaultISC4Path);

@@ -29,6 +29,12 @@ struct ConnectionFields {
     QStringList logins;
 };
 
+// How long an attach over TCP waits for the server, in seconds: the DWORD value ConnectTimeout
+// under RegPath, written by the administrator (the program never writes it). Missing, of another
+// type or outside 1 to 3600: DefaultConnectTimeout. Throws nothing.
+inline constexpr quint32 DefaultConnectTimeout = 30;
+quint32 connectTimeout(const RegistryStore& store);
+
 // Fills fields from the store, one at a time, in this order: isc4Path, dbPath, login (each the
 // saved text or its default), then isc4s, dbs, logins (each replaced by its history key's
 // entries, or left as it was when that key does not exist). A failing read (kestrel::Error

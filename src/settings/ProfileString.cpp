@@ -1,8 +1,8 @@
 #include "settings/ProfileString.h"
 #include "core/AsciiCase.h"
+#include "settings/RegularFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -73,13 +73,15 @@ std::optional<QString> findValue(QStringView text, QStringView section, QStringV
 
 QString readProfileString(const QString& filePath, const QString& section, const QString& key,
                           const QString& defaultValue) {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const FileContents file = readRegularFile(filePath, MaxProfileFileBytes);
+    if (file.problem != FileContents::Problem::None)
         return defaultValue;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return defaultValue;
-    std::optional<QString> value = findValue(decode(bytes), section, key);
+    return profileStringOf(file.bytes, section, key, defaultValue);
+}
+
+QString profileStringOf(const QByteArray& contents, const QString& section, const QString& key,
+                        const QString& defaultValue) {
+    std::optional<QString> value = findValue(decode(contents), section, key);
     if (!value)
         return defaultValue;
     if (value->size() >= 2 && (value->front() == u'"' || value->front() == u'\'') &&

@@ -2,9 +2,11 @@
 #include "core/AsciiCase.h"
 
 #include "core/Error.h"
+#include "settings/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +40,10 @@ const QString BinaryType = QStringLiteral("REG_BINARY");
 // filling it) only by age, after StaleLockMs.
 constexpr int StaleLockMs = 5000;
 constexpr int LockWaitMs = 15000;
+
+// The largest settings file read: about 40,000 history entries. A larger one (or one that is no
+// regular file) counts as damaged, so that reading it cannot take long or exhaust the memory.
+constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
 
 QStringList levelsOf(const QString& keyPath) {
     return keyPath.split(u'\\', Qt::SkipEmptyParts);
@@ -73,27 +79,69 @@ bool isSettingsTree(const QJsonObject& root) {
     return true;
 }
 
-// The store's root object: empty when there is no file yet (or an empty one); nothing when the
-// file cannot be read or is not a settings tree.
-std::optional<QJsonObject> loadRoot(const QString& filePath) {
-    if (filePath.isEmpty())
-        return std::nullopt;
-    QFile file(filePath);
-    if (!file.exists())
-        return QJsonObject();
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    if (bytes.isEmpty())
-        return QJsonObject();
+// The store's root object, or what is wrong with the file: `damage` says what, `remedy` what the
+// user can do about it; both are empty when the file can be used.
+struct Root {
+    QJsonObject object;
+    QString damage;
+    QString remedy;
+    bool usable() const { return damage.isEmpty(); }
+};
+
+Root damaged(const QString& damage, const QString& remedy) {
+    return {QJsonObject(), damage, remedy};
+}
+
+// The root: empty when there is no file yet (or an empty one).
+Root loadRoot(const QString& filePath) {
+    const QString mendOrRemove = QStringLiteral(
+        "Исправьте этот файл или удалите его: Kestrel начнёт с пустыми настройками.");
+    const FileContents file = readRegularFile(filePath, MaxFileBytes);
+    switch (file.problem) {
+    case FileContents::Problem::None:
+        break;
+    case FileContents::Problem::Missing:
+        return {};
+    case FileContents::Problem::Folder:
+        return damaged(QStringLiteral("на месте файла стоит папка"),
+                       QStringLiteral("Переименуйте или удалите эту папку."));
+    case FileContents::Problem::Special:
+        return damaged(
+            QStringLiteral("на месте файла стоит %1, а не обычный файл").arg(file.detail),
+            QStringLiteral("Удалите его: Kestrel начнёт с пустыми настройками."));
+    case FileContents::Problem::TooLarge:
+        return damaged(QStringLiteral("файл слишком большой (размер в байтах: %1, наибольший: %2)")
+                           .arg(file.size)
+                           .arg(MaxFileBytes),
+                       mendOrRemove);
+    case FileContents::Problem::Unreadable:
+        return damaged(QStringLiteral("файл не читается: %1").arg(file.detail),
+                       QStringLiteral("Разрешите чтение и запись этого файла (chmod u+rw) или "
+                                      "удалите его."));
+    }
+    if (file.bytes.isEmpty())
+        return {};
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
-        !isSettingsTree(document.object()))
-        return std::nullopt;
-    return document.object();
+    const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return damaged(QStringLiteral("это не JSON (%1, байт %2)")
+                           .arg(parseError.errorString())
+                           .arg(parseError.offset),
+                       mendOrRemove);
+    if (!document.isObject() || !isSettingsTree(document.object()))
+        return damaged(QStringLiteral("это JSON, но не настройки Kestrel"), mendOrRemove);
+    return {document.object(), {}, {}};
+}
+
+// Why `folder` cannot be made: the nearest path above it that exists is no folder, or cannot
+// be written to.
+QString whyNoFolder(const QString& folder) {
+    QFileInfo above(folder);
+    while (!above.exists() && !above.isRoot() && above.absoluteFilePath() != above.absolutePath())
+        above.setFile(above.absolutePath());
+    if (above.exists() && !above.isDir())
+        return QStringLiteral("на месте папки %1 стоит файл").arg(above.absoluteFilePath());
+    return QStringLiteral("в папке %1 нельзя создавать папки").arg(above.absoluteFilePath());
 }
 
 qsizetype findKey(const QJsonArray& keys, const QStringList& levels) {
@@ -114,10 +162,12 @@ qsizetype findValue(const QJsonArray& values, const QString& valueName) {
 
 // The values of keyPath, or nothing when the store cannot be read or has no such key.
 std::optional<QJsonArray> loadValues(const QString& filePath, const QString& keyPath) {
-    const std::optional<QJsonObject> root = loadRoot(filePath);
-    if (!root)
+    if (filePath.isEmpty())
         return std::nullopt;
-    const QJsonArray keys = root->value(KeysMember).toArray();
+    const Root root = loadRoot(filePath);
+    if (!root.usable())
+        return std::nullopt;
+    const QJsonArray keys = root.object.value(KeysMember).toArray();
     const qsizetype k = findKey(keys, levelsOf(keyPath));
     if (k < 0)
         return std::nullopt;
@@ -176,6 +226,22 @@ QString RegistryStore::ReadValue(const QString& keyPath, const QString& valueNam
     return text.left(text.indexOf(QChar(0)));
 }
 
+quint32 RegistryStore::ReadInteger(const QString& keyPath, const QString& valueName,
+                                   quint32 defaultValue) const {
+    const std::optional<QJsonArray> values = loadValues(filePath(), keyPath);
+    if (!values)
+        return defaultValue;
+    const qsizetype v = findValue(*values, valueName);
+    if (v < 0)
+        return defaultValue;
+    const QJsonObject value = (*values)[v].toObject();
+    const QJsonValue data = value.value(DataMember);
+    const qint64 number = data.toInteger(-1);
+    if (value.value(TypeMember).toString() != DwordType || number < 0 || number > 0xFFFFFFFF)
+        throw Error(QStringLiteral("Invalid data type for '%1'").arg(valueName));
+    return quint32(number);
+}
+
 void RegistryStore::WriteValue(const QString& keyPath, const QString& valueName,
                                const QString& text) {
     write(keyPath, valueName, StringType, text);
@@ -205,22 +271,48 @@ void RegistryStore::ReadValueNames(const QString& keyPath, QStringList& list) co
         list.append(value.toObject().value(NameMember).toString());
 }
 
+QString RegistryStore::problem() const {
+    if (filePath().isEmpty())
+        return QStringLiteral("Папка настроек не определена: не заданы ни XDG_CONFIG_HOME, ни "
+                              "HOME.\nЗадайте одну из этих переменных.");
+    const Root root = loadRoot(filePath());
+    if (root.usable())
+        return {};
+    return QStringLiteral("Файл настроек %1: %2.\n%3").arg(filePath(), root.damage, root.remedy);
+}
+
 void RegistryStore::write(const QString& keyPath, const QString& valueName, const QString& type,
                           const QJsonValue& data) {
     const QString cannotCreate = QStringLiteral("Failed to create key %1").arg(keyPath);
-    if (m_folder.isEmpty() || !QDir().mkpath(m_folder))
-        throw Error(cannotCreate);
+    const auto fail = [&](const QString& why) {
+        throw Error(cannotCreate + QLatin1Char('\n') + why);
+    };
+    if (m_folder.isEmpty())
+        fail(problem());
+    if (!QDir().mkpath(m_folder))
+        fail(QStringLiteral("Папку настроек %1 нельзя создать: %2.\nОсвободите этот путь или "
+                            "задайте другую папку переменной XDG_CONFIG_HOME.")
+                 .arg(m_folder, whyNoFolder(m_folder)));
 
-    QLockFile lock(filePath() + QStringLiteral(".lock"));
+    const QString lockPath = filePath() + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(StaleLockMs);
-    if (!lock.tryLock(LockWaitMs))
-        throw Error(cannotCreate);
+    if (!lock.tryLock(LockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            fail(QStringLiteral("Файл блокировки %1 держит другая копия Kestrel дольше %2 с.\n"
+                                "Закройте другую копию; если её нет, удалите этот файл.")
+                     .arg(lockPath)
+                     .arg(LockWaitMs / 1000));
+        fail(QStringLiteral("Файл блокировки %1 нельзя создать.\nРазрешите запись в "
+                            "папку %2.")
+                 .arg(lockPath, m_folder));
+    }
 
-    std::optional<QJsonObject> root = loadRoot(filePath());
-    if (!root)
-        throw Error(cannotCreate);
+    Root root = loadRoot(filePath());
+    if (!root.usable())
+        fail(QStringLiteral("Файл настроек %1: %2.\n%3").arg(filePath(), root.damage, root.remedy));
 
-    QJsonArray keys = root->value(KeysMember).toArray();
+    QJsonArray keys = root.object.value(KeysMember).toArray();
     const qsizetype k = createKey(keys, levelsOf(keyPath));
     QJsonObject key = keys[k].toObject();
     QJsonArray values = key.value(ValuesMember).toArray();
@@ -234,14 +326,18 @@ void RegistryStore::write(const QString& keyPath, const QString& valueName, cons
         values.replace(v, value);
     key.insert(ValuesMember, values);
     keys.replace(k, key);
-    root->insert(KeysMember, keys);
+    root.object.insert(KeysMember, keys);
 
-    const QByteArray bytes = QJsonDocument(*root).toJson(QJsonDocument::Indented);
+    const QByteArray bytes = QJsonDocument(root.object).toJson(QJsonDocument::Indented);
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(cannotCreate);
+        fail(QStringLiteral("Файл настроек %1 нельзя записать: %2.\nРазрешите запись в "
+                            "папку %3.")
+                 .arg(filePath(), file.errorString(), m_folder));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Failed to set data for '%1'").arg(valueName));
+        throw Error(QStringLiteral("Failed to set data for '%1'\nФайл настроек %2 не записан: "
+                                   "%3.\nПроверьте, есть ли место на диске.")
+                        .arg(valueName, filePath(), file.errorString()));
 }
 
 } // namespace kestrel::settings

@@ -21,10 +21,12 @@ namespace kestrel::settings {
 // running copies writing at once lose no value. Nothing is held open between operations, so
 // changes made by another copy are seen by the next operation.
 //
-// A file that cannot be read, or whose contents are not a settings tree (a corrupt file), reads
-// as an empty store. A write never replaces such a file: it fails with "Failed to create key
-// <keyPath>" and leaves the file exactly as it was, for the user to mend or remove. An empty
-// file counts as an empty store and may be written over.
+// Only a regular file (or a link to one) of at most 4 MiB is read: a folder, a named pipe, a
+// device or a socket in its place, a larger file, one that cannot be read, or one whose contents
+// are not a settings tree (a corrupt file) reads as an empty store. A write never replaces such a
+// file: it fails with "Failed to create key <keyPath>", followed on the next lines by the file's
+// path, what is wrong with it and what to do (problem()), and leaves the file exactly as it was,
+// for the user to mend or remove. An empty file counts as an empty store and may be written over.
 class RegistryStore {
 public:
     // The per-user store in $XDG_CONFIG_HOME/Quillon/Kestrel (see QStandardPaths).
@@ -44,13 +46,20 @@ public:
     QString ReadValue(const QString& keyPath, const QString& valueName,
                       const QString& defaultValue) const;
 
+    // The number of the 32-bit integer (DWORD) value valueName of keyPath; defaultValue when the
+    // key or the value does not exist or the store cannot be read. Throws kestrel::Error
+    // "Invalid data type for '<valueName>'" for a value of any other type.
+    quint32 ReadInteger(const QString& keyPath, const QString& valueName,
+                        quint32 defaultValue) const;
+
     // Writes text as the string value valueName of keyPath, creating the key and all its missing
     // levels. A value of that name in any letter case is rewritten (type and data), keeping its
     // place and spelling; otherwise the value is added at the end of the key.
     // Throws kestrel::Error "Failed to create key <keyPath>" when the folder or the file cannot
     // be created, locked, read or opened for writing, or holds a corrupt store; and
-    // "Failed to set data for '<valueName>'" when the new contents cannot be stored. After a
-    // failure the file is as it was before the call.
+    // "Failed to set data for '<valueName>'" when the new contents cannot be stored. Either
+    // first line is followed by lines (in Russian) naming the file or folder, what is wrong and
+    // what the user can do. After a failure the file is as it was before the call.
     void WriteValue(const QString& keyPath, const QString& valueName, const QString& text);
 
     // As WriteValue, with other value types. An expandable string keeps its %NAME% references
@@ -63,6 +72,11 @@ public:
     // first writing; the unnamed value comes as an empty entry. When the key does not exist or
     // the store cannot be read, the list is left as it was. Throws nothing.
     void ReadValueNames(const QString& keyPath, QStringList& list) const;
+
+    // What keeps the store's file from being read and written, for the user: "Файл настроек
+    // <path>: <what is wrong>.", then on a new line what to do. Empty when the file can be used
+    // (also when it does not exist yet). Throws nothing.
+    QString problem() const;
 
 private:
     void write(const QString& keyPath, const QString& valueName, const QString& type,

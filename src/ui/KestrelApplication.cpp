@@ -5,6 +5,7 @@
 
 #include "core/Error.h"
 #include "ui/BusyMessage.h"
+#include "ui/EndSignals.h"
 #include "ui/Glyph.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
@@ -52,6 +53,12 @@ int KestrelApplication::run() {
         CloseMessage();
     }
 
+    // The signals that ask the program to end close the window, as the user would.
+    EndSignals endSignals;
+    connect(&endSignals, &EndSignals::received, this, [&mainWindow] {
+        mainWindow->close();
+        QCoreApplication::exit(0);
+    });
     mainWindow->show();
     const int result = exec();
 

@@ -7,6 +7,7 @@
 #include "ui/BusyMessage.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
+#include "ui/Guarded.h"
 #include "ui/KestrelApplication.h"
 #include "ui/MainFont.h"
 #include "ui/MessageDlg.h"
@@ -18,8 +19,10 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <algorithm>
 #include <memory>
 
 namespace kestrel::ui {
@@ -145,11 +148,12 @@ void TfoConnect::createControls() {
     buCancel = named(new QPushButton(QStringLiteral("Отмена"), this), "buCancel");
     buCancel->setGeometry(187, 212, 75, 25);
     buCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    buCancel->setAutoDefault(false);
+    buCancel->setAutoDefault(true); // while it has the focus, Enter presses it, not buOK
 
     edPassword = named(new QLineEdit(this), "edPassword");
     edPassword->setGeometry(16, 156, 121, 21);
     edPassword->setEchoMode(QLineEdit::Password);
+    edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
     Label4 = named(caption(this, 16, 140, QStringLiteral("Пароль")), "Label4");
 
     QWidget::setTabOrder(cbISC4Path, cbDBPath);
@@ -158,13 +162,13 @@ void TfoConnect::createControls() {
     QWidget::setTabOrder(edPassword, buOK);
     QWidget::setTabOrder(buOK, buCancel);
 
-    connect(buOK, &QPushButton::clicked, this, [this] { buOKClick(buOK); });
+    connect(buOK, &QPushButton::clicked, this, guarded([this] { buOKClick(buOK); }));
     connect(buCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(1000);
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
+    connect(Timer, &QTimer::timeout, this, guarded([this] { TimerTimer(Timer); }));
 }
 
 void TfoConnect::FormCreate(QObject*) {
@@ -177,10 +181,17 @@ void TfoConnect::FormCreate(QObject*) {
 }
 
 void TfoConnect::showEvent(QShowEvent* event) {
-    const QRect owner = main_.frameGeometry();
-    move(owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    // The window system's own show event (a restore from minimised) is no showing.
+    const bool showing = !event->spontaneous();
+    if (showing) {
+        const QRect owner = main_.frameGeometry();
+        const QPoint centred =
+            owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2);
+        move(std::max(centred.x(), 0), std::max(centred.y(), 0));
+    }
     QDialog::showEvent(event);
-    FormShow(this);
+    if (showing)
+        FormShow(this);
 }
 
 void TfoConnect::FormShow(QObject*) {
@@ -251,7 +262,7 @@ void TfoConnect::buOKClick(QObject*) {
     busy_ = &busy;
     try {
         session.connect({cbISC4Path->currentText(), cbDBPath->currentText(), cbLogin->currentText(),
-                         edPassword->text()},
+                         edPassword->text(), int(settings::connectTimeout(*RegIni))},
                         *RegIni, *this);
         for (QWidget* component : main.components()) {
             const int tag = TfoMain::tagOf(component);

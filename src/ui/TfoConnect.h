@@ -40,7 +40,7 @@ public:
     QLabel* Label2;
     QLabel* Label3;
     QPushButton* buOK;     // the default button; does not close the dialog by itself
-    QPushButton* buCancel; // Esc; rejects the dialog
+    QPushButton* buCancel; // Esc, or Enter while it has the focus; rejects the dialog
     QLineEdit* edPassword; // shows "*" for every character
     QLabel* Label4;
 
@@ -69,7 +69,8 @@ public:
     // nothing else. Otherwise: empties laDBPath, disables the main window's
     // connection-dependent controls (toggle buttons raised), resets cbUser's list to "none",
     // then the session frees the rows and disconnects dbISC4 and dbMain (committing the
-    // previous work); then under a busy message the session connects (Session::connect: the
+    // previous work); then under a busy message the session connects (Session::connect, each
+    // attach waiting at most settings::connectTimeout of RegIni for the server: the
     // user names into cbUser, entry 0 chosen, the rows made, the column buttons aligned over
     // the first row, the chosen user's privileges read, the settings saved); the controls are
     // enabled and the path shown; then the dialog is accepted. cbUser's change signals are
@@ -96,7 +97,9 @@ public:
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
 protected:
-    // Centres the dialog over the main window and runs FormShow.
+    // At a showing (not at a restore from minimised, which the window system reports as a
+    // spontaneous show event): centres the dialog over the main window (a negative coordinate
+    // becomes 0) and runs FormShow.
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -11,6 +11,7 @@
 #include "ui/ColumnChooser.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
+#include "ui/Guarded.h"
 #include "ui/KestrelApplication.h"
 #include "ui/MainFont.h"
 #include "ui/MessageDlg.h"
@@ -46,7 +47,7 @@ QPushButton* pushButton(QPushButton* button, int left, int top, int width, int h
                         const QString& caption) {
     button->setGeometry(left, top, width, height);
     button->setText(caption);
-    button->setAutoDefault(false);
+    button->setAutoDefault(true); // while it has the focus, Enter presses it
     return button;
 }
 
@@ -183,9 +184,9 @@ void TfoMain::createControls() {
                               QStringLiteral(":/kestrel/exit-disabled.xpm")));
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
 
-    connect(buConnect, &QPushButton::clicked, this, [this] { buConnectClick(buConnect); });
-    connect(buInfo, &QPushButton::clicked, this, [this] { buInfoClick(buInfo); });
-    connect(buExit, &QPushButton::clicked, this, [this] { buExitClick(buExit); });
+    connect(buConnect, &QPushButton::clicked, this, guarded([this] { buConnectClick(buConnect); }));
+    connect(buInfo, &QPushButton::clicked, this, guarded([this] { buInfoClick(buInfo); }));
+    connect(buExit, &QPushButton::clicked, this, guarded([this] { buExitClick(buExit); }));
 
     // Panel1 before paButtons; SBox, Panel2 (buClear, buSet), Panel3 (cbUser); then the
     // button column.
@@ -201,7 +202,7 @@ void TfoMain::createControls() {
     Timer->setInterval(300);
     Timer->setSingleShot(true);
     Timer->setTimerType(Qt::PreciseTimer); // never early: at least 300 ms
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(Timer); });
+    connect(Timer, &QTimer::timeout, this, guarded([this] { TimerTimer(Timer); }));
 }
 
 void TfoMain::FormCreate(QObject*) {
@@ -254,24 +255,26 @@ void TfoMain::connectEditor() {
     // into the text while the user has typed only its first letters, so cbUser has none.
     cbUser->setCompleter(nullptr);
     connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, [this] { userEdited_ = true; });
-    connect(cbUser->lineEdit(), &QLineEdit::textChanged, this, [this] {
-        if (std::exchange(userEdited_, false))
-            cbUserChange(cbUser);
-    });
-    connect(cbUser, &QComboBox::activated, this, [this] {
-        if (readUser_ != cbUser->currentText())
-            cbUserChange(cbUser);
-    });
-    connect(SBox, &RowScrollBox::labelPressed, this, &TfoMain::SelectObject);
+    connect(cbUser->lineEdit(), &QLineEdit::textChanged, this, guarded([this] {
+                if (std::exchange(userEdited_, false))
+                    cbUserChange(cbUser);
+            }));
+    connect(cbUser, &QComboBox::activated, this, guarded([this] {
+                if (readUser_ != cbUser->currentText())
+                    cbUserChange(cbUser);
+            }));
+    connect(SBox, &RowScrollBox::labelPressed, this,
+            guarded([this](int index, Qt::KeyboardModifiers keys) { SelectObject(index, keys); }));
     connect(SBox, &RowScrollBox::boxMenuRequested, this,
-            [this](int index, editor::Box box, QPoint at) {
+            guarded([this](int index, editor::Box box, QPoint at) {
                 std::unique_ptr<QMenu> menu(boxMenu(index, box));
                 menu->exec(at);
-            });
-    connect(buTables, &QToolButton::clicked, this, [this] { buTablesClick(buTables); });
-    connect(sbA, &QToolButton::clicked, this, [this] { sbAClick(sbA); });
-    connect(buSet, &QPushButton::clicked, this, [this] { buSetClick(buSet); });
-    connect(buClear, &QPushButton::clicked, this, [this] { buSetClick(buClear); });
+            }));
+    SBox->setFailureHandler(&KestrelApplication::showException);
+    connect(buTables, &QToolButton::clicked, this, guarded([this] { buTablesClick(buTables); }));
+    connect(sbA, &QToolButton::clicked, this, guarded([this] { sbAClick(sbA); }));
+    connect(buSet, &QPushButton::clicked, this, guarded([this] { buSetClick(buSet); }));
+    connect(buClear, &QPushButton::clicked, this, guarded([this] { buSetClick(buClear); }));
 }
 
 QMenu* TfoMain::boxMenu(int index, editor::Box box) {

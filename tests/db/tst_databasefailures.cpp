@@ -1,5 +1,7 @@
 #include "SessionTest.h"
+#include "support/OwnServer.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <cstdio>
 
@@ -40,6 +42,33 @@ private slots:
         Database db;
         QCOMPARE(errorOf([&] { attach(db, path, password); }), expected);
         QVERIFY(!db.connected());
+    }
+
+    // A server that hangs (stopped with SIGSTOP: its port still takes the connection) ends the
+    // attach after the time-out of the parameter block, and the message says so.
+    void frozenServerEndsTheAttemptAfterTheTimeOut() {
+        OwnServer own;
+        own.freeze();
+        Database db;
+        db.setDatabaseName(own.host() + ":/any.fdb");
+        db.setLogin("SYSDBA", own.password());
+        db.setConnectTimeout(2);
+        QElapsedTimer waited;
+        waited.start();
+        const QString message = errorOf([&] { db.setConnected(true); });
+        const qint64 ms = waited.elapsed();
+        QVERIFY2(message.endsWith("\r\nСервер не ответил за 2 с."), qPrintable(message));
+        QVERIFY2(ms >= 1900 && ms < 10000, qPrintable(QString::number(ms)));
+        QVERIFY(!db.connected());
+    }
+
+    void badTimeOutIsRefused() {
+        Database db;
+        db.setDatabaseName(server.remotePath("any.fdb"));
+        db.setLogin("SYSDBA", server.password());
+        db.setConnectTimeout(3601);
+        QCOMPARE(errorOf([&] { db.setConnected(true); }),
+                 "The connect_timeout is not a number of seconds from 1 to 3600: 3601");
     }
 
     void operationsNeedAConnection_data() {
@@ -94,6 +123,37 @@ private slots:
         QCOMPARE(query.field(field), "-0.05");
         query.close();
         QVERIFY(!tr.active());
+    }
+
+    // A parameter value longer than its column is refused before it reaches the client
+    // library (whose message buffer holds the column's length); the transaction goes on.
+    void tooLongParameterIsRefused_data() {
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<int>("bytes");         // 0: accepted
+        const QString limit = QString(93, 'A'); // RDB$USER: CHAR(31) of up to 3 bytes each
+        for (const bool remote : {true, false}) {
+            const char* mode = remote ? "tcp" : "embedded";
+            QTest::addRow("%s, 93 bytes", mode) << remote << limit << 0;
+            QTest::addRow("%s, 94 bytes", mode) << remote << limit + 'B' << 94;
+            QTest::addRow("%s, 16384 x Ж", mode) << remote << QString(16384, QChar(0x416)) << 32768;
+        }
+    }
+    void tooLongParameterIsRefused() {
+        QFETCH(bool, remote);
+        QFETCH(QString, user);
+        QFETCH(int, bytes);
+        const QString db = workingDb(remote);
+        fixtures::runSql(server, db, {"grant select on CUSTOMER to JOHN"});
+        Working main(db, server.password());
+        const QString expected =
+            bytes ? QStringLiteral("Значение параметра User длиннее допустимого (длина в байтах: "
+                                   "%1, наибольшая: 93). Запрос не выполнен.")
+                        .arg(bytes)
+                  : QString();
+        QCOMPARE(errorOf([&] { QCOMPARE(main.privileges(user), QSet<QString>()); }), expected);
+        QVERIFY(main.tr.active());
+        QCOMPARE(main.privileges("JOHN"), QSet<QString>{"CUSTOMER:S"});
     }
 
     void executingNeedsAnActiveTransaction_data() {
@@ -197,7 +257,14 @@ private slots:
                              "to use this functionality";
         QTest::newRow("no such file")
             << "/nonexistent/libfbclient.so.2" << text.arg("/nonexistent/libfbclient.so.2");
-        QTest::newRow("not a client library") << "libm.so.6" << text.arg("libm.so.6");
+        const QString unusable =
+            "Библиотеку %1 нельзя использовать как клиентскую библиотеку Firebird: %2";
+        QTest::newRow("a library, not a client library")
+            << "libm.so.6" << unusable.arg("libm.so.6", "в ней нет функции isc_attach_database");
+        QTest::newRow("a file, not a library")
+            << QFINDTESTDATA("tst_databasefailures.cpp")
+            << unusable.arg(QFINDTESTDATA("tst_databasefailures.cpp"),
+                            QFINDTESTDATA("tst_databasefailures.cpp") + ": invalid ELF header");
         QTest::newRow("default name") << ""
                                       << "loaded";
     }

@@ -148,8 +148,12 @@ private slots:
             << L{"CUSTOMER:SUIDR", "PRODUCT:S"} << L{"CUSTOMER"} << "A" << false
             << L{"revoke All CUSTOMER"} << L{"PRODUCT:S"} << L{"PRODUCT:S"} << false << false;
         QTest::newRow("Clear A (all pressed) on a table with All unticked")
-            << L{"CUSTOMER:SU"} << L{"CUSTOMER"} << "SUIDRXA" << false << L{} << L{"CUSTOMER:SU"}
-            << L{"CUSTOMER:SU"} << false << false;
+            << L{"CUSTOMER:SU"} << L{"CUSTOMER"} << "SUIDRXA" << false
+            << L{"revoke Select CUSTOMER", "revoke Update CUSTOMER"} << L{} << L{} << false
+            << false;
+        QTest::newRow("Clear A on a table holding only SELECT")
+            << L{"CUSTOMER:S", "ORDERS:SUIDR"} << L{"CUSTOMER", "ORDERS"} << "A" << false
+            << L{"revoke Select CUSTOMER", "revoke All ORDERS"} << L{} << L{} << false << false;
         QTest::newRow("Set A on a table with S ticked")
             << L{"CUSTOMER:S"} << L{"CUSTOMER"} << "A" << true << L{"grant All CUSTOMER"}
             << L{"CUSTOMER:SUIDR"} << L{"CUSTOMER:SUIDRA"} << false << false;
@@ -220,6 +224,24 @@ private slots:
         QCOMPARE(selectedIndexes(session.rows), selection);
         QVERIFY(!session.rows.updating());
         QCOMPARE(session.committedPrivileges(User), privilegeSet(held));
+    }
+
+    // cbAll stays ticked when one of the five is unticked by itself; Set with A then grants
+    // what is missing, and only that.
+    void setAllWhereAllStayedTicked() {
+        EditorSession session(server, grantsOf({"CUSTOMER:SUIDR"}, {}));
+        session.host.user = User;
+        loadBoxes(session, {"CUSTOMER:SUIDR"});
+        TfrTable& row = session.row("CUSTOMER");
+        row.click(Box::S);
+        QCOMPARE(visibleBoxes(session.rows), QStringList{"CUSTOMER:UIDRA"});
+        row.Select();
+        session.host.sent.clear();
+
+        applyBulk(session.rows, buttons("A"), true);
+        QCOMPARE(session.host.sent, QStringList{statement("grant Select CUSTOMER", false)});
+        QCOMPARE(visibleBoxes(session.rows), QStringList{"CUSTOMER:SUIDRA"});
+        QCOMPARE(session.committedPrivileges(User), privilegeSet({"CUSTOMER:SUIDR"}));
     }
 
     // A refused statement ends the whole action at once: what came before stays sent, the

@@ -14,6 +14,7 @@
 #include "editor/SqlName.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 
 #include <QtTest>
 #include <functional>
@@ -21,6 +22,7 @@
 using namespace kestrel;
 using namespace kestrel::editor;
 namespace fx = kestrel::test::fixtures;
+using kestrel::test::errorOf;
 
 namespace {
 
@@ -42,15 +44,6 @@ QString kindName(ObjectKind kind) {
         return QStringLiteral("exception");
     }
     return {};
-}
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 // A working database (the fixtures' objects, plus `extraSql`), attached the way the program

@@ -140,6 +140,10 @@ void TestPrivilegeStatement::refusalNamesTheText_data() {
         << "%1%2" << padded("CUSTOMER") << "Недопустимое имя пользователя «%1%2»: " + rule;
     QTest::newRow("blank name") << "JOHN" << QString(31, ' ')
                                 << "Недопустимое имя объекта «»: " + objectRule;
+    const QString withZero = QStringLiteral("NE") + QChar(0) + QStringLiteral("W_ORDER");
+    QTest::newRow("a zero character in the name: the message shows it all")
+        << "JOHN" << padded(withZero)
+        << "Недопустимое имя объекта «" + withZero + "»: " + objectRule;
 }
 
 void TestPrivilegeStatement::refusalNamesTheText() {

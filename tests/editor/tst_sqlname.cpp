@@ -6,6 +6,7 @@
 #include "editor/ObjectPrivilegeStatement.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/SqlName.h"
+#include "support/TestText.h"
 
 #include <QtTest>
 #include <functional>
@@ -17,11 +18,9 @@ using namespace kestrel::editor;
 Q_DECLARE_METATYPE(kestrel::editor::Box)
 Q_DECLARE_METATYPE(kestrel::editor::ObjectKind)
 
-namespace {
+using kestrel::test::padded;
 
-QString padded(const QString& name) {
-    return name.leftJustified(31, QLatin1Char(' '));
-}
+namespace {
 
 // The result, or "error: " and the message.
 QString outcome(const std::function<QString()>& build) {

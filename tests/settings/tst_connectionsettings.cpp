@@ -76,6 +76,8 @@ private slots:
     void noRightsGiveDefaultsAndFailTheFirstWrite_data();
     void noRightsGiveDefaultsAndFailTheFirstWrite();
     void failingWriteEndsSaving();
+    void connectTimeoutComesFromTheStore_data();
+    void connectTimeoutComesFromTheStore();
 };
 
 void TestConnectionSettings::firstRunGivesDefaultsAndEmptyLists() {
@@ -174,7 +176,10 @@ void TestConnectionSettings::noRightsGiveDefaultsAndFailTheFirstWrite() {
                                            Untouched, Untouched});
 
     QCOMPARE(errorOf([&] { saveConnectionSettings(store, fieldsOf("s", "d", "JOHN")); }),
-             QString("Failed to create key Software\\Quillon\\Kestrel"));
+             QString("Failed to create key Software\\Quillon\\Kestrel\nПапку настроек %1 нельзя "
+                     "создать: на месте папки %2 стоит файл.\nОсвободите этот путь или задайте "
+                     "другую папку переменной XDG_CONFIG_HOME.")
+                 .arg(store.folder(), blockedPath));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{blocked.section('/', 0, 0)});
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -195,12 +200,40 @@ void TestConnectionSettings::failingWriteEndsSaving() {
         FileSizeLimit limit(64 * 1024);
         error = errorOf([&] { saveConnectionSettings(store, fieldsOf("s2", hugePath, "ANN")); });
     }
-    QCOMPARE(error, QString("Failed to set data for 'DBPath'"));
+    QVERIFY2(error.startsWith(QString("Failed to set data for 'DBPath'\nФайл настроек %1 не "
+                                      "записан: ")
+                                  .arg(store.filePath())),
+             qPrintable(error));
 
     ConnectionFields loaded;
     loadConnectionSettings(store, loaded);
     compareFields(loaded, ConnectionFields{"s2", "d1", "JOHN", {"s1"}, {"d1"}, {"JOHN"}});
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+}
+
+void TestConnectionSettings::connectTimeoutComesFromTheStore_data() {
+    QTest::addColumn<QString>("type"); // "" : no value
+    QTest::addColumn<quint32>("stored");
+    QTest::addColumn<quint32>("expected");
+    QTest::newRow("none") << "" << 0u << 30u;
+    QTest::newRow("5 s") << "REG_DWORD" << 5u << 5u;
+    QTest::newRow("0 s") << "REG_DWORD" << 0u << 30u;
+    QTest::newRow("3601 s") << "REG_DWORD" << 3601u << 30u;
+    QTest::newRow("a string") << "REG_SZ" << 5u << 30u;
+}
+
+void TestConnectionSettings::connectTimeoutComesFromTheStore() {
+    QFETCH(QString, type);
+    QFETCH(quint32, stored);
+    QFETCH(quint32, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    RegistryStore store(dir.path());
+    if (type == "REG_DWORD")
+        store.WriteInteger(RegPath, "ConnectTimeout", stored);
+    else if (type == "REG_SZ")
+        store.WriteValue(RegPath, "ConnectTimeout", QString::number(stored));
+    QCOMPARE(connectTimeout(store), expected);
 }
 
 QTEST_APPLESS_MAIN(TestConnectionSettings)

@@ -1,9 +1,15 @@
 #include "settings/ProfileString.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kestrel::settings;
 
@@ -14,6 +20,7 @@ private slots:
     void readsByTheProfileRules_data();
     void readsByTheProfileRules();
     void storedPasswordReadsKestrelIni();
+    void unreadableFileGivesDefault_data();
     void unreadableFileGivesDefault();
 
 private:
@@ -163,15 +170,64 @@ void TestProfileString::storedPasswordReadsKestrelIni() {
     QCOMPARE(storedPassword(dir.path() + "/"), QString("top secret"));
 }
 
-void TestProfileString::unreadableFileGivesDefault() {
-    // A folder where the file should be cannot be read, whoever runs the test.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkdir("kestrel.ini"));
-    QCOMPARE(readProfileString(dir.filePath("kestrel.ini"), "Security", "Password", "default"),
-             QString("default"));
-    QCOMPARE(storedPassword(dir.path()), QString());
+void TestProfileString::unreadableFileGivesDefault_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a named pipe") << "fifo";
+    QTest::newRow("a link to /dev/zero") << "zero";
+    QTest::newRow("larger than 1 MiB") << "large";
 }
 
-QTEST_APPLESS_MAIN(TestProfileString)
+// Whatever stands in the file's place, the reading ends at once with the default. It runs in a
+// child process bounded in time (a named pipe blocks a reader that waits for a writer) and in
+// memory (/dev/zero never ends).
+void TestProfileString::unreadableFileGivesDefault() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("kestrel.ini");
+    if (kind == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("kestrel.ini"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
+    } else {
+        QByteArray large = "[Security]\nPassword=big\n";
+        large.append(MaxProfileFileBytes + 1 - large.size(), '\n');
+        write(dir, large);
+    }
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--read", dir.path()});
+    const bool ended = child.waitForFinished(15000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    QVERIFY2(ended, "reading the INI file did not end");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             child.readAllStandardError().constData());
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("default|"));
+}
+
+// Child mode: the key Password of section Security in folder/kestrel.ini, by readProfileString
+// and by storedPassword, as "<first>|<second>", with the memory bounded.
+static int readChild(const QString& folder) {
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit memory{2048UL << 20, 2048UL << 20};
+    ::setrlimit(RLIMIT_AS, &memory);
+#endif
+    const QString value =
+        readProfileString(QDir(folder).filePath("kestrel.ini"), "Security", "Password", "default");
+    std::printf("%s|%s", qPrintable(value), qPrintable(storedPassword(folder)));
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--read") == 0)
+        return readChild(QString::fromLocal8Bit(argv[2]));
+    TestProfileString test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_profilestring.moc"

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -14,6 +15,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kestrel;
 using namespace kestrel::settings;
@@ -52,6 +55,24 @@ int runWriter(const QString& folder, const QString& prefix, int count) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
         return 1;
     }
+    return 0;
+}
+
+// Child mode: what the store in `folder` gives when read, written and asked for its problem,
+// one line each ("read|", "names|", "error|", "problem|"). The memory is bounded, since a
+// reading that never ends must fail rather than exhaust the machine.
+int runUnusable(const QString& folder) {
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit memory{2048UL << 20, 2048UL << 20};
+    ::setrlimit(RLIMIT_AS, &memory);
+#endif
+    RegistryStore store(folder);
+    QStringList names = Untouched;
+    store.ReadValueNames(Key, names);
+    std::printf("read|%s\nnames|%s\nerror|%s\nproblem|%s\n",
+                qPrintable(store.ReadValue(Key, "Login", "SYSDBA")), qPrintable(names.join(',')),
+                qPrintable(errorOf([&] { store.WriteValue(Key, "Login", "JOHN"); })),
+                qPrintable(store.problem()));
     return 0;
 }
 
@@ -211,41 +232,90 @@ void TestRegistryStore::defaultFolderFollowsXdgConfigHome() {
 }
 
 void TestRegistryStore::unusableFileReadsEmptyAndIsNotWrittenOver_data() {
-    QTest::addColumn<QByteArray>("contents"); // null: a folder stands where the file should be
+    QTest::addColumn<QString>("kind"); // "file", "folder", "fifo" or "zero" (a link to /dev/zero)
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("why"); // the message after its first line; %1 is the file's path
 
-    QTest::newRow("not JSON") << QByteArray("{\"keys\": [ {\"path\": \"Softw");
-    QTest::newRow("JSON array") << QByteArray("[1, 2]");
-    QTest::newRow("keys not a list") << QByteArray("{\"keys\": 5}");
+    const QString mend =
+        "Исправьте этот файл или удалите его: Kestrel начнёт с пустыми настройками.";
+    const QString notSettings = "Файл настроек %1: это JSON, но не настройки Kestrel.\n" + mend;
+    QTest::newRow("not JSON") << "file" << QByteArray("{\"keys\": [ {\"path\": \"Softw")
+                              << "Файл настроек %1: это не JSON (unterminated string, байт 27).\n" +
+                                     mend;
+    QTest::newRow("JSON array") << "file" << QByteArray("[1, 2]") << notSettings;
+    QTest::newRow("keys not a list") << "file" << QByteArray("{\"keys\": 5}") << notSettings;
     QTest::newRow("value without name")
+        << "file"
         << QByteArray(R"({"keys": [{"path": "Software\\Quillon\\Kestrel",)"
-                      R"( "values": [{"type": "REG_SZ", "data": "x"}]}]})");
-    QTest::newRow("unreadable") << QByteArray();
+                      R"( "values": [{"type": "REG_SZ", "data": "x"}]}]})")
+        << notSettings;
+    QByteArray large = "{\"keys\": []}";
+    large.append(4 * 1024 * 1024 + 1 - large.size(), ' ');
+    QTest::newRow("larger than 4 MiB")
+        << "file" << large
+        << "Файл настроек %1: файл слишком большой (размер в байтах: 4194305, наибольший: "
+           "4194304).\n" +
+               mend;
+    QTest::newRow("a folder") << "folder" << QByteArray()
+                              << QString("Файл настроек %1: на месте файла стоит папка.\n"
+                                         "Переименуйте или удалите эту папку.");
+    const QString special = "Файл настроек %1: на месте файла стоит %2, а не обычный файл.\n"
+                            "Удалите его: Kestrel начнёт с пустыми настройками.";
+    QTest::newRow("a named pipe") << "fifo" << QByteArray()
+                                  << special.arg("%1", "именованный канал");
+    QTest::newRow("a link to /dev/zero")
+        << "zero" << QByteArray() << special.arg("%1", "символьное устройство");
 }
 
+// Each case runs in a child process, with a bound on time (a named pipe blocks a reader that
+// waits for a writer) and on memory (/dev/zero never ends).
 void TestRegistryStore::unusableFileReadsEmptyAndIsNotWrittenOver() {
+    QFETCH(QString, kind);
     QFETCH(QByteArray, contents);
+    QFETCH(QString, why);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("settings.json");
-    if (contents.isNull()) {
+    if (kind == "folder") {
         QVERIFY(QDir(dir.path()).mkpath("settings.json/inside"));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        QVERIFY(QFile::link("/dev/zero", path));
     } else {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(contents);
+        QCOMPARE(file.write(contents), contents.size());
     }
 
-    RegistryStore store(dir.path());
-    QCOMPARE(store.ReadValue(Key, "Login", "SYSDBA"), QString("SYSDBA"));
-    QStringList names = Untouched;
-    store.ReadValueNames(Key, names);
-    QCOMPARE(names, Untouched);
-    QCOMPARE(errorOf([&] { store.WriteValue(Key, "Login", "JOHN"); }),
-             QString("Failed to create key Software\\Quillon\\Kestrel"));
-    QCOMPARE(contentsOf(path), contents);
-    if (contents.isNull())
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--unusable", dir.path()});
+    const bool ended = child.waitForFinished(15000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    QVERIFY2(ended, "reading the settings did not end");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             child.readAllStandardError().constData());
+    const QString expected = "read|SYSDBA\nnames|untouched\nerror|Failed to create key "
+                             "Software\\Quillon\\Kestrel\n" +
+                             why.arg(path) + "\nproblem|" + why.arg(path) + "\n";
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), expected);
+
+    const QFileInfo after(path);
+    if (kind == "folder")
         QVERIFY(QFileInfo::exists(path + "/inside"));
+    else if (kind == "fifo")
+        QVERIFY(!after.isFile() && after.exists() && !after.isSymLink());
+    else if (kind == "zero")
+        QCOMPARE(after.symLinkTarget(), QString("/dev/zero"));
+    else
+        QCOMPARE(contentsOf(path), contents);
+    QCOMPARE(QDir(dir.path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"settings.json"});
 }
 
 // Several copies of the program saving at the same moment: each write must see the others'.
@@ -330,6 +400,10 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return runWriter(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                          QByteArray(argv[4]).toInt());
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--unusable") == 0) {
+        QCoreApplication app(argc, argv);
+        return runUnusable(QString::fromLocal8Bit(argv[2]));
     }
     QCoreApplication app(argc, argv);
     TestRegistryStore test;

@@ -1,6 +1,7 @@
 #include "BoxCatcher.h"
 #include "ProgramWindows.h"
 #include "core/Error.h"
+#include "ui/Guarded.h"
 #include "ui/KestrelApplication.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -55,6 +57,20 @@ int exitChild(KestrelApplication& app) {
     return result;
 }
 
+// An object whose event handler fails for every event of type User.
+class FailingReceiver : public QObject {
+public:
+    explicit FailingReceiver(std::function<void()> fail) : fail_(std::move(fail)) {}
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            fail_();
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void()> fail_;
+};
+
 QProcess* runChild(const QString& mode, const QProcessEnvironment& env) {
     auto* child = new QProcess;
     child->setProcessEnvironment(env);
@@ -67,16 +83,19 @@ QProcess* runChild(const QString& mode, const QProcessEnvironment& env) {
 class TestApplication : public QObject {
     Q_OBJECT
 private slots:
+    // A failure of a handler is caught at its edge (guarded) and shown by the catch point; one
+    // that escapes an event handler all the same reaches notify and is shown alike. Nothing is
+    // thrown through Qt's frames here: under LeakSanitizer that would leak.
     void catchPoint_data() {
-        QTest::addColumn<bool>("fromTimer");
+        QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("programError");
-        QTest::newRow("Error from a click") << false << true;
-        QTest::newRow("std::exception from a click") << false << false;
-        QTest::newRow("Error from a timer") << true << true;
-        QTest::newRow("std::exception from a timer") << true << false;
+        for (const char* source : {"click", "timer", "event"}) {
+            QTest::addRow("Error from a %s", source) << source << true;
+            QTest::addRow("std::exception from a %s", source) << source << false;
+        }
     }
     void catchPoint() {
-        QFETCH(bool, fromTimer);
+        QFETCH(QString, source);
         QFETCH(bool, programError);
         const QString text = QStringLiteral("Отказано: %1").arg(QTest::currentDataTag());
         int handled = 0;
@@ -87,16 +106,21 @@ private slots:
             throw std::runtime_error(text.toStdString());
         };
         QPushButton button(QStringLiteral("Go"));
-        connect(&button, &QPushButton::clicked, this, fail);
+        connect(&button, &QPushButton::clicked, this, guarded(fail));
         button.show();
         QVERIFY(QTest::qWaitForWindowExposed(&button));
+        FailingReceiver receiver(fail);
 
         BoxCatcher catcher;
         for (int round = 1; round <= 2; ++round) { // the program goes on after the box
-            if (fromTimer)
-                QTimer::singleShot(0, this, fail);
-            else
+            if (source == "timer") {
+                QTimer::singleShot(0, this, guarded(fail));
+            } else if (source == "click") {
                 QTest::mouseClick(&button, Qt::LeftButton);
+            } else {
+                QEvent event(QEvent::User);
+                QCoreApplication::sendEvent(&receiver, &event);
+            }
             QTRY_COMPARE(catcher.boxes().size(), round);
             QCOMPARE(handled, round);
         }

@@ -5,6 +5,7 @@
 #include "settings/ConnectionSettings.h"
 #include "support/DialogWatchdog.h"
 #include "support/Fixtures.h"
+#include "support/OwnServer.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
 #include "ui/FontColor.h"
@@ -12,6 +13,7 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -26,6 +28,7 @@ using kestrel::test::ConnectScope;
 using kestrel::test::DialogWatchdog;
 using kestrel::test::mainState;
 using kestrel::test::padded;
+using kestrel::test::OwnServer;
 using kestrel::test::PaintCounter;
 using kestrel::test::savedFields;
 using kestrel::test::TestServer;
@@ -211,9 +214,10 @@ private slots:
     void failures_data() {
         QTest::addColumn<QString>("isc4");
         QTest::addColumn<QString>("db");
-        QTest::addColumn<QString>("password"); // "=" stands for the server's password
-        QTest::addColumn<bool>("breakSettings");
-        QTest::addColumn<QString>("message"); // what the error box starts with
+        QTest::addColumn<QString>("password");      // "=" stands for the server's password
+        QTest::addColumn<QString>("breakSettings"); // "blocked", "damaged" or ""
+        QTest::addColumn<QString>("message"); // what the error box starts with; %1: the config
+                                              // folder
         QTest::addColumn<bool>("isc4Connected");
         QTest::addColumn<bool>("mainConnected");
         QTest::addColumn<QStringList>("users");
@@ -222,37 +226,58 @@ private slots:
         const QStringList all = {"JOHN", "none", "SYSDBA"};
         const QStringList none = {"none"};
         const QString login = "Your user name and password are not defined";
-        QTest::newRow("wrong password")
-            << "sec"
-            << "work"
-            << "wrong" << false << login << false << false << none << "SYSDBA" << 0;
+        QTest::newRow("wrong password") << "sec"
+                                        << "work"
+                                        << "wrong"
+                                        << "" << login << false << false << none << "SYSDBA" << 0;
         QTest::newRow("password of blanks")
             << "sec"
             << "work"
-            << "   " << false << login << false << false << none << "SYSDBA" << 0;
-        QTest::newRow("no security file")
-            << "missing"
-            << "work"
-            << "=" << false << "I/O error" << false << false << none << "SYSDBA" << 0;
+            << "   "
+            << "" << login << false << false << none << "SYSDBA" << 0;
+        QTest::newRow("no security file") << "missing"
+                                          << "work"
+                                          << "="
+                                          << ""
+                                          << "I/O error" << false << false << none << "SYSDBA" << 0;
         QTest::newRow("no USERS table")
             << "nousers"
             << "work"
-            << "=" << false << "Dynamic SQL Error" << false << false << none << "SYSDBA" << 0;
-        QTest::newRow("no working file")
-            << "sec"
-            << "missing"
-            << "=" << false << "I/O error" << false << false << all << "JOHN" << 0;
-        QTest::newRow("settings cannot be written")
+            << "="
+            << ""
+            << "Dynamic SQL Error" << false << false << none << "SYSDBA" << 0;
+        QTest::newRow("no working file") << "sec"
+                                         << "missing"
+                                         << "="
+                                         << ""
+                                         << "I/O error" << false << false << all << "JOHN" << 0;
+        const QString cannotCreate = "Failed to create key Software\\Quillon\\Kestrel\n";
+        QTest::newRow("settings folder cannot be made")
             << "sec"
             << "work"
-            << "=" << true << "Failed to create key Software\\Quillon\\Kestrel" << false << false
-            << all << "JOHN" << 0;
+            << "="
+            << "blocked"
+            << cannotCreate +
+                   "Папку настроек %1/Quillon/Kestrel нельзя создать: на месте папки %1/Quillon "
+                   "стоит файл.\nОсвободите этот путь или задайте другую папку переменной "
+                   "XDG_CONFIG_HOME."
+            << false << false << all << "JOHN" << 0;
+        QTest::newRow("settings file damaged")
+            << "sec"
+            << "work"
+            << "="
+            << "damaged"
+            << cannotCreate +
+                   "Файл настроек %1/Quillon/Kestrel/settings.json: это не JSON (illegal value, "
+                   "байт 1).\nИсправьте этот файл или удалите его: Kestrel начнёт с пустыми "
+                   "настройками."
+            << false << false << all << "JOHN" << 0;
     }
     void failures() {
         QFETCH(QString, isc4);
         QFETCH(QString, db);
         QFETCH(QString, password);
-        QFETCH(bool, breakSettings);
+        QFETCH(QString, breakSettings);
         QFETCH(QString, message);
         QFETCH(bool, isc4Connected);
         QFETCH(bool, mainConnected);
@@ -277,11 +302,16 @@ private slots:
             w.cbUser->setEditText(QStringLiteral("SYSDBA"));
         }
         w.sbD->setChecked(true);
-        if (breakSettings) {
+        if (breakSettings == "blocked") {
             QVERIFY(QDir(s.config.path() + "/Quillon").removeRecursively());
             QFile blocker(s.config.path() + "/Quillon");
             QVERIFY(blocker.open(QIODevice::WriteOnly));
+        } else if (breakSettings == "damaged") {
+            QFile damaged(s.settingsFolder() + "/settings.json");
+            QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("not JSON");
         }
+        message = message.arg(s.config.path());
 
         s.type(path(isc4), path(db), server.user(), password == "=" ? server.password() : password);
         s.dialog->setResult(0);
@@ -293,7 +323,8 @@ private slots:
 
         QCOMPARE(textChanges.count() + editChanges.count() + indexChanges.count(), 0);
         QCOMPARE(catcher.boxes().size(), 1);
-        QVERIFY2(catcher.texts()[0].startsWith(message), qPrintable(catcher.texts()[0]));
+        QVERIFY2(catcher.texts()[0].startsWith(message),
+                 qPrintable(catcher.texts()[0] + "\n---\n" + message));
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Error"));
         QCOMPARE(s.dialog->result(), 0);
         QVERIFY(!foMessage);
@@ -309,14 +340,41 @@ private slots:
         QCOMPARE(w.session().rows.count(), rows); // a failed attempt leaves no rows that act
         QCOMPARE(s.dialog->cbISC4Path->currentText(), path(isc4)); // the fields as typed
         QCOMPARE(s.dialog->cbDBPath->currentText(), path(db));
-        if (breakSettings)
+        if (breakSettings == "blocked") {
             QCOMPARE(QFileInfo(s.config.path() + "/Quillon").size(), 0);
-
-        if (breakSettings)
             QVERIFY(QFile::remove(s.config.path() + "/Quillon"));
+        } else if (breakSettings == "damaged") {
+            QFile damaged(s.settingsFolder() + "/settings.json");
+            QVERIFY(damaged.open(QIODevice::ReadOnly));
+            QCOMPARE(damaged.readAll(), QByteArray("not JSON")); // not written over
+            QVERIFY(damaged.remove());
+        }
         connectOk(s, security, work);
         QCOMPARE(w.session().rows.count(), 6);
         QVERIFY(!w.session().dbISC4.connected());
+    }
+
+    // A server that hangs: the attach gives up after the stored time-out with a message that
+    // says so, and the dialog stays open for another attempt.
+    void frozenServerEndsTheAttempt() {
+        OwnServer own;
+        own.freeze();
+        ConnectScope s;
+        s.dialog->RegIni->WriteInteger(settings::RegPath, QStringLiteral("ConnectTimeout"), 2);
+        s.type(own.host() + ":/security.fdb", own.host() + ":/work.fdb", server.user(),
+               own.password());
+        s.dialog->setResult(0);
+        BoxCatcher catcher;
+        QElapsedTimer waited;
+        waited.start();
+        s.dialog->buOKClick(s.dialog->buOK);
+        const qint64 ms = waited.elapsed();
+        QCOMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("\r\nСервер не ответил за 2 с.")),
+                 qPrintable(catcher.texts()[0]));
+        QVERIFY2(ms >= 1900 && ms < 10000, qPrintable(QString::number(ms)));
+        QCOMPARE(s.dialog->result(), 0);
+        QVERIFY(!s.main->session().dbISC4.connected());
     }
 
     // A database with procedures only: the buttons follow the first row's hidden table boxes.

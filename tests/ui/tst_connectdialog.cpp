@@ -316,30 +316,95 @@ private slots:
                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
     }
 
-    // Esc, buCancel and the close box reject the dialog and change nothing.
+    // Esc, buCancel (by the mouse, or by Enter or Space while it has the focus: a focused push
+    // button takes Enter) and the close box reject the dialog and change nothing.
     void cancel_data() {
         QTest::addColumn<int>("how");
         QTest::newRow("Esc") << 0;
         QTest::newRow("buCancel") << 1;
         QTest::newRow("close box") << 2;
+        QTest::newRow("Enter on the focused buCancel") << 3;
+        QTest::newRow("Space on the focused buCancel") << 4;
     }
     void cancel() {
         QFETCH(int, how);
         ConnectScope s;
         TfoConnect& d = *s.dialog;
         const QString before = mainState(*s.main);
+        BoxCatcher catcher;
+        QTimer watchdog; // the dialog stays open when the keys went to buOK instead
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, &d, &QDialog::reject);
+        watchdog.start(5000);
         QTimer::singleShot(0, &d, [&] {
             d.edPassword->setText(QStringLiteral("secret"));
-            if (how == 0)
+            if (how == 0) {
                 QTest::keyClick(d.edPassword, Qt::Key_Escape);
-            else if (how == 1)
+            } else if (how == 1) {
                 QTest::mouseClick(d.buCancel, Qt::LeftButton);
-            else
+            } else if (how == 2) {
                 d.close();
+            } else {
+                d.buCancel->setFocus();
+                QTest::keyClick(d.buCancel, how == 3 ? Qt::Key_Return : Qt::Key_Space);
+            }
         });
         QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QVERIFY(watchdog.isActive());
+        QCOMPARE(catcher.texts(), QStringList());
         QCOMPARE(mainState(*s.main), before);
         QVERIFY(!QFile::exists(d.RegIni->filePath()));
+    }
+
+    // Minimising and restoring the dialog is no new showing: what was typed stays, and so does
+    // the place.
+    void restoreKeepsWhatWasTyped() {
+        ConnectScope s;
+        TfoConnect& d = *s.dialog;
+        settings::saveConnectionSettings(*d.RegIni, savedFields("sec", "db", "SYSDBA"));
+        QString login;
+        QString password;
+        QPoint before;
+        QPoint after;
+        QTimer::singleShot(0, &d, [&] {
+            d.cbLogin->setEditText(QStringLiteral("JOHN"));
+            d.edPassword->setText(QStringLiteral("typed"));
+            d.move(d.pos() + QPoint(40, 30));
+            before = d.pos();
+            d.showMinimized();
+            QTest::qWait(50);
+            d.showNormal();
+            QTest::qWait(50);
+            login = d.cbLogin->currentText();
+            password = d.edPassword->text();
+            after = d.pos();
+            d.reject();
+        });
+        d.exec();
+        QCOMPARE(login, QStringLiteral("JOHN"));
+        QCOMPARE(password, QStringLiteral("typed"));
+        QCOMPARE(after, before);
+    }
+
+    // "*" for every character of the password, whatever the style would show.
+    void passwordShowsAsterisks() {
+        ConnectScope s;
+        s.dialog->edPassword->setText(QStringLiteral("secret"));
+        QCOMPARE(s.dialog->edPassword->displayText(), QStringLiteral("******"));
+    }
+
+    // Centred over a main window that lies partly off the screen's top-left corner, the dialog
+    // would start above or left of the screen: its position becomes 0 there.
+    void centringNeverGoesNegative() {
+        ConnectScope s;
+        s.main->move(-400, -300);
+        QPoint at;
+        QTimer::singleShot(0, s.dialog.get(), [&] {
+            at = s.dialog->pos();
+            s.dialog->reject();
+        });
+        s.dialog->exec();
+        QCOMPARE(at, QPoint(0, 0));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -207,9 +208,9 @@ private slots:
             << QStringList{"grant all on CUSTOMER to ANNA", "grant select on ORDERS to ANNA"}
             << QStringList{"CUSTOMER"} << "A" << false << "ORDERS:S"
             << QStringList{"ORDERS:S:SYSDBA"};
-        QTest::newRow("clear A on a table without all: nothing")
+        QTest::newRow("clear A on a table without all: what it holds")
             << QStringList{"grant select, update on ORDERS to ANNA"} << QStringList{"ORDERS"} << "A"
-            << false << "ORDERS:SU" << QStringList{"ORDERS:S:SYSDBA", "ORDERS:U:SYSDBA"};
+            << false << "-" << QStringList{};
         QTest::newRow("set A, X raised: procedures untouched")
             << QStringList{"grant select on PRODUCT to ANNA"} << QStringList{"PRODUCT", "ADD_ORDER"}
             << "AX" << true << "PRODUCT:SUIDRA"
@@ -392,6 +393,32 @@ private slots:
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<TfoMessage*>(top)); // the busy window is gone
         w->disconnectDatabases(); // the lost connection's commit fails too, shown while caught
+    }
+
+    // A pasted name longer than the privilege table's column of grantees: every reading is
+    // refused with one message and sends nothing, the boxes are cleared, and the session goes
+    // on for the next name.
+    void overlongPastedName() {
+        connectWith({"grant select on CUSTOMER to ANNA"});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:S"));
+        QApplication::clipboard()->setText(QString(16384, QChar(0x416))); // 32,768 bytes
+        userEdit()->selectAll();
+        ReadCounter reads;
+        BoxCatcher catcher;
+        QTest::keyClick(userEdit(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(userEdit(), QStringLiteral("A"));
+        const QString refused = QStringLiteral("Значение параметра User длиннее допустимого "
+                                               "(длина в байтах: %1, наибольшая: 93). Запрос не "
+                                               "выполнен.");
+        QCOMPARE(catcher.texts(), (QStringList{refused.arg(32768), refused.arg(32769)}));
+        QCOMPARE(reads.count, 2);
+        QCOMPARE(boxes(*w), QStringLiteral("-"));
+        chooseInList(0);
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:S"));
+        QCOMPARE(catcher.boxes().size(), 2);
     }
 
     // Every step: what it does, how many readings it causes, and what the rows show after it.

@@ -405,6 +405,29 @@ private slots:
         QVERIFY(w->testAttribute(Qt::WA_QuitOnClose));
     }
 
+    // A focused push button takes Enter (and Space) as a click.
+    void focusedButtonTakesEnter_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void focusedButtonTakesEnter() {
+        QFETCH(int, key);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        for (QPushButton* button : {w->buConnect, w->buInfo, w->buExit, w->buSet, w->buClear}) {
+            button->setEnabled(true);
+            // The handlers would close the window or open dialogs; only the click counts here.
+            QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+            QSignalSpy clicks(button, &QPushButton::clicked);
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key(key));
+            QVERIFY2(clicks.size() == 1, qPrintable(button->objectName()));
+        }
+    }
+
     void readPrivilegesClosesItsWindowOnFailure() {
         QVERIFY(!w->session().dbMain.connected());
         PaintCounter counter;

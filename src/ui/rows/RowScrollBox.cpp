@@ -275,7 +275,18 @@ void RowScrollBox::mouseReleaseEvent(QMouseEvent* event) {
     const BoxFocus pressed = std::exchange(pressed_, {});
     rowChanged(pressed.index);
     if (inside)
-        rows_->at(pressed.index).click(pressed.box);
+        clickBox(pressed.index, pressed.box);
+}
+
+void RowScrollBox::clickBox(int index, editor::Box box) {
+    try {
+        rows_->at(index).click(box);
+    } catch (const std::exception& error) {
+        if (failureHandler_)
+            failureHandler_(error);
+        else
+            qCritical("%s", error.what());
+    }
 }
 
 void RowScrollBox::keyPressEvent(QKeyEvent* event) {
@@ -371,7 +382,7 @@ void RowScrollBox::keyReleaseEvent(QKeyEvent* event) {
     spaceDown_ = false;
     if (rows_ && focus_.valid()) {
         rowChanged(focus_.index);
-        rows_->at(focus_.index).click(focus_.box);
+        clickBox(focus_.index, focus_.box);
     }
 }
 

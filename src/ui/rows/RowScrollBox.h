@@ -4,6 +4,8 @@
 #include "ui/rows/BoxFocus.h"
 
 #include <QAbstractScrollArea>
+#include <exception>
+#include <functional>
 
 class QPainter;
 
@@ -31,8 +33,9 @@ namespace kestrel::ui {
 // Rows are drawn from the left edge and the box does not scroll sideways (rows are made narrower
 // than the box).
 //
-// kestrel::Error thrown by a row's click (a refused statement) leaves the event handler
-// unchanged, for the application's catch point; the scroll box is left ready for the next event.
+// A std::exception thrown by a row's click (a refused statement) is caught at the edge of the
+// event handler and handed to the failure handler (setFailureHandler), so that it never unwinds
+// through Qt's frames; the scroll box is left ready for the next event.
 class RowScrollBox : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -74,6 +77,11 @@ public:
 
     PaintStats paintStats() const { return stats_; }
 
+    // Who is told of a failure of a row's click: the main window hands over the application's
+    // catch point. Until one is set, the failure's text goes to qCritical.
+    using FailureHandler = std::function<void(const std::exception&)>;
+    void setFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
+
 signals:
     // A press of any mouse button on the name label of row `index`, with the modifier keys held;
     // or Home, End, PageUp or PageDown with Shift having moved the focus to row `index` (the
@@ -112,6 +120,8 @@ private:
     // The box drawn pressed: the focused one while Space is held, else the one the mouse
     // pressed while the mouse is over it; invalid when none.
     BoxFocus downBox() const;
+    // A click on a box of row `index`, its failure handed to the failure handler.
+    void clickBox(int index, editor::Box box);
 
     editor::RowList* rows_ = nullptr;
     int knownCount_ = 0;
@@ -120,6 +130,7 @@ private:
     bool pressedInside_ = false; // the mouse is over pressed_
     bool spaceDown_ = false;     // Space is held on the focused box
     PaintStats stats_;
+    FailureHandler failureHandler_;
 };
 
 } // namespace kestrel::ui

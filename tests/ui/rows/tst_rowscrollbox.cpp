@@ -501,19 +501,23 @@ private slots:
         QCOMPARE(box->verticalScrollBar()->maximum(), 0);
     }
 
-    // A refused statement comes out of the event handler as it is; the view takes the next click.
-    void refusedStatementPropagates() {
+    // A refused statement, by the mouse or by Space, is caught at the edge of the event handler
+    // and handed to the failure handler, never thrown through Qt; the view takes the next click.
+    void refusedStatementGoesToTheFailureHandler() {
         showView();
         host.mode = RecordingHost::Mode::Refuse;
+        QStringList failures;
+        view->setFailureHandler([&](const std::exception& e) { failures << e.what(); });
         host.refusal = QStringLiteral("no permission for GRANT");
         const QPoint at = view->boxRect(0, Box::S).center();
-        bool thrown = false;
         try {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        } catch (const Error& error) {
-            thrown = error.message() == host.refusal;
+            QTest::keyClick(view.get(), Qt::Key_Space);
+        } catch (const std::exception& error) {
+            QFAIL(qPrintable(QStringLiteral("thrown through Qt: ") + error.what()));
         }
-        QVERIFY(thrown);
+        QCOMPARE(failures, QStringList(2, host.refusal));
+        QVERIFY(!rows.at(0).checked(Box::S));
         host.mode = RecordingHost::Mode::Accept;
         host.sent.clear();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->boxRect(1, Box::U).center());
