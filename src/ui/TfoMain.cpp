@@ -16,6 +16,7 @@
 #include "ui/MainFont.h"
 #include "ui/MessageDlg.h"
 #include "ui/Panel.h"
+#include "ui/RoleMembershipPanel.h"
 #include "ui/SortedComboBox.h"
 #include "ui/TfoAbout.h"
 #include "ui/TfoConnect.h"
@@ -183,6 +184,12 @@ void TfoMain::createControls() {
     buExit->setIcon(glyphIcon(QStringLiteral(":/kestrel/exit.xpm"),
                               QStringLiteral(":/kestrel/exit-disabled.xpm")));
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
+    paRoles = new RoleMembershipPanel(session_, paButtons);
+    paRoles->setObjectName(QStringLiteral("paRoles"));
+    // A membership changes the rights the rows show through roles: they are read again.
+    connect(paRoles, &RoleMembershipPanel::membershipChanged, this, guarded([this] {
+                session_.rereadAll();
+            }));
 
     connect(buConnect, &QPushButton::clicked, this, guarded([this] { buConnectClick(buConnect); }));
     connect(buInfo, &QPushButton::clicked, this, guarded([this] { buInfoClick(buInfo); }));
@@ -195,7 +202,8 @@ void TfoMain::createControls() {
     QWidget::setTabOrder(buSet, cbUser);
     QWidget::setTabOrder(cbUser, buConnect);
     QWidget::setTabOrder(buConnect, buInfo);
-    QWidget::setTabOrder(buInfo, buExit);
+    QWidget::setTabOrder(buInfo, paRoles->lbRoles);
+    QWidget::setTabOrder(paRoles->lbRoles, buExit);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -210,6 +218,7 @@ void TfoMain::FormCreate(QObject*) {
                  paButtons->height() - threeHalves(buExit->height()));
     buInfo->move(buExit->x(), buInfo->y());
     buConnect->move(buExit->x(), buConnect->y());
+    paRoles->placeBetween(buInfo, buExit); // the upper part: the rest is for the tools below
     if (session_.dbMain.connected())
         errorBox(QStringLiteral("Отключить Connected dbMain"));
     if (session_.dbISC4.connected())
@@ -227,6 +236,7 @@ void TfoMain::TimerTimer(QObject*) {
 void TfoMain::buConnectClick(QObject*) {
     if (connectDialog_)
         connectDialog_->exec();
+    paRoles->refresh();
 }
 
 void TfoMain::buInfoClick(QObject*) {
@@ -240,9 +250,11 @@ void TfoMain::buExitClick(QObject*) {
 
 void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
+    paRoles->clear();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
     session_.readPrivileges(UserName);
     readUser_ = UserName;
+    paRoles->refresh(UserName);
 }
 
 void TfoMain::connectEditor() {

@@ -17,6 +17,7 @@
 namespace kestrel::ui {
 
 class Panel;
+class RoleMembershipPanel;
 class RowScrollBox;
 class TfoConnect;
 
@@ -76,6 +77,7 @@ public:
     Panel* paButtons;
     QPushButton* buConnect;
     QPushButton* buInfo;
+    RoleMembershipPanel* paRoles; // the chosen user's role memberships, under buInfo
     QPushButton* buExit;
     QTimer* Timer; // 300 ms, single shot, disabled at creation
 
@@ -88,13 +90,15 @@ public:
 
     // The creation handler: centres the button column and puts buExit 1.5 button heights
     // (rounded half to even) above the bottom of paButtons, with buInfo and buConnect at its
-    // left; shows "Отключить Connected dbMain" (then "... dbISC4") in an error box when that
-    // connection is open; starts Timer.
+    // left, and paRoles in the upper part of the space between buInfo and buExit; shows "Отключить
+    // Connected dbMain" (then "... dbISC4") in an error box when that connection is open; starts
+    // Timer.
     void FormCreate(QObject*);
     // Timer's event: stops Timer, enables the connect dialog's Timer and calls
     // buConnectClick(this).
     void TimerTimer(QObject*);
-    // Shows the connect dialog modally; the result is ignored.
+    // Shows the connect dialog modally; the result is ignored. Then paRoles is read again
+    // (it shows no roles when the attempt left no connection).
     void buConnectClick(QObject*);
     // Opens a new About window, modal over the application, and frees it once it has closed.
     void buInfoClick(QObject*);
@@ -105,7 +109,8 @@ public:
     // window "Чтение прав доступа..." of its own, sending no statement. Expects the session's
     // dbMain connected and trMain active. The window is closed also when the reading fails; the
     // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
-    // which cbUserChange's choices are compared with.
+    // which cbUserChange's choices are compared with. paRoles then shows the memberships of
+    // `UserName` (nothing while the rows are read or after a failure).
     void ReadPrivileges(const QString& UserName);
 
     // The user list's change event. It runs for every edit of cbUser's text by the user (one

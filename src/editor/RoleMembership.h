@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kestrel::db {
+class Database;
+class Transaction;
+} // namespace kestrel::db
+
+namespace kestrel::editor {
+
+// A role of the working database and a grantee's membership in it. The server keeps each
+// membership as a record of RDB$USER_PRIVILEGES with privilege M, object type 13, the role in
+// RDB$RELATION_NAME and the member (user type 8) in RDB$USER, one record per grantor;
+// `with admin option` stores RDB$GRANT_OPTION 2.
+struct RoleMembership {
+    QString role;        // the exact server name, trailing blanks dropped
+    bool system = false; // the system's own role (RDB$ADMIN: every right in the database)
+    bool member = false; // at least one membership record, from any grantor
+    bool admin = false;  // at least one of them with admin option
+
+    friend bool operator==(const RoleMembership& a, const RoleMembership& b) {
+        return a.role == b.role && a.system == b.system && a.member == b.member &&
+               a.admin == b.admin;
+    }
+};
+
+// The query of every role (system roles included), sorted by name, with the membership of the
+// grantee in parameter User (an exact server name): columns RDB$ROLE_NAME, SYSTEM_ROLE (0 or
+// 1), MEMBER_RECORDS and ADMIN_RECORDS (counts). It uses no double-quoted text, so it reads the
+// same prepared in dialect 1 or 3.
+QStringList roleMembershipsQueryText();
+
+// Reads the roles of the working database and `grantee`'s membership in each, in
+// `transaction` (so statements already sent in it are seen; an inactive transaction is started
+// and committed by the query), prepared in `dialect`. Throws Error with the server's text.
+std::vector<RoleMembership> readRoleMemberships(db::Database& database,
+                                                db::Transaction& transaction, int dialect,
+                                                const QString& grantee);
+
+// The statement that makes `grantee` a member of `role` ("grant R to U") or ends the
+// membership ("revoke R from U"); both names exact server names, written by
+// statementGranteeName (dialect 3: delimited; dialect 1: plain stored names only). Throws Error
+// when a name cannot be written.
+QString roleMembershipStatement(bool grant, const QString& role, const QString& grantee,
+                                int dialect);
+
+} // namespace kestrel::editor

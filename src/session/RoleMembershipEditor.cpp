@@ -1,0 +1,73 @@
+#include "session/RoleMembershipEditor.h"
+
+#include "core/Error.h"
+#include "session/Session.h"
+
+#include <algorithm>
+
+namespace kestrel::session {
+
+void RoleMembershipEditor::clear() {
+    subject_ = Subject::None;
+    grantee_.clear();
+    reason_.clear();
+    roles_.clear();
+}
+
+void RoleMembershipEditor::read(const QString& userText) {
+    clear();
+    if (!session_.dbMain.connected())
+        return;
+    QString grantee;
+    try {
+        grantee = session_.host.granteeNameOf(userText);
+    } catch (const Error& error) {
+        subject_ = Subject::Unnamed;
+        reason_ = error.message();
+        return;
+    }
+    readGrantee(grantee);
+}
+
+void RoleMembershipEditor::readGrantee(const QString& grantee) {
+    std::vector<editor::RoleMembership> roles =
+        editor::readRoleMemberships(session_.dbMain, session_.trMain, session_.dialect(), grantee);
+    const bool isRole =
+        std::any_of(roles.begin(), roles.end(),
+                    [&](const editor::RoleMembership& r) { return r.role == grantee; });
+    grantee_ = grantee;
+    if (isRole) {
+        subject_ = Subject::Role;
+        roles_.clear();
+        return;
+    }
+    subject_ = Subject::Grantee;
+    roles_ = std::move(roles);
+}
+
+void RoleMembershipEditor::setMember(int index, bool member) {
+    const editor::RoleMembership& role = roles_.at(size_t(index));
+    if (role.member == member)
+        return;
+    const QString sql =
+        editor::roleMembershipStatement(member, role.role, grantee_, session_.dialect());
+    const QString grantee = grantee_;
+    try {
+        session_.host.execStatement(sql);
+    } catch (...) {
+        try {
+            readGrantee(grantee);
+        } catch (const std::exception&) {
+            // The reading failed too: roles() keeps what was shown before the change.
+        }
+        throw;
+    }
+    try {
+        readGrantee(grantee);
+    } catch (...) {
+        clear(); // the change went through: what was shown before is no longer so
+        throw;
+    }
+}
+
+} // namespace kestrel::session

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "editor/RoleMembership.h"
+
+#include <QString>
+#include <vector>
+
+namespace kestrel::session {
+
+class Session;
+
+// The role memberships of one grantee in the session's working database, with no display:
+// what the server holds, read in the working transaction, and the statements that change it,
+// sent through the session's statement host (so they are part of the work its commit keeps or
+// loses). Every change is followed by a new reading, so roles() is what the server holds.
+class RoleMembershipEditor {
+public:
+    // Whom the memberships are for.
+    enum class Subject {
+        None,    // no connection (or nothing read yet): no roles
+        Grantee, // a user (or PUBLIC, or any name that is no role): roles() and setMember
+        Role,    // the name is a role of the database: memberships are for users, none shown
+        Unnamed, // no statement can name the text (dialect 1): reason() says why; no roles
+    };
+
+    // `session` must outlive the editor.
+    explicit RoleMembershipEditor(Session& session) : session_(session) {}
+
+    // Reads the memberships of the grantee that `userText` stands for (the host's
+    // granteeNameOf), in the working transaction. Subject None when dbMain is not connected.
+    // A failing reading leaves Subject None and throws its Error.
+    void read(const QString& userText);
+    // Forgets what was read: Subject None.
+    void clear();
+
+    Subject subject() const { return subject_; }
+    // The server name the memberships are for (Grantee and Role), else empty.
+    const QString& grantee() const { return grantee_; }
+    // Unnamed: why no statement can name the text.
+    const QString& reason() const { return reason_; }
+    // Grantee: every role of the database, sorted by name, with the grantee's membership.
+    // Otherwise empty.
+    const std::vector<editor::RoleMembership>& roles() const { return roles_; }
+
+    // Grants (`member`) or revokes roles()[index] to or from grantee(), unless the membership
+    // already is so, then reads the memberships again. Expects Subject Grantee and 0 <= index <
+    // roles().size(). A refused statement is followed by a new reading too (when that also
+    // fails, roles() stays as it was), then its Error is thrown; a reading that fails after the
+    // statement went through leaves Subject None and throws. Revoking ends every
+    // membership record the login granted; one granted by another user stays, and the server
+    // refuses the statement when it is the only one.
+    void setMember(int index, bool member);
+
+private:
+    void readGrantee(const QString& grantee);
+
+    Session& session_;
+    Subject subject_ = Subject::None;
+    QString grantee_;
+    QString reason_;
+    std::vector<editor::RoleMembership> roles_;
+};
+
+} // namespace kestrel::session

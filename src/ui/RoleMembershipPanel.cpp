@@ -1,0 +1,192 @@
+#include "ui/RoleMembershipPanel.h"
+
+#include "editor/BusyCursor.h"
+#include "session/Session.h"
+#include "ui/KestrelApplication.h"
+
+#include "core/Layout.h"
+
+#include <QEvent>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace kestrel::ui {
+
+namespace {
+
+using Subject = session::RoleMembershipEditor::Subject;
+
+constexpr int CaptionHeight = 16;
+
+QString itemText(const editor::RoleMembership& role) {
+    QStringList marks;
+    if (role.system)
+        marks << QStringLiteral("системная");
+    if (role.admin)
+        marks << QStringLiteral("admin");
+    return marks.isEmpty() ? role.role
+                           : role.role + QStringLiteral(" (") + marks.join(QStringLiteral(", ")) +
+                                 QLatin1Char(')');
+}
+
+QString itemHint(const editor::RoleMembership& role) {
+    QStringList lines;
+    if (role.system)
+        lines << QStringLiteral("Системная роль: все права в этой базе данных");
+    if (role.admin)
+        lines << QStringLiteral("Член роли с правом передачи (with admin option)");
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+RoleMembershipPanel::RoleMembershipPanel(session::Session& session, QWidget* parent)
+    : QWidget(parent), session_(session), editor_(session) {
+    laRoles = new QLabel(QStringLiteral("Роли пользователя"), this);
+    laRoles->setObjectName(QStringLiteral("laRoles"));
+    lbRoles = new QListWidget(this);
+    lbRoles->setObjectName(QStringLiteral("lbRoles"));
+    lbRoles->setSelectionMode(QAbstractItemView::NoSelection);
+    lbRoles->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lbRoles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbRoles->setTextElideMode(Qt::ElideMiddle);
+    laRoles->setBuddy(lbRoles);
+    laRolesNote = new QLabel(this);
+    laRolesNote->setObjectName(QStringLiteral("laRolesNote"));
+    laRolesNote->setWordWrap(true);
+    laRolesNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(lbRoles, &QListWidget::itemChanged, this, &RoleMembershipPanel::itemChanged);
+    fill(true);
+}
+
+QString RoleMembershipPanel::noConnectionText() {
+    return QStringLiteral("Нет подключения к базе данных");
+}
+
+QString RoleMembershipPanel::notReadText() {
+    return QStringLiteral("Роли не прочитаны");
+}
+
+QString RoleMembershipPanel::roleText(const QString& role) {
+    return QStringLiteral("«%1» — роль: роли назначаются только пользователям").arg(role);
+}
+
+void RoleMembershipPanel::refresh(const QString& userText) {
+    userText_ = userText;
+    refresh();
+}
+
+void RoleMembershipPanel::refresh() {
+    try {
+        editor_.read(userText_);
+    } catch (...) {
+        fill(true);
+        throw;
+    }
+    fill(true);
+}
+
+void RoleMembershipPanel::clear() {
+    editor_.clear();
+    fill(true);
+}
+
+bool RoleMembershipPanel::fill(bool rebuild) {
+    const std::vector<editor::RoleMembership>& roles = editor_.roles();
+    bool same = lbRoles->count() == int(roles.size());
+    for (int i = 0; same && i < lbRoles->count(); ++i)
+        same = lbRoles->item(i)->data(Qt::UserRole).toString() == roles[size_t(i)].role;
+    if (!same && !rebuild)
+        return false;
+
+    const QSignalBlocker blocker(lbRoles);
+    if (!same) {
+        lbRoles->clear();
+        for (const editor::RoleMembership& role : roles) {
+            auto* item = new QListWidgetItem(lbRoles);
+            item->setData(Qt::UserRole, role.role);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        }
+    }
+    for (int i = 0; i < lbRoles->count(); ++i) {
+        const editor::RoleMembership& role = roles[size_t(i)];
+        QListWidgetItem* item = lbRoles->item(i);
+        item->setText(itemText(role));
+        item->setToolTip(itemHint(role));
+        item->setCheckState(role.member ? Qt::Checked : Qt::Unchecked);
+    }
+
+    switch (editor_.subject()) {
+    case Subject::None:
+        laRolesNote->setText(session_.dbMain.connected() ? notReadText() : noConnectionText());
+        break;
+    case Subject::Role:
+        laRolesNote->setText(roleText(editor_.grantee()));
+        break;
+    case Subject::Unnamed:
+        laRolesNote->setText(editor_.reason());
+        break;
+    case Subject::Grantee:
+        laRolesNote->clear();
+        break;
+    }
+    const bool applies = editor_.subject() == Subject::Grantee;
+    lbRoles->setVisible(applies);
+    laRolesNote->setVisible(!applies);
+    return true;
+}
+
+void RoleMembershipPanel::itemChanged(QListWidgetItem* item) {
+    // A slot: nothing may unwind through Qt's frames, so a failure is shown from here.
+    const int index = lbRoles->row(item);
+    const bool member = item->checkState() == Qt::Checked;
+    try {
+        try {
+            editor::BusyCursor busy(session_.host);
+            editor_.setMember(index, member);
+        } catch (...) {
+            if (!fill(false))
+                QTimer::singleShot(0, this, [this] { fill(true); });
+            throw;
+        }
+        if (!fill(false))
+            QTimer::singleShot(0, this, [this] { fill(true); });
+        emit membershipChanged(editor_.grantee());
+    } catch (const std::exception& error) {
+        KestrelApplication::showException(error);
+    }
+}
+
+void RoleMembershipPanel::resizeEvent(QResizeEvent*) {
+    laRoles->setGeometry(0, 0, width(), CaptionHeight);
+    const QRect list(0, CaptionHeight, width(), height() - CaptionHeight);
+    lbRoles->setGeometry(list);
+    laRolesNote->setGeometry(list);
+}
+
+} // namespace kestrel::ui
+
+namespace kestrel::ui {
+
+void RoleMembershipPanel::placeBetween(QWidget* above, QWidget* below) {
+    if (!above_)
+        parentWidget()->installEventFilter(this);
+    above_ = above;
+    belowDistance_ = parentWidget()->height() - below->y();
+    place();
+}
+
+void RoleMembershipPanel::place() {
+    const int top = above_->geometry().bottom() + 1;
+    const int space = parentWidget()->height() - belowDistance_ - top;
+    setGeometry(Margin, top + Gap, parentWidget()->width() - 2 * Margin,
+                std::max(0, roundHalfEven(Share * space)));
+}
+
+bool RoleMembershipPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && above_)
+        place();
+    return false;
+}
+
+} // namespace kestrel::ui

@@ -1,0 +1,263 @@
+// Role memberships through the session, against the private server: the roles of the working
+// database and a grantee's memberships read in the working transaction, granted and revoked by
+// the statements of the database's dialect; after each change what the editor shows equals
+// what RDB$USER_PRIVILEGES holds, in the same transaction and, after the commit, on a
+// connection of its own.
+#include "RecordingView.h"
+#include "core/Error.h"
+#include "db/Query.h"
+#include "editor/RoleMembership.h"
+#include "session/RoleMembershipEditor.h"
+#include "session/Session.h"
+#include "settings/RegistryStore.h"
+#include "support/AdminConnection.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "support/TestText.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrel;
+using session::RoleMembershipEditor;
+using Subject = RoleMembershipEditor::Subject;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+// The membership records of `grantee` as "ROLE:GRANT_OPTION", sorted.
+QString membershipSelect(const QString& grantee) {
+    QString name = grantee;
+    name.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || coalesce(RDB$GRANT_OPTION, 0) "
+                          "from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and "
+                          "RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 and RDB$USER = '%1' "
+                          "order by 1")
+        .arg(name);
+}
+
+// What the editor shows, in the form of membershipSelect: its members, admin option as 2.
+QStringList shown(const RoleMembershipEditor& editor) {
+    QStringList members;
+    for (const editor::RoleMembership& role : editor.roles())
+        if (role.member)
+            members << role.role + (role.admin ? QStringLiteral(":2") : QStringLiteral(":0"));
+    members.sort();
+    return members;
+}
+
+int indexOf(const RoleMembershipEditor& editor, const QString& role) {
+    for (size_t i = 0; i < editor.roles().size(); ++i)
+        if (editor.roles()[i].role == role)
+            return int(i);
+    throw Error(QStringLiteral("no role ") + role);
+}
+
+struct Connected {
+    session::Session session;
+    QTemporaryDir settings;
+    settings::RegistryStore store{settings.path()};
+    test::RecordingView view{session};
+    RoleMembershipEditor editor{session};
+
+    Connected(const QString& security, const QString& path, const test::TestServer& server) {
+        session.connect({security, path, server.user(), server.password()}, store, view);
+    }
+
+    // The membership records of the grantee, read in the working transaction.
+    QStringList heldInTransaction(const QString& grantee) {
+        db::Query query(session.dbMain, session.trMain);
+        query.setDialect(session.dialect());
+        query.sql() = QStringList{membershipSelect(grantee)};
+        query.addField(QStringLiteral("CONCATENATION"), 80);
+        QStringList held;
+        for (query.open(); !query.eof(); query.next())
+            held << query.field(QStringLiteral("CONCATENATION")).trimmed();
+        query.close();
+        return held;
+    }
+
+    void commit() {
+        session.trMain.commit();
+        session.trMain.setActive(true);
+    }
+};
+
+} // namespace
+
+class TestRoleMembership : public QObject {
+    Q_OBJECT
+    test::TestServer server;
+    QString security;
+    const QString prefix = QStringLiteral("KRM%1_").arg(QCoreApplication::applicationPid());
+    const QString clerk = prefix + QStringLiteral("CLERK");
+    QString usersDb;
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"ANNA"});
+        usersDb = server.remotePath(server.uniqueFileName(QStringLiteral("users")));
+        fx::createDatabase(server, usersDb, 3);
+        fx::runSql(server, usersDb, {"create user " + clerk + " password 'clerk1'"});
+    }
+    void cleanupTestCase() {
+        if (!usersDb.isEmpty())
+            fx::runSql(server, usersDb, {"drop user " + clerk});
+    }
+
+    void statements_data() {
+        QTest::addColumn<bool>("grant");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("grantee");
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("grant, dialect 1") << true << "R_SALES"
+                                          << "ANNA" << 1 << "grant R_SALES to ANNA";
+        QTest::newRow("revoke, dialect 1") << false << "RDB$ADMIN"
+                                           << "ANNA" << 1 << "revoke RDB$ADMIN from ANNA";
+        QTest::newRow("grant, dialect 3") << true << "r low"
+                                          << "Анна" << 3 << "grant \"r low\" to \"Анна\"";
+        QTest::newRow("revoke, dialect 3: quotes doubled")
+            << false << "R\"X"
+            << "ANNA" << 3 << "revoke \"R\"\"X\" from \"ANNA\"";
+        QTest::newRow("dialect 1 refuses a lower-case role") << true << "r_low"
+                                                             << "ANNA" << 1 << QString();
+        QTest::newRow("dialect 1 refuses a blank in the grantee") << true << "R_SALES"
+                                                                  << "john smith" << 1 << QString();
+    }
+    void statements() {
+        QFETCH(bool, grant);
+        QFETCH(QString, role);
+        QFETCH(QString, grantee);
+        QFETCH(int, dialect);
+        QFETCH(QString, statement);
+        QString sql;
+        const QString error = test::errorOf(
+            [&] { sql = editor::roleMembershipStatement(grant, role, grantee, dialect); });
+        QCOMPARE(sql, statement);
+        QCOMPARE(error.isNull(), !statement.isNull());
+    }
+
+    // Granted and revoked, RDB$ADMIN among the roles; after each change the editor shows what
+    // the server holds, in the working transaction and after the commit.
+    void grantedAndRevoked_data() {
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<bool>("usersFromServer");
+        QTest::newRow("dialect 1, security database") << 1 << false;
+        QTest::newRow("dialect 3, users from the server") << 3 << true;
+    }
+    void grantedAndRevoked() {
+        QFETCH(int, dialect);
+        QFETCH(bool, usersFromServer);
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("roles")));
+        fx::createWorkingDatabase(server, path, dialect);
+        fx::runSql(server, path,
+                   {"create role R_SALES", "create role R_HR",
+                    "grant R_HR to ANNA with admin option", "grant R_SALES to BORIS"},
+                   dialect);
+        Connected c(usersFromServer ? QString() : security, path, server);
+        RoleMembershipEditor& e = c.editor;
+        QCOMPARE(e.subject(), Subject::None);
+
+        e.read(QStringLiteral("anna"));
+        QCOMPARE(e.subject(), Subject::Grantee);
+        QCOMPARE(e.grantee(), QStringLiteral("ANNA"));
+        QCOMPARE(e.roles(),
+                 (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false},
+                                                      {"R_HR", false, true, true},
+                                                      {"R_SALES", false, false, false}}));
+
+        struct Step {
+            const char* role;
+            bool member;
+            QStringList held; // sorted
+        };
+        const Step steps[] = {{"R_SALES", true, {"R_HR:2", "R_SALES:0"}},
+                              {"RDB$ADMIN", true, {"RDB$ADMIN:0", "R_HR:2", "R_SALES:0"}},
+                              {"R_HR", false, {"RDB$ADMIN:0", "R_SALES:0"}},
+                              {"RDB$ADMIN", false, {"R_SALES:0"}},
+                              {"R_SALES", false, {}}};
+        for (const Step& step : steps) {
+            const QString role = QString::fromLatin1(step.role);
+            e.setMember(indexOf(e, role), step.member);
+            QCOMPARE(shown(e), step.held);
+            QCOMPARE(c.heldInTransaction("ANNA"), step.held);
+            c.commit();
+            QCOMPARE(fx::readColumn(server, path, membershipSelect("ANNA")), step.held);
+            e.read(QStringLiteral("ANNA"));
+            QCOMPARE(shown(e), step.held);
+        }
+        QCOMPARE(fx::readColumn(server, path, membershipSelect("BORIS")), QStringList{"R_SALES:0"});
+
+        // The statements went through the session's host (its work), in the dialect's form; a
+        // membership that already is so sends nothing.
+        QStringList sent;
+        for (const Step& step : steps)
+            sent << editor::roleMembershipStatement(step.member, QString::fromLatin1(step.role),
+                                                    QStringLiteral("ANNA"), dialect);
+        QCOMPARE(sent.first(), dialect == 3 ? QStringLiteral("grant \"R_SALES\" to \"ANNA\"")
+                                            : QStringLiteral("grant R_SALES to ANNA"));
+        QCOMPARE(c.session.host.sent(), sent);
+        e.setMember(indexOf(e, "R_HR"), false);
+        QCOMPARE(c.session.host.sent(), sent);
+
+        // A role chosen: memberships do not apply to it.
+        e.read(QStringLiteral("R_SALES"));
+        QCOMPARE(e.subject(), Subject::Role);
+        QCOMPARE(e.grantee(), QStringLiteral("R_SALES"));
+        QVERIFY(e.roles().empty());
+
+        e.read(QStringLiteral("john smith"));
+        if (dialect == 1) {
+            QCOMPARE(e.subject(), Subject::Unnamed);
+            QVERIFY2(e.reason().contains("john smith"), qPrintable(e.reason()));
+        } else {
+            QCOMPARE(e.subject(), Subject::Grantee);
+            QCOMPARE(e.grantee(), QStringLiteral("john smith"));
+            e.setMember(indexOf(e, "R_HR"), true);
+            QCOMPARE(c.heldInTransaction("john smith"), QStringList{"R_HR:0"});
+        }
+
+        c.session.disconnect();
+        e.read(QStringLiteral("ANNA"));
+        QCOMPARE(e.subject(), Subject::None);
+        QVERIFY(e.roles().empty());
+    }
+
+    // A membership made by another grantor: the login's revoke is refused with the server's
+    // text, and the editor still shows it (what the server holds). Another grantor's record
+    // beside the login's own keeps the membership after the revoke.
+    void anotherGrantor() {
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("grantor")));
+        fx::createWorkingDatabase(server, path, 3);
+        fx::runSql(server, path,
+                   {"create role R_SALES", "grant R_SALES to " + clerk + " with admin option"}, 3);
+        test::AdminConnection(path, clerk, QStringLiteral("clerk1"), 3)
+            .run({"grant R_SALES to BORIS", "grant R_SALES to CARL"});
+        fx::runSql(server, path, {"grant R_SALES to CARL"}, 3);
+        Connected c(QString(), path, server);
+        RoleMembershipEditor& e = c.editor;
+
+        e.read(QStringLiteral("BORIS"));
+        const QString error = test::errorOf([&] { e.setMember(indexOf(e, "R_SALES"), false); });
+        QVERIFY2(error.contains("SYSDBA is not grantor"), qPrintable(error));
+        QCOMPARE(shown(e), QStringList{"R_SALES:0"});
+        QCOMPARE(c.session.host.sent(), QStringList());
+
+        e.read(QStringLiteral("CARL"));
+        e.setMember(indexOf(e, "R_SALES"), false);
+        QCOMPARE(shown(e), QStringList{"R_SALES:0"});
+        QCOMPARE(c.heldInTransaction("CARL"), QStringList{"R_SALES:0"});
+        c.commit();
+        QCOMPARE(fx::readColumn(server, path,
+                                "select trim(RDB$GRANTOR) from RDB$USER_PRIVILEGES where "
+                                "RDB$USER = 'CARL' and RDB$PRIVILEGE = 'M'"),
+                 QStringList{clerk});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoleMembership)
+#include "tst_rolemembership.moc"

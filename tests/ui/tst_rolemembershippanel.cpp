@@ -1,0 +1,293 @@
+// The role memberships panel of the main window, driven through its widgets on a window filled
+// by the connection sequence from the private server: a box ticked or unticked sends the
+// membership's statement, and the boxes then equal what RDB$USER_PRIVILEGES holds, in the
+// working transaction and, after the commit, on a connection of its own; the admin option and
+// the system role marked; a refused statement shown by the catch point with the box put back;
+// a role or no connection shown as such; the panel's place in the button column.
+#include "BoxCatcher.h"
+#include "ConnectFixture.h"
+#include "KestrelTestMain.h"
+#include "core/Layout.h"
+#include "db/Query.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/Panel.h"
+#include "ui/RoleMembershipPanel.h"
+#include "ui/TfoMain.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectScope;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+// The membership records of `grantee` as "ROLE:GRANT_OPTION", sorted.
+QString membershipSelect(const QString& grantee) {
+    return QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || coalesce(RDB$GRANT_OPTION, 0) "
+                          "from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and "
+                          "RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 and RDB$USER = '%1' "
+                          "order by 1")
+        .arg(grantee);
+}
+
+// What the boxes show, in the form of membershipSelect (admin option 2, read from the item's
+// mark), sorted; and every item's text as the user reads it.
+QStringList ticked(const QListWidget* list) {
+    QStringList members;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        if (item->checkState() == Qt::Checked)
+            members << item->data(Qt::UserRole).toString() +
+                           (item->text().contains(QStringLiteral("admin")) ? ":2" : ":0");
+    }
+    members.sort();
+    return members;
+}
+QStringList texts(const QListWidget* list) {
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i)
+        result << list->item(i)->text();
+    return result;
+}
+
+} // namespace
+
+class TestRoleMembershipPanel : public QObject {
+    Q_OBJECT
+    TestServer server;
+    QString security;
+    QString working;
+    std::unique_ptr<ConnectScope> scope;
+    TfoMain* w = nullptr;
+    RoleMembershipPanel* panel = nullptr;
+
+    // A fresh dialect-3 working database with roles R_HR, R_SALES; ANNA a member of R_HR with
+    // admin option, BOB of R_SALES by BOSS's grant. Connected as SYSDBA with the users ANNA,
+    // BOB, so ANNA is chosen; the window shown.
+    void connect() {
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("roles")));
+        fx::createWorkingDatabase(server, working, 3);
+        fx::runSql(server, working,
+                   {"create role R_HR", "create role R_SALES",
+                    "grant R_HR to ANNA with admin option", "grant R_SALES to BOB granted by BOSS"},
+                   3);
+        scope = std::make_unique<ConnectScope>();
+        w = scope->main.get();
+        panel = w->paRoles;
+        QCOMPARE(panel->laRolesNote->text(), RoleMembershipPanel::noConnectionText());
+        QVERIFY(!panel->lbRoles->isVisibleTo(w));
+        scope->type(security, working, server.user(), server.password());
+        scope->dialog->buOKClick(scope->dialog->buOK);
+        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+
+    // A mouse click on the check box of `role`'s item.
+    void clickBox(const QString& role) {
+        QListWidget* list = panel->lbRoles;
+        QListWidgetItem* item = nullptr;
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toString() == role)
+                item = list->item(i);
+        QVERIFY2(item, qPrintable(role));
+        list->scrollToItem(item);
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = list->visualItemRect(item);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+    }
+
+    QStringList heldInTransaction(const QString& grantee) {
+        session::Session& s = w->session();
+        db::Query query(s.dbMain, s.trMain);
+        query.setDialect(s.dialect());
+        query.sql() = QStringList{membershipSelect(grantee)};
+        query.addField(QStringLiteral("CONCATENATION"), 80);
+        QStringList held;
+        for (query.open(); !query.eof(); query.next())
+            held << query.field(QStringLiteral("CONCATENATION")).trimmed();
+        query.close();
+        return held;
+    }
+    QStringList heldAfterCommit(const QString& grantee) {
+        w->session().trMain.commit();
+        w->session().trMain.setActive(true);
+        return fx::readColumn(server, working, membershipSelect(grantee));
+    }
+
+    void typeUser(const QString& name) {
+        QLineEdit* edit = w->cbUser->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+        QCOMPARE(w->cbUser->currentText(), name);
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"ANNA", "BOB"});
+    }
+    void cleanup() {
+        BoxCatcher closer;
+        scope.reset();
+        w = nullptr;
+        panel = nullptr;
+    }
+
+    // Ticked, unticked, the system role too: each click one statement, and the boxes are what
+    // the server holds in the transaction and after the commit.
+    void grantedAndRevoked() {
+        connect();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(panel->lbRoles->isVisible());
+        QVERIFY(!panel->laRolesNote->isVisible());
+        QCOMPARE(panel->laRoles->text(), QStringLiteral("Роли пользователя"));
+        QCOMPARE(texts(panel->lbRoles),
+                 (QStringList{"RDB$ADMIN (системная)", "R_HR (admin)", "R_SALES"}));
+        QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:2"});
+
+        QSignalSpy changes(panel, &RoleMembershipPanel::membershipChanged);
+        BoxCatcher catcher;
+        struct Step {
+            const char* role;
+            QStringList held;
+        };
+        const Step steps[] = {{"R_SALES", {"R_HR:2", "R_SALES:0"}},
+                              {"R_HR", {"R_SALES:0"}},
+                              {"RDB$ADMIN", {"RDB$ADMIN:0", "R_SALES:0"}},
+                              {"RDB$ADMIN", {"R_SALES:0"}},
+                              {"R_SALES", {}}};
+        for (const Step& step : steps) {
+            clickBox(QString::fromLatin1(step.role));
+            QCOMPARE(catcher.texts(), QStringList());
+            QCOMPARE(ticked(panel->lbRoles), step.held);
+            QCOMPARE(heldInTransaction("ANNA"), step.held);
+            QCOMPARE(heldAfterCommit("ANNA"), step.held);
+        }
+        QCOMPARE(changes.size(), 5);
+        QCOMPARE(changes.first().value(0).toString(), QStringLiteral("ANNA"));
+        QCOMPARE(texts(panel->lbRoles), (QStringList{"RDB$ADMIN (системная)", "R_HR", "R_SALES"}));
+        QCOMPARE(w->session().host.sent().first(), QStringLiteral("grant \"R_SALES\" to \"ANNA\""));
+
+        // The keyboard: the box of the current item toggles with the space bar.
+        panel->lbRoles->setFocus();
+        panel->lbRoles->setCurrentRow(1);
+        QTest::keyClick(panel->lbRoles, Qt::Key_Space);
+        QCOMPARE(heldInTransaction("ANNA"), QStringList{"R_HR:0"});
+        QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:0"});
+    }
+
+    // A membership changes what the rows show through the role: granted, the role's SELECT on
+    // CUSTOMER is drawn as coming from it; revoked, it is gone.
+    void membershipShowsInTheRows() {
+        connect();
+        if (QTest::currentTestFailed())
+            return;
+        w->session().host.execStatement(QStringLiteral("grant select on CUSTOMER to R_SALES"));
+        editor::TfrTable& customer =
+            *w->session().rows.findLast(QStringLiteral("CUSTOMER").leftJustified(31));
+        w->ReadPrivileges(QStringLiteral("ANNA"));
+        QVERIFY(!customer.detail(editor::Box::S));
+        clickBox(QStringLiteral("R_SALES"));
+        QVERIFY(customer.detail(editor::Box::S));
+        QCOMPARE(customer.detail(editor::Box::S)->sources, QStringList{"R_SALES"});
+        QVERIFY(!customer.checked(editor::Box::S));
+        clickBox(QStringLiteral("R_SALES"));
+        QVERIFY(!customer.detail(editor::Box::S));
+    }
+
+    // BOB's membership is BOSS's grant: SYSDBA's revoke is refused, the catch point shows the
+    // server's text, and the box is ticked again.
+    void refusedStatement() {
+        connect();
+        if (QTest::currentTestFailed())
+            return;
+        typeUser(QStringLiteral("BOB"));
+        QCOMPARE(ticked(panel->lbRoles), QStringList{"R_SALES:0"});
+        QSignalSpy changes(panel, &RoleMembershipPanel::membershipChanged);
+        BoxCatcher catcher;
+        clickBox(QStringLiteral("R_SALES"));
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
+        QCOMPARE(catcher.boxes().first().icon, QMessageBox::Critical);
+        QVERIFY2(catcher.texts().first().contains(QStringLiteral("SYSDBA is not grantor")),
+                 qPrintable(catcher.texts().first()));
+        QCOMPARE(ticked(panel->lbRoles), QStringList{"R_SALES:0"});
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(heldAfterCommit("BOB"), QStringList{"R_SALES:0"});
+    }
+
+    // A role chosen in the user list: the panel says memberships are for users; a user chosen
+    // again shows the boxes. A failed connection attempt leaves the note of no connection.
+    void roleAndNoConnection() {
+        connect();
+        if (QTest::currentTestFailed())
+            return;
+        typeUser(QStringLiteral("R_SALES"));
+        QVERIFY(!panel->lbRoles->isVisible());
+        QVERIFY(panel->laRolesNote->isVisible());
+        QCOMPARE(panel->laRolesNote->text(), RoleMembershipPanel::roleText("R_SALES"));
+        typeUser(QStringLiteral("ANNA"));
+        QVERIFY(panel->lbRoles->isVisible());
+        QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:2"});
+
+        BoxCatcher catcher;
+        QTimer::singleShot(0, scope->dialog.get(), [&] {
+            scope->type(security, working + QStringLiteral("-missing"), server.user(),
+                        server.password());
+            scope->dialog->buOK->click();
+            QTRY_COMPARE(catcher.boxes().size(), 1);
+            scope->dialog->reject();
+        });
+        w->buConnectClick(w->buConnect);
+        QVERIFY(!w->session().dbMain.connected());
+        QVERIFY(!panel->lbRoles->isVisible());
+        QCOMPARE(panel->laRolesNote->text(), RoleMembershipPanel::noConnectionText());
+    }
+
+    // Between buInfo and buExit, from 15 pixels under buInfo, 40% of the space in height at
+    // the designed and at the least height; the rest of the space is free.
+    void place_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QRect>("geometry");
+        // design: buInfo ends at 73, buExit starts at 334: 0.4 * 261 = 104.4
+        QTest::newRow("design") << 373 << QRect(9, 88, 303, 104);
+        // least: buExit at 273 - 39 = 234: 0.4 * 161 = 64.4
+        QTest::newRow("least") << 273 << QRect(9, 88, 303, 64);
+        QTest::newRow("tall") << 600 << QRect(9, 88, 303, roundHalfEven(0.4 * (561 - 73)));
+    }
+    void place() {
+        QFETCH(int, height);
+        QFETCH(QRect, geometry);
+        TfoMain window;
+        window.Timer->stop();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(window.width(), height);
+        QTRY_COMPARE(window.paButtons->height(), height);
+        QCOMPARE(window.paRoles->geometry(), geometry);
+        QVERIFY(window.paRoles->y() > window.buInfo->geometry().bottom());
+        QVERIFY(window.paRoles->geometry().bottom() < window.buExit->y());
+        QCOMPARE(window.paRoles->lbRoles->geometry().bottom(), geometry.height() - 1);
+        QVERIFY(window.paRoles->laRoles->geometry().bottom() < window.paRoles->lbRoles->y());
+    }
+};
+
+KESTREL_TEST_MAIN(TestRoleMembershipPanel)
+#include "tst_rolemembershippanel.moc"
