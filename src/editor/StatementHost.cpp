@@ -8,8 +8,16 @@ void StatementHost::execStatement(const QString& sql) {
     sqExec_.sql().clear();
     sqExec_.sql() << sql;
     sqExec_.setDialect(dialect_);
-    sqExec_.execQuery();
+    try {
+        sqExec_.execQuery();
+    } catch (const std::exception& failure) {
+        if (listener_)
+            listener_(sql, &failure);
+        throw;
+    }
     sent_ << sql;
+    if (listener_)
+        listener_(sql, nullptr);
 }
 
 QString StatementHost::granteeNameOf(const QString& text) const {

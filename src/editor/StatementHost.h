@@ -4,6 +4,8 @@
 
 #include <QSet>
 #include <QStringList>
+#include <exception>
+#include <functional>
 
 namespace kestrel::db {
 class Statement;
@@ -23,8 +25,14 @@ public:
     void setView(RowView* view) { view_ = view; }
 
     // Replaces sqExec's text with `sql` as its one line and executes it. Throws Error.
-    // A statement that ran is kept in sent() until forgetSent().
+    // A statement that ran is kept in sent() until forgetSent(). The listener hears of every
+    // statement, after it ran or failed.
     void execStatement(const QString& sql) override;
+
+    // Hears of each statement execStatement sends: `failure` is null when it ran, else what it
+    // throws. It must not throw.
+    using Listener = std::function<void(const QString& sql, const std::exception* failure)>;
+    void setListener(Listener listener) { listener_ = std::move(listener); }
 
     // The statements that ran since the last forgetSent(), in order: the work of the working
     // transaction, lost if its commit fails.
@@ -51,6 +59,7 @@ private:
     int dialect_ = 1;
     QSet<QString> serverNames_;
     QStringList sent_;
+    Listener listener_;
 };
 
 } // namespace kestrel::editor

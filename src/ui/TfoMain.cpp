@@ -14,6 +14,7 @@
 #include "ui/MessageDlg.h"
 #include "ui/Panel.h"
 #include "ui/SortedComboBox.h"
+#include "ui/StatementLogPanel.h"
 #include "ui/TfoAbout.h"
 #include "ui/TfoConnect.h"
 #include "ui/rows/RowScrollBox.h"
@@ -175,6 +176,12 @@ void TfoMain::createControls() {
         own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, QStringLiteral("О программе")),
             "buInfo", 0);
     buInfo->setIcon(glyphIcon(QStringLiteral(":/kestrel/info.xpm")));
+    paLog = own(new StatementLogPanel(*this, paButtons), "paLog", 0);
+    paLog->setGeometry(8, 82, 305, 244);
+    paButtons->alignLayout().setAnchors(paLog, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge |
+                                                   Qt::BottomEdge);
+    own(paLog->buCommit, "buCommit", 1);
+    own(paLog->buRollback, "buRollback", 1);
     buExit = own(pushButton(new QPushButton(paButtons), 9, 254, 172, 26, QStringLiteral("Выход")),
                  "buExit", 0);
     buExit->setIcon(glyphIcon(QStringLiteral(":/kestrel/exit.xpm"),
@@ -192,7 +199,12 @@ void TfoMain::createControls() {
     QWidget::setTabOrder(buSet, cbUser);
     QWidget::setTabOrder(cbUser, buConnect);
     QWidget::setTabOrder(buConnect, buInfo);
-    QWidget::setTabOrder(buInfo, buExit);
+    QWidget::setTabOrder(buInfo, paLog->lvStatements);
+    QWidget::setTabOrder(paLog->lvStatements, paLog->buCommit);
+    QWidget::setTabOrder(paLog->buCommit, paLog->buRollback);
+    QWidget::setTabOrder(paLog->buRollback, paLog->buCopy);
+    QWidget::setTabOrder(paLog->buCopy, paLog->buSave);
+    QWidget::setTabOrder(paLog->buSave, buExit);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));

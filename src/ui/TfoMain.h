@@ -17,6 +17,7 @@ namespace kestrel::ui {
 
 class Panel;
 class RowScrollBox;
+class StatementLogPanel;
 class TfoConnect;
 
 // The main window "Kestrel": the user list, the database path and the column buttons over
@@ -75,6 +76,7 @@ public:
     Panel* paButtons;
     QPushButton* buConnect;
     QPushButton* buInfo;
+    StatementLogPanel* paLog; // the statement log, between buInfo and buExit
     QPushButton* buExit;
     QTimer* Timer; // 300 ms, single shot, disabled at creation
 

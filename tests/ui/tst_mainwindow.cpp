@@ -151,7 +151,9 @@ private slots:
                 tag2 << c->objectName();
             QCOMPARE(c->isEnabled(), tag == 0);
         }
-        QCOMPARE(tag1.size(), 12);
+        QCOMPARE(tag1.size(), 14);
+        QVERIFY(tag1.contains(QStringLiteral("buCommit")) &&
+                tag1.contains(QStringLiteral("buRollback")));
         QCOMPARE(tag2, QStringList{QStringLiteral("cbUser")});
         QCOMPARE(fontColor(w->cbUser), QColor(0x80, 0x80, 0x80));
         setFontColor(w->cbUser, windowTextColor());
@@ -304,8 +306,9 @@ private slots:
     }
 
     void keyboardOrder() {
-        const QStringList order{"SBox",      "buClear", "buSet", "cbUser",
-                                "buConnect", "buInfo",  "buExit"};
+        const QStringList order{"SBox",       "buClear", "buSet",        "cbUser",
+                                "buConnect",  "buInfo",  "lvStatements", "buCommit",
+                                "buRollback", "buCopy",  "buSave",       "buExit"};
         QStringList chain;
         QWidget* next = w.get();
         do {
@@ -326,7 +329,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->buClear->setFocus();
         QStringList walked{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < order.size() - 2; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << QApplication::focusWidget()->objectName();
         }
