@@ -7,6 +7,26 @@ namespace kestrel::ui {
 
 using session::StatementOutcome;
 
+namespace {
+
+// The statement as the list shows it: a run of blanks outside a delimited name as one blank
+// (dialect-1 statements name objects blank-padded to their full width).
+QString shownStatement(const QString& sql) {
+    QString shown;
+    shown.reserve(sql.size());
+    bool quoted = false;
+    for (QChar c : sql) {
+        if (c == u'"')
+            quoted = !quoted;
+        if (!quoted && c == u' ' && shown.endsWith(u' '))
+            continue;
+        shown += c;
+    }
+    return shown;
+}
+
+} // namespace
+
 StatementLogModel::StatementLogModel(const session::StatementLog& log, QObject* parent)
     : QAbstractTableModel(parent), log_(log), shown_(log.count()) {}
 
@@ -57,14 +77,14 @@ QVariant StatementLogModel::data(const QModelIndex& index, int role) const {
         case OutcomeColumn:
             return outcomeText(entry.outcome);
         default:
-            return refused ? entry.statement + QStringLiteral(" — ") + entry.message
-                           : entry.statement;
+            return refused ? shownStatement(entry.statement) + QStringLiteral(" — ") + entry.message
+                           : shownStatement(entry.statement);
         }
     case Qt::ToolTipRole:
         return entry.time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + u' ' +
                outcomeText(entry.outcome) +
                (refused ? QStringLiteral(": ") + entry.message : QString()) + u'\n' +
-               entry.statement;
+               shownStatement(entry.statement);
     case Qt::ForegroundRole:
         switch (entry.outcome) {
         case StatementOutcome::Refused:

@@ -5,6 +5,7 @@
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/Panel.h"
+#include "ui/StatementLogPanel.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
@@ -296,6 +297,10 @@ private slots:
         QCOMPARE(window->paButtons->height() - window->buExit->geometry().bottom() - 1, 13);
         QCOMPARE(window->buConnect->pos(), QPoint(74, 9));
         QCOMPARE(window->buInfo->pos(), QPoint(74, 48));
+        // The statement log fills the middle, 8 pixels from buInfo and from buExit.
+        QCOMPARE(window->paLog->geometry(), QRect(8, 82, 305, height - 129));
+        QCOMPARE(window->paLog->buSave->geometry().bottom() + 1, window->paLog->height());
+        QVERIFY(window->paLog->lvStatements->height() > 50);
         QCOMPARE(window->Panel2->geometry(), QRect(2, height - 39, 297, 37));
         QCOMPARE(window->buSet->pos(), QPoint(27, 6));
         QCOMPARE(window->buClear->pos(), QPoint(131, 6));
