@@ -65,13 +65,19 @@ QStringList StatementLogFile::fieldsOf(const QByteArray& line) {
 
 bool StatementLogFile::append(const QStringList& fields) {
     const QByteArray line = lineOf(fields);
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        error_ = QStringLiteral("Cannot create the folder %1").arg(folder);
-        return false;
-    }
     const QByteArray name = QFile::encodeName(path_);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const auto open = [&] {
+        return ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    };
+    int fd = open();
+    if (fd < 0 && errno == ENOENT) {
+        const QString folder = QFileInfo(path_).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            error_ = QStringLiteral("Cannot create the folder %1").arg(folder);
+            return false;
+        }
+        fd = open();
+    }
     if (fd < 0) {
         error_ = QStringLiteral("%1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
         return false;

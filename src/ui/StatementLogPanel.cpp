@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace kestrel::ui {
 
@@ -116,12 +117,21 @@ StatementLogPanel::StatementLogPanel(TfoMain& main, QWidget* parent)
 }
 
 void StatementLogPanel::logChanged(int first, int last) {
-    QScrollBar* bar = lvStatements->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
     const int before = model_->rowCount();
+    QScrollBar* bar = lvStatements->verticalScrollBar();
+    if (!scrollPending_ && bar->value() == bar->maximum())
+        scrollPending_ = true;
     model_->logChanged(first, last);
-    if (atEnd && model_->rowCount() > before)
-        lvStatements->scrollToBottom();
+    // Scrolling lays the view out: once the event loop runs again, not per statement of a
+    // bulk action.
+    if (scrollPending_ && model_->rowCount() > before && !scrollQueued_) {
+        scrollQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollQueued_ = false;
+            if (std::exchange(scrollPending_, false))
+                lvStatements->scrollToBottom();
+        });
+    }
     const QString fileError = main_.session().log.fileError();
     if (!fileError.isEmpty() && !fileErrorShown_) {
         fileErrorShown_ = true;

@@ -58,6 +58,8 @@ private:
     StatementLogModel* model_;
     std::function<QString()> choosePath_;
     bool fileErrorShown_ = false;
+    bool scrollPending_ = false; // the view was at its end when lines came
+    bool scrollQueued_ = false;
 };
 
 } // namespace kestrel::ui
