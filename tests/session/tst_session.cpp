@@ -167,6 +167,7 @@ private slots:
         QCOMPARE(session.rows.count(), 0);
         QVERIFY(!session.dbMain.connected());
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:D"});
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("c1"));
     }
 
     // Two copies grant on the same table: the second one's commit is refused by the server and
@@ -339,6 +340,7 @@ private slots:
         QVERIFY(!session.dbMain.connected());
         QVERIFY(!session.dbISC4.connected());
         QCOMPARE(fx::privilegesOf(server, guarded, "MARY"), QSet<QString>());
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("r r"));
     }
 };
 

@@ -280,6 +280,32 @@ private slots:
         QCOMPARE(lines().last().section(u'|', 1, 1), QStringLiteral("подтверждён"));
         QCOMPARE(fx::privilegesOf(server, working, "ANNA"), QSet<QString>{"PRODUCT:U"});
     }
+    // A per-user file that cannot be written is told once, and the statements go on.
+    void unwritableFileToldOnce() {
+        QTemporaryDir blocked;
+        QFile notAFolder(blocked.path() + QStringLiteral("/state"));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        qputenv("XDG_STATE_HOME", notAFolder.fileName().toLocal8Bit());
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        fx::createWorkingDatabase(server, working, 3);
+        connectTo(working);
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+        if (QTest::currentTestFailed())
+            return;
+        BoxCatcher catcher;
+        clickBox("PRODUCT", Box::S);
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Warning);
+        QVERIFY2(
+            catcher.texts()[0].startsWith(QStringLiteral("Журнал операторов не записан в файл: ")),
+            qPrintable(catcher.texts()[0]));
+        clickBox("PRODUCT", Box::U);
+        QTest::qWait(100);
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(lines().size(), 2);
+        QVERIFY(checked("PRODUCT", Box::S) && checked("PRODUCT", Box::U));
+    }
 };
 
 KESTREL_TEST_MAIN(TestStatementLogLive)
