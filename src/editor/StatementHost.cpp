@@ -8,8 +8,16 @@ void StatementHost::execStatement(const QString& sql) {
     sqExec_.sql().clear();
     sqExec_.sql() << sql;
     sqExec_.setDialect(dialect_);
-    sqExec_.execQuery();
+    try {
+        sqExec_.execQuery();
+    } catch (const std::exception& failure) {
+        if (listener_)
+            listener_(sql, &failure);
+        throw;
+    }
     sent_ << sql;
+    if (listener_)
+        listener_(sql, nullptr);
 }
 
 void StatementHost::execStatements(const QStringList& statements) {
@@ -24,18 +32,25 @@ void StatementHost::execStatements(const QStringList& statements) {
         sqExec_.execQuery();
     };
     run(QStringLiteral("savepoint KESTREL_CHANGE"));
-    try {
-        for (const QString& sql : statements)
-            run(sql);
-    } catch (...) {
+    for (const QString& sql : statements) {
         try {
-            run(QStringLiteral("rollback to savepoint KESTREL_CHANGE"));
-        } catch (...) {
+            run(sql);
+        } catch (const std::exception& failure) {
+            // The ones before it are undone with it: the listener hears of the refused one.
+            if (listener_)
+                listener_(sql, &failure);
+            try {
+                run(QStringLiteral("rollback to savepoint KESTREL_CHANGE"));
+            } catch (...) {
+            }
+            throw;
         }
-        throw;
     }
     run(QStringLiteral("release savepoint KESTREL_CHANGE only"));
     sent_ << statements;
+    if (listener_)
+        for (const QString& sql : statements)
+            listener_(sql, nullptr);
 }
 
 void StatementHost::rowWritten(int index) {

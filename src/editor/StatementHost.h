@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <exception>
 #include <functional>
 
 namespace kestrel::db {
@@ -24,8 +25,14 @@ public:
     void setView(RowView* view) { view_ = view; }
 
     // Replaces sqExec's text with `sql` as its one line and executes it. Throws Error.
-    // A statement that ran is kept in sent() until forgetSent().
+    // A statement that ran is kept in sent() until forgetSent(). The listener hears of every
+    // statement, after it ran or failed.
     void execStatement(const QString& sql) override;
+
+    // Hears of each statement execStatement sends: `failure` is null when it ran, else what it
+    // throws. It must not throw.
+    using Listener = std::function<void(const QString& sql, const std::exception* failure)>;
+    void setListener(Listener listener) { listener_ = std::move(listener); }
 
     // The statements that ran since the last forgetSent(), in order: the work of the working
     // transaction, lost if its commit fails.
@@ -33,7 +40,8 @@ public:
     void forgetSent() { sent_.clear(); }
 
     // Several statements as one change: inside a savepoint, rolled back to it when one fails
-    // (whose Error is then thrown), so that all take effect or none. One statement alone is
+    // (whose Error is then thrown), so that all take effect or none; the listener hears of
+    // each when all took effect, of the refused one alone otherwise. One statement alone is
     // sent as execStatement sends it.
     void execStatements(const QStringList& statements) override;
 
@@ -73,6 +81,7 @@ private:
     std::function<void(int)> reread_;
     bool deferring_ = false;
     QList<int> deferred_;
+    Listener listener_;
 };
 
 } // namespace kestrel::editor

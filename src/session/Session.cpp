@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "core/Error.h"
+#include "db/StatusVector.h"
 #include "editor/CatalogQueries.h"
 #include "editor/GranteeList.h"
 #include "editor/PrivilegeReader.h"
@@ -18,6 +19,10 @@ void attach(db::Database& database, const session::ConnectionParameters& paramet
     database.setLogin(parameters.login, parameters.password);
     database.setConnectTimeout(parameters.connectTimeout);
     database.setConnected(true);
+}
+
+bool lostConnection(const std::exception& failure) {
+    return messageOf(failure).endsWith(db::LostConnectionNote);
 }
 
 } // namespace
@@ -52,6 +57,15 @@ Session::Session()
     editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, editor::Firebird3Ods, false);
     editor::setUpPrivilegeDetailsQuery(quRowPrivileges, editor::Firebird3Ods, true);
     host.setReread([this](int index) { rereadRow(index); });
+    host.setListener([this](const QString& sql, const std::exception* failure) {
+        if (!failure) {
+            log.statementDone(sql);
+            return;
+        }
+        log.statementRefused(sql, messageOf(*failure));
+        if (lostConnection(*failure))
+            log.rolledBack(messageOf(*failure));
+    });
 }
 
 Session::~Session() {
@@ -73,10 +87,45 @@ void Session::disconnectWorking() {
     host.forgetSent();
     try {
         dbMain.setConnected(false);
-    } catch (...) {
+    } catch (const std::exception& failure) {
         lost_ = work;
+        log.rolledBack(messageOf(failure));
         throw;
     }
+    log.committed();
+}
+
+void Session::commitWork() {
+    lost_.clear();
+    const QStringList work = host.sent();
+    host.forgetSent();
+    try {
+        trMain.commit();
+    } catch (const std::exception& failure) {
+        lost_ = work;
+        log.rolledBack(messageOf(failure));
+        throw;
+    }
+    log.committed();
+    trMain.setActive(true);
+}
+
+void Session::rollbackWork() {
+    lost_.clear();
+    host.forgetSent();
+    try {
+        trMain.rollback();
+    } catch (const std::exception& failure) {
+        log.rolledBack(messageOf(failure));
+        throw;
+    }
+    log.rolledBack();
+    trMain.setActive(true);
+}
+
+void Session::beginWork() {
+    if (!trMain.active())
+        trMain.setActive(true);
 }
 
 void Session::resend(const QStringList& statements) {
@@ -90,16 +139,29 @@ void Session::resend(const QStringList& statements) {
         for (const QString& sql : statements) {
             statement.sql().clear();
             statement.sql() << sql;
-            statement.execQuery();
+            try {
+                statement.execQuery();
+            } catch (const std::exception& failure) {
+                log.statementRefused(sql, messageOf(failure));
+                throw;
+            }
+            log.statementDone(sql);
         }
-    } catch (...) {
+    } catch (const std::exception& failure) {
         try {
             transaction.rollback();
         } catch (const std::exception&) {
         }
+        log.rolledBack(messageOf(failure));
         throw;
     }
-    transaction.commit();
+    try {
+        transaction.commit();
+    } catch (const std::exception& failure) {
+        log.rolledBack(messageOf(failure));
+        throw;
+    }
+    log.committed();
     database.setConnected(false);
 }
 
@@ -156,6 +218,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     trMain.setActive(true);
     dialect_ = dbMain.sqlDialect();
     ods_ = dbMain.odsMajorVersion();
+    log.setConnection(parameters.databasePath, parameters.login, dialect_);
     const bool firebird3 = editor::hasFirebird3Objects(ods_);
     for (db::Query* query :
          {&quTables, &quProcs, &quPrivileges, &quPrivilegeDetails, &quRowPrivileges})

@@ -7,6 +7,7 @@
 #include "editor/RowList.h"
 #include "editor/StatementHost.h"
 #include "session/ConnectionParameters.h"
+#include "session/StatementLog.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ public:
     db::Statement sqExec;         // on dbMain: GRANT and REVOKE
     editor::StatementHost host;
     editor::RowList rows;
+    // Every statement the host and resend() sent, and what became of it: done or refused as
+    // sent; committed by disconnect(), disconnectAll() and commitWork(); rolled back by a
+    // refused commit, rollbackWork() or a lost connection.
+    StatementLog log;
 
     // The start of a connection attempt: frees every row, then disconnects dbISC4 and dbMain,
     // which commits the previous work. The first failing disconnect ends the call with its
@@ -68,6 +73,18 @@ public:
     // last connect() (same path and login), in one fresh transaction, and commits it. A
     // statement or the commit that fails rolls all of them back and throws its Error.
     void resend(const QStringList& statements);
+
+    // Commits the working transaction (dbMain stays connected) and starts a new one; the log's
+    // open statements turn committed. A refused commit is rolled back: its statements are in
+    // lostStatements() and rolled back in the log, trMain is left inactive (beginWork starts it
+    // again) and the Error is thrown. Expects dbMain connected.
+    void commitWork();
+    // Rolls the working transaction back and starts a new one; the log marks its statements
+    // rolled back. The rows still show them: read them again (readPrivileges). A failing
+    // rollback leaves trMain inactive and throws its Error.
+    void rollbackWork();
+    // Starts trMain when it is inactive. Throws Error.
+    void beginWork();
 
     // The longest name a grantee can have: the server's user and privilege columns hold 31
     // characters.

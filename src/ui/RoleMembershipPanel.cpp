@@ -168,10 +168,11 @@ void RoleMembershipPanel::resizeEvent(QResizeEvent*) {
 
 namespace kestrel::ui {
 
-void RoleMembershipPanel::placeBetween(QWidget* above, QWidget* below) {
+void RoleMembershipPanel::placeBetween(QWidget* above, QWidget* below, QWidget* follower) {
     if (!above_)
         parentWidget()->installEventFilter(this);
     above_ = above;
+    follower_ = follower;
     belowDistance_ = parentWidget()->height() - below->y();
     place();
 }
@@ -181,6 +182,12 @@ void RoleMembershipPanel::place() {
     const int space = parentWidget()->height() - belowDistance_ - top;
     setGeometry(Margin, top + Gap, parentWidget()->width() - 2 * Margin,
                 std::max(0, roundHalfEven(Share * space)));
+    if (follower_) {
+        const int followerTop = geometry().bottom() + 1 + Spacing;
+        const int followerBottom = parentWidget()->height() - belowDistance_ - Spacing;
+        follower_->setGeometry(Margin, followerTop, width(),
+                               std::max(0, followerBottom - followerTop));
+    }
 }
 
 bool RoleMembershipPanel::eventFilter(QObject* watched, QEvent* event) {

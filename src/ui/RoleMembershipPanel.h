@@ -48,8 +48,11 @@ public:
     // parent is resized, so the rest of the space stays free below it.
     static constexpr int Margin = 9;
     static constexpr int Gap = 15;
-    static constexpr double Share = 0.4;
-    void placeBetween(QWidget* above, QWidget* below);
+    static constexpr double Share = 0.3;
+    void placeBetween(QWidget* above, QWidget* below, QWidget* follower = nullptr);
+    // The room between this panel and `below` that a follower of placeBetween fills: the same
+    // sides, from Spacing under this panel down to Spacing above `below`.
+    static constexpr int Spacing = 6;
 
     // The texts of laRolesNote.
     static QString noConnectionText();
@@ -75,6 +78,7 @@ private:
     session::RoleMembershipEditor editor_;
     QString userText_;
     QWidget* above_ = nullptr;
+    QWidget* follower_ = nullptr;
     int belowDistance_ = 0; // from the top of `below` to the parent's bottom
 };
 

@@ -18,6 +18,7 @@
 #include "ui/Panel.h"
 #include "ui/RoleMembershipPanel.h"
 #include "ui/SortedComboBox.h"
+#include "ui/StatementLogPanel.h"
 #include "ui/TfoAbout.h"
 #include "ui/TfoConnect.h"
 #include "ui/rows/RowScrollBox.h"
@@ -179,6 +180,10 @@ void TfoMain::createControls() {
         own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, QStringLiteral("О программе")),
             "buInfo", 0);
     buInfo->setIcon(glyphIcon(QStringLiteral(":/kestrel/info.xpm")));
+    paLog = own(new StatementLogPanel(*this, paButtons), "paLog", 0);
+    paLog->setGeometry(8, 82, 305, 244); // FormCreate places it under the role list
+    own(paLog->buCommit, "buCommit", 1);
+    own(paLog->buRollback, "buRollback", 1);
     buExit = own(pushButton(new QPushButton(paButtons), 9, 254, 172, 26, QStringLiteral("Выход")),
                  "buExit", 0);
     buExit->setIcon(glyphIcon(QStringLiteral(":/kestrel/exit.xpm"),
@@ -203,7 +208,12 @@ void TfoMain::createControls() {
     QWidget::setTabOrder(cbUser, buConnect);
     QWidget::setTabOrder(buConnect, buInfo);
     QWidget::setTabOrder(buInfo, paRoles->lbRoles);
-    QWidget::setTabOrder(paRoles->lbRoles, buExit);
+    QWidget::setTabOrder(paRoles->lbRoles, paLog->lvStatements);
+    QWidget::setTabOrder(paLog->lvStatements, paLog->buCommit);
+    QWidget::setTabOrder(paLog->buCommit, paLog->buRollback);
+    QWidget::setTabOrder(paLog->buRollback, paLog->buCopy);
+    QWidget::setTabOrder(paLog->buCopy, paLog->buSave);
+    QWidget::setTabOrder(paLog->buSave, buExit);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -218,7 +228,8 @@ void TfoMain::FormCreate(QObject*) {
                  paButtons->height() - threeHalves(buExit->height()));
     buInfo->move(buExit->x(), buInfo->y());
     buConnect->move(buExit->x(), buConnect->y());
-    paRoles->placeBetween(buInfo, buExit); // the upper part: the rest is for the tools below
+    // The role list in the upper part of the middle, the statement log under it.
+    paRoles->placeBetween(buInfo, buExit, paLog);
     if (session_.dbMain.connected())
         errorBox(QStringLiteral("Отключить Connected dbMain"));
     if (session_.dbISC4.connected())

@@ -19,6 +19,7 @@ namespace kestrel::ui {
 class Panel;
 class RoleMembershipPanel;
 class RowScrollBox;
+class StatementLogPanel;
 class TfoConnect;
 
 // The main window "Kestrel": the user list, the database path and the column buttons over
@@ -78,6 +79,7 @@ public:
     QPushButton* buConnect;
     QPushButton* buInfo;
     RoleMembershipPanel* paRoles; // the chosen user's role memberships, under buInfo
+    StatementLogPanel* paLog; // the statement log, between buInfo and buExit
     QPushButton* buExit;
     QTimer* Timer; // 300 ms, single shot, disabled at creation
 

@@ -167,6 +167,7 @@ private slots:
         QCOMPARE(session.rows.count(), 0);
         QVERIFY(!session.dbMain.connected());
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:D"});
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("c1"));
     }
 
     // Two copies grant on the same table: the second one's commit is refused by the server and
@@ -203,6 +204,114 @@ private slots:
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:S"});
     }
 
+    // The log's outcomes as letters: d done, f refused, r rolled back, c<n> committed.
+    static QString outcomesOf(const session::StatementLog& log) {
+        QStringList letters;
+        for (const session::LoggedStatement& entry : log.entries()) {
+            switch (entry.outcome) {
+            case session::StatementOutcome::Done:
+                letters << QStringLiteral("d");
+                break;
+            case session::StatementOutcome::Refused:
+                letters << QStringLiteral("f");
+                break;
+            case session::StatementOutcome::RolledBack:
+                letters << QStringLiteral("r");
+                break;
+            case session::StatementOutcome::Committed:
+                letters << QStringLiteral("c%1").arg(entry.commit);
+                break;
+            }
+        }
+        return letters.join(u' ');
+    }
+
+    // Commit now keeps the connection and makes the work so far the server's; roll back now
+    // undoes what came after, and the rows read again show the server's state. Both leave a
+    // working transaction for the next statement; the statements' outcomes follow.
+    void commitAndRollBackNow() {
+        const QString working = freshWorking();
+        session::Session session;
+        settings::RegistryStore store(settingsFolder.path());
+        RecordingView view(session);
+        view.chosen = QStringLiteral("ANNA");
+        session.connect(parameters(working), store, view);
+        editor::TfrTable& customer = session.rows.at(0);
+        editor::TfrTable& product = session.rows.at(3);
+        customer.click(Box::U);
+        QVERIFY(!test::errorOf([&] {
+                     session.host.execStatement(QStringLiteral("grant select on NOSUCH to ANNA"));
+                 }).isNull());
+        session.commitWork();
+        QVERIFY(session.dbMain.connected());
+        QVERIFY(session.trMain.active());
+        QVERIFY(session.host.sent().isEmpty());
+        QVERIFY(fx::privilegesOf(server, working, "ANNA").contains("CUSTOMER:U"));
+
+        product.click(Box::I);
+        product.click(Box::D);
+        QCOMPARE(boxesOf(product), QStringLiteral("ID"));
+        session.rollbackWork();
+        QVERIFY(session.trMain.active());
+        QCOMPARE(boxesOf(product), QStringLiteral("ID")); // until read again
+        session.readPrivileges(QStringLiteral("ANNA"));
+        QCOMPARE(boxesOf(product), QStringLiteral("-"));
+        QCOMPARE(boxesOf(customer), QStringLiteral("SU"));
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("c1 f r r"));
+        QCOMPARE(session.log.at(1).message, QStringLiteral("unsuccessful metadata update"));
+
+        product.click(Box::S);
+        session.disconnect(); // the commit of a new connection attempt
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("c1 f r r c2"));
+        const QSet<QString> held = fx::privilegesOf(server, working, "ANNA");
+        QVERIFY(held.contains("PRODUCT:S"));
+        QVERIFY(!held.contains("PRODUCT:I") && !held.contains("PRODUCT:D"));
+    }
+
+    // A refused commit now is rolled back: the statements are lost (and told), the log marks
+    // them rolled back, and a new transaction can be started; sent again they are committed.
+    void refusedCommitNow() {
+        const QString guarded = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
+        fx::createWorkingDatabase(server, guarded, 1);
+        fx::installCommitGuard(server, guarded);
+        session::Session session;
+        settings::RegistryStore store(settingsFolder.path());
+        RecordingView view(session);
+        session.connect(parameters(guarded), store, view);
+        session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
+        session.host.execStatement(fx::armCommitGuardSql());
+
+        const QString message = test::errorOf([&] { session.commitWork(); });
+        QVERIFY2(message.contains(fx::commitGuardMessage()), qPrintable(message));
+        QCOMPARE(session.lostStatements(),
+                 (QStringList{"grant select on PRODUCT to MARY", fx::armCommitGuardSql()}));
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("r r"));
+        QVERIFY(!session.trMain.active());
+        session.beginWork();
+        QVERIFY(session.trMain.active());
+        QCOMPARE(fx::privilegesOf(server, guarded, "MARY"), QSet<QString>());
+
+        session.resend({QStringLiteral("grant select on PRODUCT to MARY")});
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("r r c1"));
+        QCOMPARE(fx::privilegesOf(server, guarded, "MARY"), QSet<QString>{"PRODUCT:S"});
+    }
+
+    // A statement that finds the connection lost is refused, and the statements before it,
+    // which the server rolled back, are marked so.
+    void lostConnectionRollsBackTheLog() {
+        const QString working = freshWorking();
+        session::Session session;
+        settings::RegistryStore store(settingsFolder.path());
+        RecordingView view(session);
+        session.connect(parameters(working), store, view);
+        session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
+        fx::killOtherAttachments(server, working);
+        QVERIFY(!test::errorOf([&] {
+                     session.host.execStatement(QStringLiteral("grant select on ORDERS to MARY"));
+                 }).isNull());
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("r f"));
+    }
+
     // At the end a refused commit is reported and rolled back; the other connection still ends.
     void disconnectAllReportsARefusedCommit() {
         const QString guarded = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
@@ -231,6 +340,7 @@ private slots:
         QVERIFY(!session.dbMain.connected());
         QVERIFY(!session.dbISC4.connected());
         QCOMPARE(fx::privilegesOf(server, guarded, "MARY"), QSet<QString>());
+        QCOMPARE(outcomesOf(session.log), QStringLiteral("r r"));
     }
 };
 

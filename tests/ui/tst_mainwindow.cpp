@@ -5,7 +5,9 @@
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/Panel.h"
+#include "ui/StatementLogPanel.h"
 #include "ui/TfoConnect.h"
+#include "ui/RoleMembershipPanel.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
 #include "ui/rows/RowScrollBox.h"
@@ -18,6 +20,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QToolButton>
 #include <memory>
 
@@ -151,7 +155,9 @@ private slots:
                 tag2 << c->objectName();
             QCOMPARE(c->isEnabled(), tag == 0);
         }
-        QCOMPARE(tag1.size(), 12);
+        QCOMPARE(tag1.size(), 14);
+        QVERIFY(tag1.contains(QStringLiteral("buCommit")) &&
+                tag1.contains(QStringLiteral("buRollback")));
         QCOMPARE(tag2, QStringList{QStringLiteral("cbUser")});
         QCOMPARE(fontColor(w->cbUser), QColor(0x80, 0x80, 0x80));
         setFontColor(w->cbUser, windowTextColor());
@@ -294,6 +300,17 @@ private slots:
         QCOMPARE(window->paButtons->height() - window->buExit->geometry().bottom() - 1, 13);
         QCOMPARE(window->buConnect->pos(), QPoint(74, 9));
         QCOMPARE(window->buInfo->pos(), QPoint(74, 48));
+        // The statement log fills the middle under the role list, down to buExit.
+        const QRect roles = window->paRoles->geometry();
+        const int spacing = RoleMembershipPanel::Spacing;
+        QCOMPARE(window->paLog->geometry(),
+                 QRect(roles.left(), roles.bottom() + 1 + spacing, roles.width(),
+                       window->buExit->y() - spacing - (roles.bottom() + 1 + spacing)));
+        QCOMPARE(window->paLog->buSave->geometry().bottom() + 1, window->paLog->height());
+        // At every height the list shows its header and at least one line.
+        const QTreeView* list = window->paLog->lvStatements;
+        QVERIFY2(list->height() >= list->header()->height() + list->fontMetrics().height(),
+                 qPrintable(QString::number(list->height())));
         QCOMPARE(window->Panel2->geometry(), QRect(2, height - 39, 297, 37));
         QCOMPARE(window->buSet->pos(), QPoint(27, 6));
         QCOMPARE(window->buClear->pos(), QPoint(131, 6));
@@ -304,8 +321,9 @@ private slots:
     }
 
     void keyboardOrder() {
-        const QStringList order{"SBox",      "buClear", "buSet", "cbUser",
-                                "buConnect", "buInfo",  "buExit"};
+        const QStringList order{"SBox",       "buClear", "buSet",        "cbUser",
+                                "buConnect",  "buInfo",  "lvStatements", "buCommit",
+                                "buRollback", "buCopy",  "buSave",       "buExit"};
         QStringList chain;
         QWidget* next = w.get();
         do {
@@ -326,7 +344,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->buClear->setFocus();
         QStringList walked{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < order.size() - 2; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << QApplication::focusWidget()->objectName();
         }

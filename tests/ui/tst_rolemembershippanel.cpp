@@ -261,16 +261,16 @@ private slots:
         QCOMPARE(panel->laRolesNote->text(), RoleMembershipPanel::noConnectionText());
     }
 
-    // Between buInfo and buExit, from 15 pixels under buInfo, 40% of the space in height at
-    // the designed and at the least height; the rest of the space is free.
+    // Between buInfo and buExit, from 15 pixels under buInfo, 30% of the space in height at
+    // the designed and at the least height; the rest of the space is the statement log's.
     void place_data() {
         QTest::addColumn<int>("height");
         QTest::addColumn<QRect>("geometry");
-        // design: buInfo ends at 73, buExit starts at 334: 0.4 * 261 = 104.4
-        QTest::newRow("design") << 373 << QRect(9, 88, 303, 104);
-        // least: buExit at 273 - 39 = 234: 0.4 * 161 = 64.4
-        QTest::newRow("least") << 273 << QRect(9, 88, 303, 64);
-        QTest::newRow("tall") << 600 << QRect(9, 88, 303, roundHalfEven(0.4 * (561 - 73)));
+        // design: buInfo ends at 73, buExit starts at 334: 0.3 * 261 = 78.3
+        QTest::newRow("design") << 373 << QRect(9, 88, 303, 78);
+        // least: buExit at 273 - 39 = 234: 0.3 * 161 = 48.3
+        QTest::newRow("least") << 273 << QRect(9, 88, 303, 48);
+        QTest::newRow("tall") << 600 << QRect(9, 88, 303, roundHalfEven(0.3 * (561 - 73)));
     }
     void place() {
         QFETCH(int, height);

@@ -1,0 +1,117 @@
+#include "session/StatementLog.h"
+
+namespace kestrel::session {
+
+QString firstLineOf(const QString& message) {
+    const qsizetype end = message.indexOf(u'\n');
+    QString line = end < 0 ? message : message.left(end);
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return line;
+}
+
+void StatementLog::setFile(const QString& path) {
+    if (path.isEmpty())
+        file_.reset();
+    else
+        file_.emplace(path);
+}
+
+void StatementLog::setConnection(const QString& database, const QString& login, int dialect) {
+    database_ = database;
+    login_ = login;
+    dialect_ = dialect;
+}
+
+int StatementLog::openCount() const {
+    int open = 0;
+    for (int i = openFrom_; i < count(); ++i)
+        open += entries_[i].outcome == StatementOutcome::Done;
+    return open;
+}
+
+void StatementLog::statementDone(const QString& sql) {
+    entries_.append({QDateTime::currentDateTime(), sql, StatementOutcome::Done, {}, dialect_, 0});
+    write(sql, QStringLiteral("done"));
+    notify(count() - 1, count() - 1);
+}
+
+void StatementLog::statementRefused(const QString& sql, const QString& message) {
+    const QString line = firstLineOf(message);
+    entries_.append(
+        {QDateTime::currentDateTime(), sql, StatementOutcome::Refused, line, dialect_, 0});
+    write(sql, QStringLiteral("refused: ") + line);
+    notify(count() - 1, count() - 1);
+}
+
+void StatementLog::committed() {
+    const int open = openCount();
+    if (open == 0) {
+        openFrom_ = count();
+        return;
+    }
+    write(QStringLiteral("commit"), QStringLiteral("committed %1").arg(open));
+    closeOpen(StatementOutcome::Committed, ++commits_);
+}
+
+void StatementLog::rolledBack(const QString& reason) {
+    const int open = openCount();
+    if (open == 0) {
+        openFrom_ = count();
+        return;
+    }
+    QString outcome = QStringLiteral("rolled back %1").arg(open);
+    if (!reason.isEmpty())
+        outcome += QStringLiteral(": ") + firstLineOf(reason);
+    write(QStringLiteral("rollback"), outcome);
+    closeOpen(StatementOutcome::RolledBack, 0);
+}
+
+void StatementLog::closeOpen(StatementOutcome outcome, int commit) {
+    const int first = openFrom_;
+    for (int i = first; i < count(); ++i) {
+        LoggedStatement& entry = entries_[i];
+        if (entry.outcome == StatementOutcome::Done) {
+            entry.outcome = outcome;
+            entry.commit = commit;
+        }
+    }
+    openFrom_ = count();
+    notify(first, count() - 1);
+}
+
+void StatementLog::write(const QString& statement, const QString& outcome) {
+    if (!file_)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    file_->append({now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs), database_,
+                   login_, statement, outcome});
+}
+
+void StatementLog::notify(int first, int last) {
+    if (listener_)
+        listener_(first, last);
+}
+
+QString statementScript(const QList<LoggedStatement>& entries) {
+    QString script;
+    int dialect = 1;
+    int group = 0; // the commit number of the statements written since the last "commit;"
+    for (const LoggedStatement& entry : entries) {
+        if (entry.outcome != StatementOutcome::Done && entry.outcome != StatementOutcome::Committed)
+            continue;
+        const int commit = entry.outcome == StatementOutcome::Committed ? entry.commit : 0;
+        if (group != 0 && commit != group)
+            script += QStringLiteral("commit;\n");
+        group = commit;
+        if (entry.dialect != dialect)
+            script += QStringLiteral("set sql dialect %1;\n").arg(entry.dialect);
+        dialect = entry.dialect;
+        script += entry.statement + QStringLiteral(";\n");
+    }
+    if (group != 0)
+        script += QStringLiteral("commit;\n");
+    return script;
+}
+
+} // namespace kestrel::session

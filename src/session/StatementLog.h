@@ -1,0 +1,94 @@
+#pragma once
+
+#include "session/StatementLogFile.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kestrel::session {
+
+// What became of a statement sent to the working database.
+enum class StatementOutcome {
+    Done,       // it ran; its transaction is still open
+    Refused,    // the server refused it; it left nothing behind
+    RolledBack, // it ran, then its transaction was rolled back
+    Committed,  // it ran and its transaction was committed
+};
+
+// One statement of the log.
+struct LoggedStatement {
+    QDateTime time; // when it was sent
+    QString statement;
+    StatementOutcome outcome = StatementOutcome::Done;
+    QString message; // Refused: the server's first message line
+    int dialect = 1; // the SQL dialect it was sent in
+    int commit = 0;  // Committed: the number of its commit in the log (1, 2, ...)
+};
+
+// The first line of a failure's text (lines broken by CR LF or LF).
+QString firstLineOf(const QString& message);
+
+// Every statement sent in this program run, in order, with its outcome, and the same events as
+// lines of a per-user file (time, database, login, statement, outcome; see StatementLogFile).
+// The statements of the open transaction are those Done since the last committed() or
+// rolledBack(); each event costs in proportion to them alone.
+class StatementLog {
+public:
+    // Entries first..last (inclusive) were added or changed: they are at the end when count()
+    // grew. Called after every event.
+    using Listener = std::function<void(int first, int last)>;
+    void setListener(Listener listener) { listener_ = std::move(listener); }
+
+    // The file the events also go to; none (the default) when `path` is empty.
+    void setFile(const QString& path);
+    // The reason the last line could not be written to the file; empty when it was.
+    QString fileError() const { return file_ ? file_->error() : QString(); }
+
+    // The database path, login and SQL dialect of the statements that follow (the file's
+    // database and login fields). Never the password.
+    void setConnection(const QString& database, const QString& login, int dialect);
+
+    // A statement ran in the open transaction.
+    void statementDone(const QString& sql);
+    // The server refused a statement with `message` (its first line is kept).
+    void statementRefused(const QString& sql, const QString& message);
+    // The open transaction was committed: its statements turn Committed, under a new commit
+    // number. Nothing is written when it held no statement.
+    void committed();
+    // The open transaction was rolled back (`reason`: the first line of the failure that did
+    // it, empty when asked for): its statements turn RolledBack. Nothing is written when it
+    // held no statement.
+    void rolledBack(const QString& reason = QString());
+
+    int count() const { return int(entries_.size()); }
+    const LoggedStatement& at(int index) const { return entries_[index]; }
+    const QList<LoggedStatement>& entries() const { return entries_; }
+    // The number of statements of the open transaction.
+    int openCount() const;
+
+private:
+    void closeOpen(StatementOutcome outcome, int commit);
+    void write(const QString& statement, const QString& outcome);
+    void notify(int first, int last);
+
+    QList<LoggedStatement> entries_;
+    int openFrom_ = 0; // entries before it belong to closed transactions
+    int commits_ = 0;
+    QString database_;
+    QString login_;
+    int dialect_ = 1;
+    std::optional<StatementLogFile> file_;
+    Listener listener_;
+};
+
+// The SQL script of `entries` (in the log's order) for isql: each statement that took effect
+// on one line ending in ";", "commit;" after the last statement of each committed group, the
+// statements of the open transaction last with no commit after them; refused and rolled-back
+// statements are left out. "set sql dialect 3;" comes first when the first statement was sent
+// in dialect 3, and "set sql dialect N;" wherever the dialect changes. Empty for no statement.
+QString statementScript(const QList<LoggedStatement>& entries);
+
+} // namespace kestrel::session

@@ -1,0 +1,202 @@
+#include "ui/StatementLogPanel.h"
+
+#include "core/Error.h"
+#include "session/StatementLog.h"
+#include "session/StatementLogFile.h"
+#include "ui/KestrelApplication.h"
+#include "ui/MessageDlg.h"
+#include "ui/StatementLogModel.h"
+#include "ui/TfoMain.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPointer>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <utility>
+
+namespace kestrel::ui {
+
+namespace {
+
+// Runs a click handler at the edge of Qt's frames: a failure goes to the one catch point.
+template <class Handler> auto guarded(Handler handler) {
+    return [handler] {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            KestrelApplication::showException(error);
+        }
+    };
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+StatementLogPanel::StatementLogPanel(TfoMain& main, QWidget* parent)
+    : QWidget(parent), main_(main) {
+    setObjectName(QStringLiteral("paLog"));
+    session::StatementLog& log = main_.session().log;
+    log.setFile(session::StatementLogFile::defaultPath());
+    model_ = new StatementLogModel(log, this);
+    // The session outlives the panel's use of it, but not the panel itself (the window's
+    // members go before its child widgets).
+    log.setListener([panel = QPointer<StatementLogPanel>(this)](int first, int last) {
+        if (panel)
+            panel->logChanged(first, last);
+    });
+
+    lvStatements = new QTreeView(this);
+    lvStatements->setObjectName(QStringLiteral("lvStatements"));
+    lvStatements->setModel(model_);
+    lvStatements->setRootIsDecorated(false);
+    lvStatements->setUniformRowHeights(true);
+    lvStatements->setItemsExpandable(false);
+    lvStatements->setAllColumnsShowFocus(true);
+    lvStatements->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvStatements->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvStatements->setTextElideMode(Qt::ElideNone);
+    lvStatements->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QHeaderView* header = lvStatements->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const QFontMetrics metrics(font());
+    header->resizeSection(StatementLogModel::TimeColumn,
+                          metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 12);
+    header->resizeSection(StatementLogModel::OutcomeColumn,
+                          metrics.horizontalAdvance(QStringLiteral("подтверждён")) + 12);
+    header->resizeSection(StatementLogModel::StatementColumn, 600);
+
+    buCommit = button(this, "buCommit", QStringLiteral("Подтвердить"));
+    buCommit->setToolTip(QStringLiteral("Подтвердить выполненные операторы (commit)"));
+    buRollback = button(this, "buRollback", QStringLiteral("Откатить"));
+    buRollback->setToolTip(
+        QStringLiteral("Отменить операторы после последнего подтверждения (rollback)"));
+    buCopy = button(this, "buCopy", QStringLiteral("Копировать"));
+    buCopy->setToolTip(QStringLiteral("Копировать выделенные строки (или все) как сценарий SQL"));
+    buSave = button(this, "buSave", QStringLiteral("Сохранить..."));
+    buSave->setToolTip(QStringLiteral("Сохранить журнал как файл .sql"));
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(lvStatements, 0, 0, 1, 2);
+    grid->addWidget(buCommit, 1, 0);
+    grid->addWidget(buRollback, 1, 1);
+    grid->addWidget(buCopy, 2, 0);
+    grid->addWidget(buSave, 2, 1);
+    grid->setRowStretch(0, 1);
+
+    choosePath_ = [this] {
+        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить журнал"),
+                                                    QStringLiteral("statements.sql"),
+                                                    QStringLiteral("Сценарий SQL (*.sql)"));
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".sql");
+        return path;
+    };
+
+    connect(buCopy, &QPushButton::clicked, this, guarded([this] { buCopyClick(buCopy); }));
+    connect(buSave, &QPushButton::clicked, this, guarded([this] { buSaveClick(buSave); }));
+    connect(buCommit, &QPushButton::clicked, this, guarded([this] { buCommitClick(buCommit); }));
+    connect(buRollback, &QPushButton::clicked, this,
+            guarded([this] { buRollbackClick(buRollback); }));
+}
+
+void StatementLogPanel::logChanged(int first, int last) {
+    const int before = model_->rowCount();
+    QScrollBar* bar = lvStatements->verticalScrollBar();
+    if (!scrollPending_ && bar->value() == bar->maximum())
+        scrollPending_ = true;
+    model_->logChanged(first, last);
+    // Scrolling lays the view out: once the event loop runs again, not per statement of a
+    // bulk action.
+    if (scrollPending_ && model_->rowCount() > before && !scrollQueued_) {
+        scrollQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            scrollQueued_ = false;
+            if (std::exchange(scrollPending_, false))
+                lvStatements->scrollToBottom();
+        });
+    }
+    const QString fileError = main_.session().log.fileError();
+    if (!fileError.isEmpty() && !fileErrorShown_) {
+        fileErrorShown_ = true;
+        // Not inside the statement's own handling: once the event loop runs again.
+        QTimer::singleShot(0, this, [fileError] {
+            warningBox(QStringLiteral("Журнал операторов не записан в файл: %1").arg(fileError));
+        });
+    }
+}
+
+QString StatementLogPanel::selectedScript() const {
+    const session::StatementLog& log = main_.session().log;
+    QModelIndexList selected = lvStatements->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return session::statementScript(log.entries());
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QList<session::LoggedStatement> entries;
+    entries.reserve(selected.size());
+    for (const QModelIndex& index : selected)
+        entries << log.at(index.row());
+    return session::statementScript(entries);
+}
+
+void StatementLogPanel::buCopyClick(QObject*) {
+    QGuiApplication::clipboard()->setText(selectedScript());
+}
+
+void StatementLogPanel::buSaveClick(QObject*) {
+    const QString path = choosePath_();
+    if (!path.isEmpty())
+        saveScript(path);
+}
+
+void StatementLogPanel::saveScript(const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(session::statementScript(main_.session().log.entries()).toUtf8()) < 0 ||
+        !file.commit())
+        throw Error(
+            QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
+}
+
+void StatementLogPanel::buCommitClick(QObject*) {
+    session::Session& session = main_.session();
+    try {
+        session.commitWork();
+        return;
+    } catch (const std::exception& failure) {
+        if (session.lostStatements().isEmpty())
+            KestrelApplication::showException(failure);
+        else
+            main_.offerToResend(failure);
+    }
+    session.beginWork();
+    readRowsAgain();
+}
+
+void StatementLogPanel::buRollbackClick(QObject*) {
+    main_.session().rollbackWork();
+    readRowsAgain();
+}
+
+void StatementLogPanel::readRowsAgain() {
+    main_.ReadPrivileges(main_.cbUser->currentText());
+}
+
+} // namespace kestrel::ui

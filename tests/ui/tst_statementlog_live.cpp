@@ -1,0 +1,318 @@
+// The statement log panel of a main window connected to the private server by the connection
+// sequence: the lines and the script of a session with a refused statement, a commit and a roll
+// back, the script run by isql-fb on a fresh copy of the database, the per-user file, and commit
+// and roll back now through their buttons, a refused commit among them.
+#include "BoxCatcher.h"
+#include "ConnectFixture.h"
+#include "KestrelTestMain.h"
+#include "editor/ObjectPrivilegeStatement.h"
+#include "session/StatementLogFile.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/StatementLogModel.h"
+#include "ui/StatementLogPanel.h"
+#include "ui/TfoMain.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using editor::Box;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectScope;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+// ANNA holds SELECT on ORDERS granted by BORIS, which SYSDBA cannot revoke.
+const QStringList Setup = {"grant select on ORDERS to BORIS with grant option",
+                           "grant select on ORDERS to ANNA granted by BORIS",
+                           "grant select on CUSTOMER to ANNA"};
+
+// Every privilege record but the system tables', as "USER:OBJECT:LETTER:GRANTOR:OPTION".
+const QString AllPrivileges = QStringLiteral(
+    "select trim(RDB$USER) || ':' || trim(RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) || "
+    "':' || trim(RDB$GRANTOR) || ':' || coalesce(RDB$GRANT_OPTION, 0) from RDB$USER_PRIVILEGES "
+    "where RDB$RELATION_NAME not starting with 'RDB$' and RDB$RELATION_NAME not starting with "
+    "'MON$' and RDB$RELATION_NAME not starting with 'SEC$' order by 1");
+
+} // namespace
+
+class TestStatementLogLive : public QObject {
+    Q_OBJECT
+    TestServer server;
+    QString security;
+    QString working;
+    QTemporaryDir state;
+    QByteArray oldState;
+    std::unique_ptr<ConnectScope> scope;
+    TfoMain* w = nullptr;
+    StatementLogPanel* log = nullptr;
+
+    QString logFile() const {
+        return state.path() + QStringLiteral("/Quillon/Kestrel/statements.log");
+    }
+
+    void connectTo(const QString& db) {
+        scope = std::make_unique<ConnectScope>();
+        w = scope->main.get();
+        log = w->paLog;
+        QVERIFY(!log->buCommit->isEnabled());
+        QVERIFY(!log->buRollback->isEnabled());
+        QVERIFY(log->buCopy->isEnabled() && log->buSave->isEnabled());
+        scope->type(security, db, server.user(), server.password());
+        scope->dialog->buOKClick(scope->dialog->buOK);
+        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        QVERIFY(log->buCommit->isEnabled() && log->buRollback->isEnabled());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+
+    int rowOf(const QString& name) const {
+        for (int i = 0; i < w->session().rows.count(); ++i) {
+            if (w->session().rows.at(i).laTableName.caption.trimmed() == name)
+                return i;
+        }
+        return -1;
+    }
+    // A left click on the drawn box, through the window, so that a failure reaches the
+    // application's catch point.
+    void clickBox(const QString& name, Box box) {
+        const QPoint at = w->SBox->boxRect(rowOf(name), box).center() + QPoint(-3, 0);
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, w->SBox->viewport()->mapTo(w, at));
+    }
+    bool checked(const QString& name, Box box) const {
+        return w->session().rows.at(rowOf(name)).checked(box);
+    }
+    // The statement a box of a table row sends on this dialect-3 database for ANNA.
+    QString statement(bool grant, Box box, const QString& table) const {
+        return editor::objectPrivilegeStatement(
+            grant, box, editor::ObjectKind::TableOrView,
+            w->session().rows.at(rowOf(table)).laTableName.caption, QStringLiteral("ANNA"), 3);
+    }
+    // The panel's lines, each as "time|outcome|statement".
+    QStringList lines() const {
+        QAbstractItemModel* model = log->lvStatements->model();
+        QStringList result;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model->columnCount(); ++column)
+                cells << model->index(row, column).data().toString();
+            result << cells.join(u'|');
+        }
+        return result;
+    }
+    void clickLine(int row, Qt::KeyboardModifiers keys) {
+        QTreeView* view = log->lvStatements;
+        view->scrollTo(view->model()->index(row, 0));
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, rect.center());
+    }
+    QString savedScript() {
+        const QString path = state.path() + QStringLiteral("/saved.sql");
+        log->setSavePathChooser([path] { return path; });
+        QTest::mouseClick(log->buSave, Qt::LeftButton);
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        QVERIFY(state.isValid());
+        oldState = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+        security = server.remotePath(server.uniqueFileName(QStringLiteral("security")));
+        fx::createSecurityDatabase(server, security, {"JOHN", "ANNA", "BOB"});
+    }
+    void cleanupTestCase() { qputenv("XDG_STATE_HOME", oldState); }
+    void cleanup() {
+        BoxCatcher closer;
+        scope.reset();
+        w = nullptr;
+        log = nullptr;
+    }
+
+    // A refused statement, a commit now, a roll back now and an open statement: the lines, the
+    // script of all and of a selection, the saved file, the per-user file; the saved script run
+    // by isql-fb on a fresh copy of the database gives the same privileges.
+    void sessionLinesAndScript() {
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        const QString copy = server.remotePath(server.uniqueFileName(QStringLiteral("copy")));
+        for (const QString& db : {working, copy}) {
+            fx::createWorkingDatabase(server, db, 3);
+            fx::runSql(server, db, Setup, 3);
+        }
+        connectTo(working);
+        if (QTest::currentTestFailed())
+            return;
+
+        // A row for a table the database does not have: its grant is refused by the server.
+        w->session().rows.add(editor::ObjectKind::TableOrView,
+                              QStringLiteral("NOSUCHTABLE").leftJustified(31),
+                              w->session().rows.at(0).width);
+        w->SBox->rowsChanged();
+        clickBox("CUSTOMER", Box::U);
+        {
+            BoxCatcher catcher;
+            clickBox("NOSUCHTABLE", Box::S);
+            QTRY_COMPARE(catcher.boxes().size(), 1);
+            QVERIFY(catcher.texts()[0].contains(QStringLiteral("does not exist")));
+        }
+        QTest::mouseClick(log->buCommit, Qt::LeftButton);
+        QVERIFY(fx::privilegesOf(server, working, "ANNA").contains("CUSTOMER:U"));
+        clickBox("PRODUCT", Box::I);
+        clickBox("PRODUCT", Box::D);
+        QVERIFY(checked("PRODUCT", Box::I) && checked("PRODUCT", Box::D));
+        QTest::mouseClick(log->buRollback, Qt::LeftButton);
+        QVERIFY(!checked("PRODUCT", Box::I) && !checked("PRODUCT", Box::D));
+        QVERIFY(checked("CUSTOMER", Box::U) && checked("ORDERS", Box::S));
+        clickBox("CUSTOMER", Box::D);
+
+        const QString u = statement(true, Box::U, "CUSTOMER");
+        const QString d = statement(true, Box::D, "CUSTOMER");
+        const QString refused = statement(true, Box::S, "NOSUCHTABLE");
+        QStringList shown = lines();
+        QCOMPARE(shown.size(), 5);
+        const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\|"));
+        for (QString& line : shown) {
+            QVERIFY2(time.match(line).hasMatch(), qPrintable(line));
+            line = line.mid(9);
+        }
+        QCOMPARE(shown,
+                 (QStringList{"подтверждён|" + u,
+                              "отклонён|" + refused + " — unsuccessful metadata update",
+                              "откачен|" + statement(true, Box::I, "PRODUCT"),
+                              "откачен|" + statement(true, Box::D, "PRODUCT"), "выполнен|" + d}));
+
+        const QString all = "set sql dialect 3;\n" + u + ";\ncommit;\n" + d + ";\n";
+        QTest::mouseClick(log->buCopy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), all);
+        clickLine(4, {});
+        clickLine(0, Qt::ControlModifier);
+        QCOMPARE(log->lvStatements->selectionModel()->selectedRows().size(), 2);
+        QTest::mouseClick(log->buCopy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), all);
+        clickLine(2, {}); // rolled back only: nothing to run
+        QTest::mouseClick(log->buCopy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        clickLine(4, {});
+        QTest::mouseClick(log->buCopy, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), "set sql dialect 3;\n" + d + ";\n");
+        QCOMPARE(savedScript(), all);
+
+        QTest::mouseClick(log->buCommit, Qt::LeftButton);
+        QCOMPARE(lines().last().mid(9), "подтверждён|" + d);
+        const QString script = savedScript();
+        QCOMPARE(script, "set sql dialect 3;\n" + u + ";\ncommit;\n" + d + ";\ncommit;\n");
+
+        // The per-user file: one line per event, the login and never the password.
+        QFile file(logFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(!text.contains(server.password().toUtf8()));
+        QStringList events;
+        for (const QByteArray& line : text.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QStringList fields = session::StatementLogFile::fieldsOf(line);
+            QCOMPARE(fields.size(), 5);
+            QCOMPARE(fields[1], working);
+            QCOMPARE(fields[2], server.user());
+            events << fields[3] + " => " + fields[4];
+        }
+        QCOMPARE(
+            events,
+            (QStringList{u + " => done", refused + " => refused: unsuccessful metadata update",
+                         "commit => committed 1", statement(true, Box::I, "PRODUCT") + " => done",
+                         statement(true, Box::D, "PRODUCT") + " => done",
+                         "rollback => rolled back 2", d + " => done", "commit => committed 1"}));
+
+        // The script on the fresh copy, as an administrator would run it.
+        QProcess isql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ISC_USER", server.user());
+        env.insert("ISC_PASSWORD", server.password());
+        isql.setProcessEnvironment(env);
+        isql.start("isql-fb", {"-q", "-b", "-i", state.path() + "/saved.sql", copy});
+        QVERIFY(isql.waitForFinished(30000));
+        QCOMPARE(isql.readAllStandardError(), QByteArray());
+        QCOMPARE(isql.exitCode(), 0);
+        scope->main->disconnectDatabases();
+        const QStringList held = fx::readColumn(server, working, AllPrivileges);
+        QVERIFY(held.contains("ANNA:CUSTOMER:D:SYSDBA:0"));
+        QCOMPARE(fx::readColumn(server, copy, AllPrivileges), held);
+    }
+
+    // A refused commit now: the question names the lost statements; answered No they stay
+    // lost, the log marks them rolled back, and the rows read again show the server's state; the
+    // next click works in a new transaction.
+    void refusedCommitNow() {
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
+        fx::createWorkingDatabase(server, working, 3);
+        fx::installCommitGuard(server, working);
+        connectTo(working);
+        if (QTest::currentTestFailed())
+            return;
+        clickBox("PRODUCT", Box::S);
+        w->session().host.execStatement(fx::armCommitGuardSql());
+        QVERIFY(checked("PRODUCT", Box::S));
+
+        BoxCatcher catcher;
+        catcher.answer = QMessageBox::No;
+        QTest::mouseClick(log->buCommit, Qt::LeftButton);
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Question);
+        QVERIFY(catcher.texts()[0].contains(fx::commitGuardMessage()));
+        QVERIFY(catcher.texts()[0].contains(statement(true, Box::S, "PRODUCT")));
+        QVERIFY(!checked("PRODUCT", Box::S));
+        QStringList outcomes;
+        for (const QString& line : lines())
+            outcomes << line.section(u'|', 1, 1);
+        QCOMPARE(outcomes, (QStringList{"откачен", "откачен"}));
+        QVERIFY(w->session().trMain.active());
+
+        clickBox("PRODUCT", Box::U);
+        QTest::mouseClick(log->buCommit, Qt::LeftButton);
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(lines().last().section(u'|', 1, 1), QStringLiteral("подтверждён"));
+        QCOMPARE(fx::privilegesOf(server, working, "ANNA"), QSet<QString>{"PRODUCT:U"});
+    }
+    // A per-user file that cannot be written is told once, and the statements go on.
+    void unwritableFileToldOnce() {
+        QTemporaryDir blocked;
+        QFile notAFolder(blocked.path() + QStringLiteral("/state"));
+        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        notAFolder.close();
+        qputenv("XDG_STATE_HOME", notAFolder.fileName().toLocal8Bit());
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        fx::createWorkingDatabase(server, working, 3);
+        connectTo(working);
+        qputenv("XDG_STATE_HOME", state.path().toLocal8Bit());
+        if (QTest::currentTestFailed())
+            return;
+        BoxCatcher catcher;
+        clickBox("PRODUCT", Box::S);
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Warning);
+        QVERIFY2(
+            catcher.texts()[0].startsWith(QStringLiteral("Журнал операторов не записан в файл: ")),
+            qPrintable(catcher.texts()[0]));
+        clickBox("PRODUCT", Box::U);
+        QTest::qWait(100);
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(lines().size(), 2);
+        QVERIFY(checked("PRODUCT", Box::S) && checked("PRODUCT", Box::U));
+    }
+};
+
+KESTREL_TEST_MAIN(TestStatementLogLive)
+#include "tst_statementlog_live.moc"
