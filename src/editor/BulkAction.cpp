@@ -14,26 +14,38 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
         {Box::S, pressed.S}, {Box::U, pressed.U}, {Box::I, pressed.I},
         {Box::D, pressed.D}, {Box::R, pressed.R},
     };
-    for (int i = 0, count = rows.count(); i < count; ++i) {
+    const auto set = [&](TfrTable& row, Box box) {
+        if (row.checked(box) != grant) {
+            row.setChecked(box, grant);
+            ++outcome.changes;
+        }
+    };
+    for (int i : rows.shown()) {
         TfrTable& row = rows.at(i);
         if (!row.isSelected())
             continue;
         outcome.noObject = false;
         if (row.Kind == ObjectKind::TableOrView) {
             if (pressed.A) {
-                row.setChecked(Box::All, grant);
+                set(row, Box::All);
             } else {
                 for (const auto& [box, on] : tableBoxes) {
                     if (on)
-                        row.setChecked(box, grant);
+                        set(row, box);
                 }
             }
         } else if (isOneBoxKind(row.Kind)) {
             if (pressed.X)
-                row.setChecked(Box::X, grant);
+                set(row, Box::X);
         }
     }
     return outcome;
+}
+
+QString bulkNothingToChangeText(bool grant) {
+    return grant ? QStringLiteral("Выбранные объекты уже имеют отмеченные права: "
+                                  "предоставлять нечего.")
+                 : QStringLiteral("Выбранные объекты не имеют отмеченных прав: снимать нечего.");
 }
 
 QString bulkWarningText(bool noObject, bool noPrivilege) {

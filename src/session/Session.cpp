@@ -202,10 +202,16 @@ void Session::readPrivileges(const QString& userText) {
     } catch (const Error&) {
         // No statement can name it (dialect 1): the rows show what the text itself holds.
     }
-    if (editor::hasFirebird3Objects(ods_))
-        editor::readObjectPrivileges(rows, quObjectPrivileges, grantee);
-    else
-        editor::readPrivileges(rows, quPrivileges, grantee);
+    try {
+        if (editor::hasFirebird3Objects(ods_))
+            editor::readObjectPrivileges(rows, quObjectPrivileges, grantee);
+        else
+            editor::readPrivileges(rows, quPrivileges, grantee);
+    } catch (...) {
+        rows.refilter();
+        throw;
+    }
+    rows.refilter();
 }
 
 void Session::disconnectAll(const std::function<void(const std::exception&)>& report) {

@@ -105,7 +105,9 @@ public:
 
     // Loads the privileges of the grantee that `userText` stands for (the host's
     // granteeNameOf; a text no statement could name is read as it stands) into the rows,
-    // sending no statement. Expects dbMain connected and trMain active. Throws Error.
+    // sending no statement, then computes the rows' shown rows again (RowList::refilter: "granted
+    // only" follows the grantee), also after a failure. Expects dbMain connected and trMain
+    // active. Throws Error.
     void readPrivileges(const QString& userText);
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
