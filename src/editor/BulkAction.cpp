@@ -43,9 +43,9 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
 }
 
 QString bulkNothingToChangeText(bool grant) {
-    return grant ? QStringLiteral("Выбранные объекты уже имеют отмеченные права: "
-                                  "предоставлять нечего.")
-                 : QStringLiteral("Выбранные объекты не имеют отмеченных прав: снимать нечего.");
+    return QStringLiteral("На выбранных объектах нечего изменить: отмеченные права %1 или к этим "
+                          "объектам не относятся.")
+        .arg(grant ? QStringLiteral("уже предоставлены") : QStringLiteral("уже сняты"));
 }
 
 QString bulkWarningText(bool noObject, bool noPrivilege) {

@@ -37,8 +37,9 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant);
 // explaining the Set and Clear buttons.
 QString bulkWarningText(bool noObject, bool noPrivilege);
 
-// The message of an action that found nothing to change (BulkOutcome::nothingToChange): Set
-// (grant) found the pressed privileges held on every selected row, Clear found none of them.
+// The message of an action that found nothing to change (BulkOutcome::nothingToChange): on
+// every selected row the pressed privileges were already granted (grant) or absent, or the
+// row has no such box.
 QString bulkNothingToChangeText(bool grant);
 
 } // namespace kestrel::editor

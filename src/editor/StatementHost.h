@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 
 namespace kestrel::db {
 class Statement;
@@ -30,6 +31,9 @@ public:
     // transaction, lost if its commit fails.
     const QStringList& sent() const { return sent_; }
     void forgetSent() { sent_.clear(); }
+    // Forgets the statements after the first `count` of sent() (they were rolled back to a
+    // savepoint).
+    void keepSent(int count) { sent_.resize(std::min<qsizetype>(count, sent_.size())); }
     QString userText() const override;
 
     // The dialect of the working database (1 until set).

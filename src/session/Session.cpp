@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "editor/CatalogQueries.h"
+#include "editor/CopyRights.h"
 #include "editor/GranteeList.h"
 #include "editor/PrivilegeReader.h"
 #include "session/ConnectionView.h"
@@ -212,6 +213,40 @@ void Session::readPrivileges(const QString& userText) {
         throw;
     }
     rows.refilter();
+}
+
+QStringList Session::copyStatementsFrom(const QString& templateText) {
+    const QString grantee = host.granteeName();
+    const QString templateName = host.granteeNameOf(templateText);
+    db::Query query(dbMain, trMain);
+    query.setDialect(dialect_);
+    editor::setUpObjectPrivilegesQuery(query, ods_);
+    query.sql() = editor::templatePrivilegesQueryText(ods_);
+    return editor::copyStatements(rows, editor::readHeldPrivileges(query, templateName, ods_),
+                                  grantee, dialect_);
+}
+
+void Session::sendAllOrNone(const QStringList& statements) {
+    const auto control = [this](const QString& sql) {
+        sqExec.sql().clear();
+        sqExec.sql() << sql;
+        sqExec.setDialect(dialect_);
+        sqExec.execQuery();
+    };
+    const QString savepoint = QString::fromLatin1(CopySavepoint);
+    const int before = int(host.sent().size());
+    control(QStringLiteral("savepoint ") + savepoint);
+    for (const QString& sql : statements) {
+        try {
+            host.execStatement(sql);
+        } catch (const std::exception& refused) {
+            const QString failure = messageOf(refused);
+            control(QStringLiteral("rollback to savepoint ") + savepoint);
+            host.keepSent(before);
+            throw Error(editor::copyRefusedText(sql, failure));
+        }
+    }
+    control(QStringLiteral("release savepoint ") + savepoint + QStringLiteral(" only"));
 }
 
 void Session::disconnectAll(const std::function<void(const std::exception&)>& report) {

@@ -110,6 +110,23 @@ public:
     // active. Throws Error.
     void readPrivileges(const QString& userText);
 
+    // The savepoint a copy of rights is sent under.
+    static constexpr const char* CopySavepoint = "KESTREL_COPY";
+
+    // The GRANTs that give the grantee of the user text (the host's granteeName) every direct
+    // privilege (granted to the name itself, on a whole object) that the grantee `templateText`
+    // stands for (granteeNameOf) holds on the shown rows and the rows' boxes lack
+    // (editor::copyStatements). Reads the template's privileges with a query of its own in the
+    // working transaction; changes no row and sends nothing. Throws Error (a name no statement
+    // can write, a failed reading).
+    QStringList copyStatementsFrom(const QString& templateText);
+
+    // Sends `statements` through the host, all or none: under the savepoint CopySavepoint, and
+    // when one is refused, rolls back to it (so none of them stays in the working transaction or
+    // in host.sent()) and throws Error(editor::copyRefusedText) naming the refused statement.
+    // The savepoint statements themselves are not recorded in host.sent().
+    void sendAllOrNone(const QStringList& statements);
+
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other
     // connection is still disconnected; the working transaction's lost statements are in

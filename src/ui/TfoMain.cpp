@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/Layout.h"
 #include "editor/BulkAction.h"
+#include "editor/BusyCursor.h"
 #include "editor/OwnLogin.h"
 #include "editor/SelectionRange.h"
 #include "session/LostWork.h"
@@ -16,11 +17,13 @@
 #include "ui/SortedComboBox.h"
 #include "ui/TfoAbout.h"
 #include "ui/TfoConnect.h"
+#include "ui/TfoCopyRights.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <utility>
 
 namespace kestrel::ui {
@@ -106,7 +109,7 @@ void TfoMain::createControls() {
     form->setAlign(Panel1, Align::Left);
 
     Panel3 = own(new Panel(Panel1), "Panel3", 0);
-    Panel3->setGeometry(2, 2, 297, 111);
+    Panel3->setGeometry(2, 2, 297, 111 + FilterLineHeight);
     Panel1->alignLayout().setAlign(Panel3, Align::Top);
 
     Label1 = own(label(new QLabel(Panel3), 8, 4, QStringLiteral("Пользователь")), "Label1", 1);
@@ -146,8 +149,20 @@ void TfoMain::createControls() {
                                      QString::fromLatin1(c.caption), QString::fromLatin1(c.hint)),
                         c.name, 1);
 
+    edFilter = own(new QLineEdit(Panel3), "edFilter", 1);
+    edFilter->setGeometry(8, 111, 160, 20);
+    edFilter->setPlaceholderText(QStringLiteral("Фильтр по имени (Ctrl+F)"));
+    edFilter->setToolTip(QStringLiteral("Показать только объекты, в имени которых есть этот "
+                                        "текст (* - любые символы, ? - один символ)"));
+    edFilter->setClearButtonEnabled(true);
+    cbGrantedOnly =
+        own(new QCheckBox(QStringLiteral("только с правами"), Panel3), "cbGrantedOnly", 1);
+    cbGrantedOnly->setGeometry(176, 112, 117, 18);
+    cbGrantedOnly->setToolTip(
+        QStringLiteral("Показать только объекты, на которые у пользователя есть права"));
+
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
-    SBox->setGeometry(2, 113, 297, 221);
+    SBox->setGeometry(2, 113 + FilterLineHeight, 297, 221 - FilterLineHeight);
     SBox->setRows(&session_.rows);
     Panel2 = own(new Panel(Panel1), "Panel2", 0);
     Panel2->setGeometry(2, 334, 297, 37);
@@ -158,8 +173,14 @@ void TfoMain::createControls() {
                 "buSet", 1);
     buClear = own(pushButton(new QPushButton(Panel2), 131, 6, 96, 25, QStringLiteral("Очистить")),
                   "buClear", 1);
+    buCopyRights =
+        own(pushButton(new QPushButton(Panel2), 235, 6, 56, 25, QStringLiteral("Как у...")),
+            "buCopyRights", 1);
+    buCopyRights->setToolTip(
+        QStringLiteral("Скопировать права другого пользователя на показанные объекты"));
     Panel2->alignLayout().setAnchors(buSet, Qt::LeftEdge | Qt::BottomEdge);
     Panel2->alignLayout().setAnchors(buClear, Qt::LeftEdge | Qt::BottomEdge);
+    Panel2->alignLayout().setAnchors(buCopyRights, Qt::LeftEdge | Qt::BottomEdge);
 
     paButtons = own(new Panel(this), "paButtons", 0);
     paButtons->setGeometry(301, 0, 321, DesignClientHeight);
@@ -185,12 +206,15 @@ void TfoMain::createControls() {
     connect(buInfo, &QPushButton::clicked, this, [this] { buInfoClick(buInfo); });
     connect(buExit, &QPushButton::clicked, this, [this] { buExitClick(buExit); });
 
-    // Panel1 before paButtons; SBox, Panel2 (buClear, buSet), Panel3 (cbUser); then the
-    // button column.
+    // Panel1 before paButtons; SBox, Panel2 (buClear, buSet, buCopyRights), Panel3 (cbUser,
+    // the filter); then the button column.
     QWidget::setTabOrder(SBox, buClear);
     QWidget::setTabOrder(buClear, buSet);
-    QWidget::setTabOrder(buSet, cbUser);
-    QWidget::setTabOrder(cbUser, buConnect);
+    QWidget::setTabOrder(buSet, buCopyRights);
+    QWidget::setTabOrder(buCopyRights, cbUser);
+    QWidget::setTabOrder(cbUser, edFilter);
+    QWidget::setTabOrder(edFilter, cbGrantedOnly);
+    QWidget::setTabOrder(cbGrantedOnly, buConnect);
     QWidget::setTabOrder(buConnect, buInfo);
     QWidget::setTabOrder(buInfo, buExit);
 
@@ -238,7 +262,13 @@ void TfoMain::buExitClick(QObject*) {
 void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
-    session_.readPrivileges(UserName);
+    try {
+        session_.readPrivileges(UserName);
+    } catch (...) {
+        SBox->shownChanged();
+        throw;
+    }
+    SBox->shownChanged();
     readUser_ = UserName;
 }
 
@@ -265,6 +295,17 @@ void TfoMain::connectEditor() {
     connect(sbA, &QToolButton::clicked, this, [this] { sbAClick(sbA); });
     connect(buSet, &QPushButton::clicked, this, [this] { buSetClick(buSet); });
     connect(buClear, &QPushButton::clicked, this, [this] { buSetClick(buClear); });
+    connect(buCopyRights, &QPushButton::clicked, this, [this] { buCopyRightsClick(buCopyRights); });
+    connect(edFilter, &QLineEdit::textChanged, this, [this] { edFilterChange(edFilter); });
+    connect(cbGrantedOnly, &QCheckBox::toggled, this, [this] { edFilterChange(cbGrantedOnly); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        edFilter->setFocus(Qt::ShortcutFocusReason);
+        edFilter->selectAll();
+    });
+    auto* clear =
+        new QShortcut(QKeySequence(Qt::Key_Escape), edFilter, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(clear, &QShortcut::activated, edFilter, &QLineEdit::clear);
 }
 
 void TfoMain::cbUserChange(QObject*) {
@@ -309,10 +350,35 @@ void TfoMain::sbAClick(QObject*) {
 }
 
 void TfoMain::buSetClick(QObject* Sender) {
-    const editor::BulkOutcome outcome =
-        editor::applyBulk(session_.rows, columnButtons(), Sender == buSet);
+    const bool grant = Sender == buSet;
+    const editor::BulkOutcome outcome = editor::applyBulk(session_.rows, columnButtons(), grant);
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
+    else if (outcome.nothingToChange())
+        warningBox(editor::bulkNothingToChangeText(grant));
+}
+
+void TfoMain::edFilterChange(QObject*) {
+    session_.rows.setFilter(editor::NameFilter(edFilter->text()), cbGrantedOnly->isChecked());
+    SBox->shownChanged();
+}
+
+void TfoMain::buCopyRightsClick(QObject*) {
+    const QString grantee = cbUser->currentText();
+    QStringList names;
+    for (int i = 0; i < cbUser->count(); ++i)
+        if (cbUser->itemText(i) != grantee)
+            names << cbUser->itemText(i);
+    TfoCopyRights dialog(this, grantee, names, [this](const QString& templateText) {
+        return session_.copyStatementsFrom(templateText);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty())
+        return;
+    {
+        editor::BusyCursor busy(session_.host);
+        session_.sendAllOrNone(dialog.statements());
+    }
+    ReadPrivileges(grantee);
 }
 
 void TfoMain::disconnectDatabases() {
