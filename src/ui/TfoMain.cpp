@@ -8,6 +8,7 @@
 #include "editor/SelectionRange.h"
 #include "session/LostWork.h"
 #include "ui/BusyMessage.h"
+#include "ui/FilterEdit.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/KestrelApplication.h"
@@ -149,7 +150,7 @@ void TfoMain::createControls() {
                                      QString::fromLatin1(c.caption), QString::fromLatin1(c.hint)),
                         c.name, 1);
 
-    edFilter = own(new QLineEdit(Panel3), "edFilter", 1);
+    edFilter = own(new FilterEdit(Panel3), "edFilter", 1);
     edFilter->setGeometry(8, 111, 160, 20);
     edFilter->setPlaceholderText(QStringLiteral("Фильтр по имени (Ctrl+F)"));
     edFilter->setToolTip(QStringLiteral("Показать только объекты, в имени которых есть этот "
@@ -303,9 +304,6 @@ void TfoMain::connectEditor() {
         edFilter->setFocus(Qt::ShortcutFocusReason);
         edFilter->selectAll();
     });
-    auto* clear =
-        new QShortcut(QKeySequence(Qt::Key_Escape), edFilter, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(clear, &QShortcut::activated, edFilter, &QLineEdit::clear);
 }
 
 void TfoMain::cbUserChange(QObject*) {
