@@ -23,12 +23,13 @@ TfoCopyRights::TfoCopyRights(QWidget* parent, const QString& grantee, const QStr
     cbTemplate->addItems(names);
     laCount = new QLabel(this);
     laCount->setObjectName(QStringLiteral("laCount"));
-    laCount->setGeometry(8, 56, 444, 16);
+    laCount->setGeometry(8, 54, 444, 30);
+    laCount->setWordWrap(true);
     meStatements = new QPlainTextEdit(this);
     meStatements->setObjectName(QStringLiteral("meStatements"));
     meStatements->setReadOnly(true);
     meStatements->setLineWrapMode(QPlainTextEdit::NoWrap);
-    meStatements->setGeometry(8, 76, 444, 220);
+    meStatements->setGeometry(8, 88, 444, 208);
     buOK = new QPushButton(QStringLiteral("Отправить"), this);
     buOK->setObjectName(QStringLiteral("buOK"));
     buOK->setGeometry(276, 306, 85, 25);

@@ -151,14 +151,14 @@ void TfoMain::createControls() {
                         c.name, 1);
 
     edFilter = own(new FilterEdit(Panel3), "edFilter", 1);
-    edFilter->setGeometry(8, 111, 160, 20);
-    edFilter->setPlaceholderText(QStringLiteral("Фильтр по имени (Ctrl+F)"));
+    edFilter->setGeometry(8, 111, 140, 20);
+    edFilter->setPlaceholderText(QStringLiteral("Фильтр (Ctrl+F)"));
     edFilter->setToolTip(QStringLiteral("Показать только объекты, в имени которых есть этот "
                                         "текст (* - любые символы, ? - один символ)"));
     edFilter->setClearButtonEnabled(true);
     cbGrantedOnly =
         own(new QCheckBox(QStringLiteral("только с правами"), Panel3), "cbGrantedOnly", 1);
-    cbGrantedOnly->setGeometry(176, 112, 117, 18);
+    cbGrantedOnly->setGeometry(154, 112, 140, 18);
     cbGrantedOnly->setToolTip(
         QStringLiteral("Показать только объекты, на которые у пользователя есть права"));
 

@@ -99,8 +99,8 @@ private slots:
         row("sbR", "Panel3", {173, 87, 13, 20}, "R", "Reference", 1, false);
         row("sbX", "Panel3", {186, 87, 13, 20}, "X", "Execute", 1, false);
         row("sbA", "Panel3", {207, 87, 13, 20}, "A", "All", 1, false);
-        row("edFilter", "Panel3", {8, 111, 160, 20}, "", kFilterHint, 1, false);
-        row("cbGrantedOnly", "Panel3", {176, 112, 117, 18}, "только с правами", kGrantedHint, 1,
+        row("edFilter", "Panel3", {8, 111, 140, 20}, "", kFilterHint, 1, false);
+        row("cbGrantedOnly", "Panel3", {154, 112, 140, 18}, "только с правами", kGrantedHint, 1,
             false);
         row("SBox", "Panel1", {2, 137, 297, 197}, none, none, 0, true);
         row("Panel2", "Panel1", {2, 334, 297, 37}, none, none, 0, true);
