@@ -39,7 +39,7 @@ public:
     // `kind` with its boxes shown accordingly (ApplyKind), bold for a procedure, and labelled
     // `caption` exactly as given.
     TfrTable& add(ObjectKind kind, const QString& caption, int width = RowLayout::DesignWidth);
-    // Frees every row.
+    // Frees every row; the filter stays set.
     void clear();
 
     // Sets the filter and shows the rows that pass it now. One pass over the rows, comparing

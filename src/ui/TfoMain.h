@@ -49,7 +49,8 @@ public:
     ~TfoMain() override;
 
     // The database components and the object rows, in creation order; SBox shows the rows.
-    // After adding rows or clearing the list, call SBox->rowsChanged().
+    // After adding rows or clearing the list, call SBox->rowsChanged(); after changing which
+    // rows are shown (RowList::setFilter, refilter), SBox->shownChanged().
     session::Session& session() { return session_; }
     const session::Session& session() const { return session_; }
 

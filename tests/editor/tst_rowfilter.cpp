@@ -2,6 +2,7 @@
 // acting on the shown rows only while hidden rows keep what they had.
 #include "SelectedRows.h"
 #include "editor/BulkAction.h"
+#include "editor/CopyRights.h"
 #include "editor/NameFilter.h"
 #include "editor/RowList.h"
 #include "editor/SelectionRange.h"
@@ -210,6 +211,35 @@ private slots:
         QCOMPARE(selectedIndexes(rows), (QList<int>{2, 3, 4, 6}));
         outcome = applyBulk(rows, pressed, false);
         QVERIFY(outcome.noObject);
+        QCOMPARE(host.sent, QStringList{});
+    }
+
+    // The template's records against the rows: only shown rows, only boxes the row lacks, in
+    // row order then S U I D R X, never All; a record reaches the row of its own kind, and one
+    // whose object has no row, or whose box the row does not have, gives nothing.
+    void copyStatementsOnShownRows() {
+        rows.add(ObjectKind::Sequence, QStringLiteral("ORDERS")); // index 7, named like a table
+        {
+            UpdatingScope silent(rows);
+            rows.at(0).setChecked(Box::S, true); // ANNA already holds SELECT on ORDERS
+        }
+        rows.setFilter(NameFilter(QStringLiteral("order")), false); // 0, 1, 5, 7 shown
+        const std::vector<HeldPrivilege> held = {
+            {ObjectKind::Procedure, QStringLiteral("ADD_ORDER"), Box::X},
+            {ObjectKind::TableOrView, QStringLiteral("ORDERS"), Box::U},
+            {ObjectKind::TableOrView, QStringLiteral("ORDERS"), Box::S},
+            {ObjectKind::TableOrView, QStringLiteral("ORDERS"), Box::D},
+            {ObjectKind::TableOrView, QStringLiteral("CUSTOMER"), Box::S}, // hidden
+            {ObjectKind::TableOrView, QStringLiteral("NO_SUCH"), Box::S},
+            {ObjectKind::TableOrView, QStringLiteral("ORDER_LINES"), Box::X}, // no such box
+            {ObjectKind::Sequence, QStringLiteral("ORDERS"), Box::X},
+        };
+        QCOMPARE(copyStatements(rows, held, QStringLiteral("ANNA"), 1),
+                 (QStringList{"grant Update on ORDERS to ANNA", "grant Delete on ORDERS to ANNA",
+                              "grant Execute on procedure ADD_ORDER to ANNA",
+                              "grant Usage on sequence ORDERS to ANNA"}));
+        QCOMPARE(copyStatements(rows, held, QStringLiteral("Anna"), 3).first(),
+                 QStringLiteral("grant Update on \"ORDERS\" to \"Anna\""));
         QCOMPARE(host.sent, QStringList{});
     }
 };
