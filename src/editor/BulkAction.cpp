@@ -14,31 +14,43 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
         {Box::S, pressed.S}, {Box::U, pressed.U}, {Box::I, pressed.I},
         {Box::D, pressed.D}, {Box::R, pressed.R},
     };
-    for (int i = 0, count = rows.count(); i < count; ++i) {
+    const auto set = [&](TfrTable& row, Box box) {
+        if (row.checked(box) != grant) {
+            row.setChecked(box, grant);
+            ++outcome.changes;
+        }
+    };
+    for (int i : rows.shown()) {
         TfrTable& row = rows.at(i);
         if (!row.isSelected())
             continue;
         outcome.noObject = false;
         if (row.Kind == ObjectKind::TableOrView) {
             if (pressed.A && row.checked(Box::All) != grant) {
-                row.setChecked(Box::All, grant);
+                set(row, Box::All);
             } else if (pressed.A) {
                 // cbAll already shows the wanted state, which the five boxes need not share
                 // (cbAll follows them only when all or none are ticked).
                 for (const auto& [box, on] : tableBoxes)
-                    row.setChecked(box, grant);
+                    set(row, box);
             } else {
                 for (const auto& [box, on] : tableBoxes) {
                     if (on)
-                        row.setChecked(box, grant);
+                        set(row, box);
                 }
             }
         } else if (isOneBoxKind(row.Kind)) {
             if (pressed.X)
-                row.setChecked(Box::X, grant);
+                set(row, Box::X);
         }
     }
     return outcome;
+}
+
+QString bulkNothingToChangeText(bool grant) {
+    return QStringLiteral("На выбранных объектах нечего изменить: отмеченные права %1 или к этим "
+                          "объектам не относятся.")
+        .arg(grant ? QStringLiteral("уже предоставлены") : QStringLiteral("уже сняты"));
 }
 
 QString bulkWarningText(bool noObject, bool noPrivilege) {

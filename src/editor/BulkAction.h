@@ -12,13 +12,17 @@ class RowList;
 struct BulkOutcome {
     bool noObject = true;    // no row was selected
     bool noPrivilege = true; // no column button was pressed
+    int changes = 0;         // boxes whose state the action changed (each sent its statement)
 
     // The warning is shown when either holds.
     bool showWarning() const { return noObject || noPrivilege; }
+    // Rows and buttons were chosen, but every box already was as the action would set it.
+    bool nothingToChange() const { return !showWarning() && changes == 0; }
 };
 
-// The Set (grant = true) or Clear (grant = false) button: for each selected row,
-// in list order,
+// The Set (grant = true) or Clear (grant = false) button: for each selected shown row
+// (RowList::shown; a selected hidden row is left alone and does not count as selected), in
+// list order,
 //   a table or view: with A pressed, cbAll alone is set to `grant` when it has the
 //     other state (one statement "All"), and each of cbS, cbU, cbI, cbD, cbR is when cbAll
 //     already has that state, so that the row ends holding all five (Set) or none (Clear);
@@ -34,5 +38,10 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant);
 // (when noPrivilege), the no-object line (when noObject), then an empty line and the two lines
 // explaining the Set and Clear buttons.
 QString bulkWarningText(bool noObject, bool noPrivilege);
+
+// The message of an action that found nothing to change (BulkOutcome::nothingToChange): on
+// every selected row the pressed privileges were already granted (grant) or absent, or the
+// row has no such box.
+QString bulkNothingToChangeText(bool grant);
 
 } // namespace kestrel::editor

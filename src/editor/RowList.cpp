@@ -19,11 +19,20 @@ TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
     rows_.push_back(std::move(row));
     previousOfCaption_.push_back(lastByCaption_.value(caption, -1));
     lastByCaption_.insert(caption, n);
+    folded_.push_back(NameFilter::fold(caption));
+    positionOf_.push_back(-1);
+    if (passes(n)) {
+        positionOf_.back() = shownCount();
+        shown_.push_back(n);
+    }
     return added;
 }
 
 void RowList::clear() {
     details_.clear();
+    folded_.clear();
+    shown_.clear();
+    positionOf_.clear();
     lastByCaption_.clear();
     previousOfCaption_.clear();
     rows_.clear();
@@ -79,6 +88,39 @@ TfrTable* RowList::findLast(ObjectKind kind, const QString& caption) const {
         if (rows_[size_t(i)]->Kind == kind)
             return rows_[size_t(i)].get();
     return nullptr;
+}
+
+namespace {
+
+bool holdsAny(const TfrTable& row) {
+    for (int b = 0; b < BoxCount; ++b)
+        if (row.visible(Box(b)) && row.checked(Box(b)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool RowList::passes(int index) const {
+    return names_.matches(folded_[size_t(index)]) && (!grantedOnly_ || holdsAny(at(index)));
+}
+
+void RowList::setFilter(const NameFilter& names, bool grantedOnly) {
+    names_ = names;
+    grantedOnly_ = grantedOnly;
+    refilter();
+}
+
+void RowList::refilter() {
+    shown_.clear();
+    for (int i = 0, n = count(); i < n; ++i) {
+        if (passes(i)) {
+            positionOf_[size_t(i)] = shownCount();
+            shown_.push_back(i);
+        } else {
+            positionOf_[size_t(i)] = -1;
+        }
+    }
 }
 
 } // namespace kestrel::editor

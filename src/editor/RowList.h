@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/BoxDetail.h"
+#include "editor/NameFilter.h"
 #include "editor/ObjectKind.h"
 #include "editor/RowHost.h"
 #include "editor/TfrTable.h"
@@ -16,6 +17,12 @@ namespace kestrel::editor {
 // is i), with a lookup from the label caption (as held, blank-padded) to the last row of that
 // caption. The rows send their statements through the list's host, and the list's updating
 // state silences them: while it is set, a change of any box of any row sends no statement.
+//
+// The list also holds the filter and the rows it shows, in index order: the rows whose name
+// passes the filter's NameFilter and, with "granted only", that have a shown box checked. The
+// shown rows are what the scroll box lays out (one after another, at shownTop), what the
+// keyboard moves over and what the selection rules and bulk actions act on; a hidden row
+// keeps its boxes and its selection. With no filter every row is shown.
 class RowList {
 public:
     // `host` is not owned and must outlive the list.
@@ -33,8 +40,31 @@ public:
     // `kind` with its boxes shown accordingly (ApplyKind), bold for a procedure, and labelled
     // `caption` exactly as given.
     TfrTable& add(ObjectKind kind, const QString& caption, int width = RowLayout::DesignWidth);
-    // Frees every row.
+    // Frees every row; the filter stays set.
     void clear();
+
+    // Sets the filter and shows the rows that pass it now. One pass over the rows, comparing
+    // each name as folded when the row was made. The shown rows are computed again only here
+    // and by refilter(): a row whose boxes change keeps being shown or hidden until then (a
+    // row made while a filter is set is shown when its name passes and "granted only" is off).
+    void setFilter(const NameFilter& names, bool grantedOnly);
+    // Computes the shown rows again with the filter as it is (after the boxes were read anew).
+    void refilter();
+    const NameFilter& nameFilter() const { return names_; }
+    bool grantedOnly() const { return grantedOnly_; }
+    // True when the filter may hide rows (a text or "granted only" is set).
+    bool filtered() const { return grantedOnly_ || !names_.empty(); }
+
+    // The shown rows' indexes in index order; the row at shown position p is shownAt(p).
+    const std::vector<int>& shown() const { return shown_; }
+    int shownCount() const { return int(shown_.size()); }
+    int shownAt(int position) const { return shown_[size_t(position)]; }
+    // The shown position of row `index`, or -1 when it is hidden. Constant time.
+    int positionOf(int index) const { return positionOf_[size_t(index)]; }
+    bool isShown(int index) const { return positionOf(index) >= 0; }
+    // Where the row at shown position p lies in the scroll box's content: p x (Height - 2),
+    // which for an unfiltered list is the row's own top.
+    static int shownTop(int position) { return position * (RowLayout::Height - 2); }
 
     // The last row whose caption equals `caption` character for character (case and
     // trailing blanks included), or nullptr. Constant time.
@@ -63,6 +93,14 @@ private:
     std::vector<int> previousOfCaption_; // per row: the row of the same caption before it, or -1
     QHash<quint32, BoxDetail> details_;  // by index * BoxCount + box
     bool updating_ = false;
+
+    bool passes(int index) const;
+
+    std::vector<QString> folded_; // per row: NameFilter::fold of its caption
+    std::vector<int> shown_;
+    std::vector<int> positionOf_;
+    NameFilter names_;
+    bool grantedOnly_ = false;
 };
 
 } // namespace kestrel::editor

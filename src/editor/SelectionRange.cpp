@@ -46,26 +46,28 @@ SelectionRange SelectionRange::forShiftPress(int count, int index,
 }
 
 SelectionRange SelectionRange::forShiftPress(const RowList& rows, int index) {
-    return forShiftPress(rows.count(), index, [&rows](int i) { return rows.at(i).isSelected(); });
+    return forShiftPress(rows.shownCount(), rows.positionOf(index),
+                         [&rows](int p) { return rows.at(rows.shownAt(p)).isSelected(); });
 }
 
 void selectObject(RowList& rows, int index, bool shift, bool ctrl) {
-    const int count = rows.count();
+    if (!rows.isShown(index))
+        return;
     if (shift) {
         const SelectionRange range = SelectionRange::forShiftPress(rows, index);
-        for (int i = 0; i < count; ++i)
-            setSelected(rows.at(i), range.contains(i));
+        for (int p = 0, count = rows.shownCount(); p < count; ++p)
+            setSelected(rows.at(rows.shownAt(p)), range.contains(p));
     } else if (ctrl) {
         TfrTable& row = rows.at(index);
         setSelected(row, !row.isSelected());
     } else {
-        for (int i = 0; i < count; ++i)
+        for (int i : rows.shown())
             setSelected(rows.at(i), i == index);
     }
 }
 
 void selectAll(RowList& rows, bool pressed) {
-    for (int i = 0, count = rows.count(); i < count; ++i)
+    for (int i : rows.shown())
         setSelected(rows.at(i), pressed);
 }
 

@@ -23,22 +23,26 @@ struct SelectionRange {
     // searches and the run extension, so it is linear in count at worst.
     static SelectionRange forShiftPress(int count, int index,
                                         const std::function<bool(int)>& isSelected);
-    // The same for the rows of `rows` (a row is selected when isSelected()).
+    // The same over the shown rows of `rows` (a row is selected when isSelected()): `index` is
+    // a shown row's index and the range is of shown positions (RowList::positionOf).
     static SelectionRange forShiftPress(const RowList& rows, int index);
 
     bool contains(int i) const { return first <= i && i <= last; }
 };
 
 // A press on the name of row `index` with the Shift and Ctrl keys as given (other keys and the
-// mouse button make no difference). Expects 0 <= index < rows.count().
-//   Shift (with or without Ctrl): exactly the rows of SelectionRange::forShiftPress end selected.
+// mouse button make no difference). Expects 0 <= index < rows.count(). Only the shown rows
+// (RowList::shown) take part: a hidden row keeps its selection, and a press on one does nothing.
+//   Shift (with or without Ctrl): exactly the shown rows of SelectionRange::forShiftPress end
+//     selected, counted over the shown rows only.
 //   Ctrl alone: the clicked row's selection is toggled; no other row changes.
-//   neither: the clicked row alone ends selected.
+//   neither: the clicked row alone of the shown rows ends selected.
 // Calls Select or Unselect only on rows whose selection really changes. Sends no statement
 // and throws nothing.
 void selectObject(RowList& rows, int index, bool shift, bool ctrl);
 
-// The select-all toggle: every row ends selected when `pressed`, unselected otherwise.
+// The select-all toggle: every shown row ends selected when `pressed`, unselected otherwise;
+// hidden rows keep their selection.
 void selectAll(RowList& rows, bool pressed);
 
 } // namespace kestrel::editor

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <algorithm>
 
 namespace kestrel::db {
 class Statement;
@@ -56,6 +57,10 @@ public:
     void setDeferring(bool deferring) { deferring_ = deferring; }
     bool deferring() const { return deferring_; }
     QList<int> takeDeferredRows() { return std::exchange(deferred_, {}); }
+
+    // Forgets the statements after the first `count` of sent() (they were rolled back to a
+    // savepoint).
+    void keepSent(int count) { sent_.resize(std::min<qsizetype>(count, sent_.size())); }
     QString userText() const override;
 
     // The dialect of the working database (1 until set).

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "db/StatusVector.h"
 #include "editor/CatalogQueries.h"
+#include "editor/CopyRights.h"
 #include "editor/GranteeList.h"
 #include "editor/PrivilegeReader.h"
 #include "editor/PrivilegeStatement.h"
@@ -272,10 +273,50 @@ void Session::readPrivileges(const QString& userText) {
         // No statement can name it (dialect 1): the rows show what the text itself holds.
     }
     grantee_ = grantee;
-    if (editor::hasFirebird3Objects(ods_))
-        editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee);
-    else
-        editor::readPrivileges(rows, quPrivileges, grantee);
+    try {
+        if (editor::hasFirebird3Objects(ods_))
+            editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee);
+        else
+            editor::readPrivileges(rows, quPrivileges, grantee);
+    } catch (...) {
+        rows.refilter();
+        throw;
+    }
+    rows.refilter();
+}
+
+QStringList Session::copyStatementsFrom(const QString& templateText) {
+    const QString grantee = host.granteeName();
+    const QString templateName = host.granteeNameOf(templateText);
+    db::Query query(dbMain, trMain);
+    query.setDialect(dialect_);
+    editor::setUpObjectPrivilegesQuery(query, ods_);
+    query.sql() = editor::templatePrivilegesQueryText(ods_);
+    return editor::copyStatements(rows, editor::readHeldPrivileges(query, templateName, ods_),
+                                  grantee, dialect_);
+}
+
+void Session::sendAllOrNone(const QStringList& statements) {
+    const auto control = [this](const QString& sql) {
+        sqExec.sql().clear();
+        sqExec.sql() << sql;
+        sqExec.setDialect(dialect_);
+        sqExec.execQuery();
+    };
+    const QString savepoint = QString::fromLatin1(CopySavepoint);
+    const int before = int(host.sent().size());
+    control(QStringLiteral("savepoint ") + savepoint);
+    for (const QString& sql : statements) {
+        try {
+            host.execStatement(sql);
+        } catch (const std::exception& refused) {
+            const QString failure = messageOf(refused);
+            control(QStringLiteral("rollback to savepoint ") + savepoint);
+            host.keepSent(before);
+            throw Error(editor::copyRefusedText(sql, failure));
+        }
+    }
+    control(QStringLiteral("release savepoint ") + savepoint + QStringLiteral(" only"));
 }
 
 void Session::rereadRow(int index) {

@@ -123,8 +123,9 @@ public:
 
     // Loads the privileges of the grantee that `userText` stands for (the host's
     // granteeNameOf; a text no statement could name is read as it stands) into the rows,
-    // sending no statement; from ODS 12 with what lies behind each box (RowList::detail).
-    // Expects dbMain connected and trMain active. Throws Error.
+    // sending no statement; from ODS 12 with what lies behind each box (RowList::detail); then
+    // computes the rows' shown rows again (RowList::refilter: "granted only" follows the
+    // grantee), also after a failure. Expects dbMain connected and trMain active. Throws Error.
     void readPrivileges(const QString& userText);
     // Reads row `index`, or every row, again for the grantee of the last readPrivileges, in
     // the working transaction (so it sees what was sent), from ODS 12; nothing before. The
@@ -135,6 +136,23 @@ public:
     QStringList columnsOf(int index);
     // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.
     QString currentUser() const { return host.currentUser(); }
+
+    // The savepoint a copy of rights is sent under.
+    static constexpr const char* CopySavepoint = "KESTREL_COPY";
+
+    // The GRANTs that give the grantee of the user text (the host's granteeName) every direct
+    // privilege (granted to the name itself, on a whole object) that the grantee `templateText`
+    // stands for (granteeNameOf) holds on the shown rows and the rows' boxes lack
+    // (editor::copyStatements). Reads the template's privileges with a query of its own in the
+    // working transaction; changes no row and sends nothing. Throws Error (a name no statement
+    // can write, a failed reading).
+    QStringList copyStatementsFrom(const QString& templateText);
+
+    // Sends `statements` through the host, all or none: under the savepoint CopySavepoint, and
+    // when one is refused, rolls back to it (so none of them stays in the working transaction or
+    // in host.sent()) and throws Error(editor::copyRefusedText) naming the refused statement.
+    // The savepoint statements themselves are not recorded in host.sent().
+    void sendAllOrNone(const QStringList& statements);
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other

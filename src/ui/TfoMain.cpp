@@ -3,12 +3,14 @@
 #include "core/Error.h"
 #include "core/Layout.h"
 #include "editor/BulkAction.h"
+#include "editor/BusyCursor.h"
 #include "editor/OwnLogin.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/SelectionRange.h"
 #include "session/LostWork.h"
 #include "ui/BusyMessage.h"
 #include "ui/ColumnChooser.h"
+#include "ui/FilterEdit.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/Guarded.h"
@@ -21,11 +23,13 @@
 #include "ui/StatementLogPanel.h"
 #include "ui/TfoAbout.h"
 #include "ui/TfoConnect.h"
+#include "ui/TfoCopyRights.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <utility>
 
 namespace kestrel::ui {
@@ -111,7 +115,7 @@ void TfoMain::createControls() {
     form->setAlign(Panel1, Align::Left);
 
     Panel3 = own(new Panel(Panel1), "Panel3", 0);
-    Panel3->setGeometry(2, 2, 297, 111);
+    Panel3->setGeometry(2, 2, 297, 111 + FilterLineHeight);
     Panel1->alignLayout().setAlign(Panel3, Align::Top);
 
     Label1 = own(label(new QLabel(Panel3), 8, 4, QStringLiteral("Пользователь")), "Label1", 1);
@@ -151,8 +155,20 @@ void TfoMain::createControls() {
                                      QString::fromLatin1(c.caption), QString::fromLatin1(c.hint)),
                         c.name, 1);
 
+    edFilter = own(new FilterEdit(Panel3), "edFilter", 1);
+    edFilter->setGeometry(8, 111, 140, 20);
+    edFilter->setPlaceholderText(QStringLiteral("Фильтр (Ctrl+F)"));
+    edFilter->setToolTip(QStringLiteral("Показать только объекты, в имени которых есть этот "
+                                        "текст (* - любые символы, ? - один символ)"));
+    edFilter->setClearButtonEnabled(true);
+    cbGrantedOnly =
+        own(new QCheckBox(QStringLiteral("только с правами"), Panel3), "cbGrantedOnly", 1);
+    cbGrantedOnly->setGeometry(154, 112, 140, 18);
+    cbGrantedOnly->setToolTip(
+        QStringLiteral("Показать только объекты, на которые у пользователя есть права"));
+
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
-    SBox->setGeometry(2, 113, 297, 221);
+    SBox->setGeometry(2, 113 + FilterLineHeight, 297, 221 - FilterLineHeight);
     SBox->setRows(&session_.rows);
     Panel2 = own(new Panel(Panel1), "Panel2", 0);
     Panel2->setGeometry(2, 334, 297, 37);
@@ -163,8 +179,14 @@ void TfoMain::createControls() {
                 "buSet", 1);
     buClear = own(pushButton(new QPushButton(Panel2), 131, 6, 96, 25, QStringLiteral("Очистить")),
                   "buClear", 1);
+    buCopyRights =
+        own(pushButton(new QPushButton(Panel2), 235, 6, 56, 25, QStringLiteral("Как у...")),
+            "buCopyRights", 1);
+    buCopyRights->setToolTip(
+        QStringLiteral("Скопировать права другого пользователя на показанные объекты"));
     Panel2->alignLayout().setAnchors(buSet, Qt::LeftEdge | Qt::BottomEdge);
     Panel2->alignLayout().setAnchors(buClear, Qt::LeftEdge | Qt::BottomEdge);
+    Panel2->alignLayout().setAnchors(buCopyRights, Qt::LeftEdge | Qt::BottomEdge);
 
     paButtons = own(new Panel(this), "paButtons", 0);
     paButtons->setGeometry(301, 0, 321, DesignClientHeight);
@@ -200,12 +222,15 @@ void TfoMain::createControls() {
     connect(buInfo, &QPushButton::clicked, this, guarded([this] { buInfoClick(buInfo); }));
     connect(buExit, &QPushButton::clicked, this, guarded([this] { buExitClick(buExit); }));
 
-    // Panel1 before paButtons; SBox, Panel2 (buClear, buSet), Panel3 (cbUser); then the
-    // button column.
+    // Panel1 before paButtons; SBox, Panel2 (buClear, buSet, buCopyRights), Panel3 (cbUser,
+    // the filter); then the button column.
     QWidget::setTabOrder(SBox, buClear);
     QWidget::setTabOrder(buClear, buSet);
-    QWidget::setTabOrder(buSet, cbUser);
-    QWidget::setTabOrder(cbUser, buConnect);
+    QWidget::setTabOrder(buSet, buCopyRights);
+    QWidget::setTabOrder(buCopyRights, cbUser);
+    QWidget::setTabOrder(cbUser, edFilter);
+    QWidget::setTabOrder(edFilter, cbGrantedOnly);
+    QWidget::setTabOrder(cbGrantedOnly, buConnect);
     QWidget::setTabOrder(buConnect, buInfo);
     QWidget::setTabOrder(buInfo, paRoles->lbRoles);
     QWidget::setTabOrder(paRoles->lbRoles, paLog->lvStatements);
@@ -263,7 +288,13 @@ void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
     paRoles->clear();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
-    session_.readPrivileges(UserName);
+    try {
+        session_.readPrivileges(UserName);
+    } catch (...) {
+        SBox->shownChanged();
+        throw;
+    }
+    SBox->shownChanged();
     readUser_ = UserName;
     paRoles->refresh(UserName);
 }
@@ -298,6 +329,16 @@ void TfoMain::connectEditor() {
     connect(sbA, &QToolButton::clicked, this, guarded([this] { sbAClick(sbA); }));
     connect(buSet, &QPushButton::clicked, this, guarded([this] { buSetClick(buSet); }));
     connect(buClear, &QPushButton::clicked, this, guarded([this] { buSetClick(buClear); }));
+    connect(buCopyRights, &QPushButton::clicked, this,
+            guarded([this] { buCopyRightsClick(buCopyRights); }));
+    connect(edFilter, &QLineEdit::textChanged, this, guarded([this] { edFilterChange(edFilter); }));
+    connect(cbGrantedOnly, &QCheckBox::toggled, this,
+            guarded([this] { edFilterChange(cbGrantedOnly); }));
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        edFilter->setFocus(Qt::ShortcutFocusReason);
+        edFilter->selectAll();
+    });
 }
 
 QMenu* TfoMain::boxMenu(int index, editor::Box box) {
@@ -387,6 +428,7 @@ void TfoMain::sbAClick(QObject*) {
 
 void TfoMain::buSetClick(QObject* Sender) {
     // The rows are read again once, after the whole action (also when it ends refused).
+    const bool grant = Sender == buSet;
     editor::StatementHost& host = session_.host;
     const auto readAgain = [&] {
         host.setDeferring(false);
@@ -396,7 +438,7 @@ void TfoMain::buSetClick(QObject* Sender) {
     host.setDeferring(true);
     editor::BulkOutcome outcome;
     try {
-        outcome = editor::applyBulk(session_.rows, columnButtons(), Sender == buSet);
+        outcome = editor::applyBulk(session_.rows, columnButtons(), grant);
     } catch (...) {
         readAgain();
         throw;
@@ -404,6 +446,31 @@ void TfoMain::buSetClick(QObject* Sender) {
     readAgain();
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
+    else if (outcome.nothingToChange())
+        warningBox(editor::bulkNothingToChangeText(grant));
+}
+
+void TfoMain::edFilterChange(QObject*) {
+    session_.rows.setFilter(editor::NameFilter(edFilter->text()), cbGrantedOnly->isChecked());
+    SBox->shownChanged();
+}
+
+void TfoMain::buCopyRightsClick(QObject*) {
+    const QString grantee = cbUser->currentText();
+    QStringList names;
+    for (int i = 0; i < cbUser->count(); ++i)
+        if (cbUser->itemText(i) != grantee)
+            names << cbUser->itemText(i);
+    TfoCopyRights dialog(this, grantee, names, [this](const QString& templateText) {
+        return session_.copyStatementsFrom(templateText);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty())
+        return;
+    {
+        editor::BusyCursor busy(session_.host);
+        session_.sendAllOrNone(dialog.statements());
+    }
+    ReadPrivileges(grantee);
 }
 
 void TfoMain::disconnectDatabases() {

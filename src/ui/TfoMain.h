@@ -4,8 +4,10 @@
 #include "editor/RowHost.h"
 #include "session/Session.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QMenu>
 #include <QPushButton>
@@ -38,6 +40,8 @@ public:
     static constexpr int FrameWidth = 8;   // designed frame: left + right
     static constexpr int FrameHeight = 27; // designed frame: title bar + top + bottom
     static constexpr int MinimumHeight = 300 - FrameHeight;
+    // The filter line under the column buttons, which Panel3 is higher by.
+    static constexpr int FilterLineHeight = 24;
 
     // Creates the window hidden, owned by the application, with every control at its design
     // position (the connection-dependent ones disabled), centred on the primary screen, then
@@ -48,7 +52,8 @@ public:
     ~TfoMain() override;
 
     // The database components and the object rows, in creation order; SBox shows the rows.
-    // After adding rows or clearing the list, call SBox->rowsChanged().
+    // After adding rows or clearing the list, call SBox->rowsChanged(); after changing which
+    // rows are shown (RowList::setFilter, refilter), SBox->shownChanged().
     session::Session& session() { return session_; }
     const session::Session& session() const { return session_; }
 
@@ -71,10 +76,13 @@ public:
     QToolButton* sbR;
     QToolButton* sbX;
     QToolButton* sbA;
+    QLineEdit* edFilter; // the name filter over the rows (Ctrl+F; Escape clears it)
+    QCheckBox* cbGrantedOnly; // "только с правами": only rows where the grantee holds a box
     RowScrollBox* SBox;
     Panel* Panel2;
     QPushButton* buSet;
     QPushButton* buClear;
+    QPushButton* buCopyRights; // "Как у...": the rights of another grantee (buCopyRightsClick)
     Panel* paButtons;
     QPushButton* buConnect;
     QPushButton* buInfo;
@@ -137,6 +145,16 @@ public:
     // and waits. A failing statement ends the action at once: its kestrel::Error goes on (to
     // the application's catch point) and no warning is shown.
     void buSetClick(QObject* Sender);
+
+    // The filter's text or "granted only" changed: the rows show what passes the filter
+    // (RowList::setFilter) at once.
+    void edFilterChange(QObject*);
+    // Gives the chosen grantee the direct privileges of another (chosen in the dialog
+    // TfoCopyRights from the user list's other names) on the shown rows: the dialog previews the
+    // statements; on "Отправить" they are sent all or none (Session::sendAllOrNone), then the
+    // rows are read again. A refused statement leaves nothing sent: its Error, naming it, goes
+    // on to the application's catch point.
+    void buCopyRightsClick(QObject*);
 
     // The end of the program: disconnects the session's dbMain, then dbISC4, which commits
     // their active transactions. A failure (a refused commit, rolled back by the database

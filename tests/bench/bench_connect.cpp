@@ -3,17 +3,19 @@
 // slower than it should be (the bounds are loose on purpose: they catch work that grows with
 // the square of the rows, not a slow machine).
 
-#include "ui/BoxCatcher.h"
-#include "ui/ConnectFixture.h"
-#include "ui/KestrelTestMain.h"
 #include "editor/SelectionRange.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "ui/BoxCatcher.h"
+#include "ui/ConnectFixture.h"
+#include "ui/KestrelTestMain.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
+#include <vector>
 
 using namespace kestrel;
 using kestrel::test::BoxCatcher;
@@ -43,8 +45,7 @@ private slots:
         fx::runSql(server, working,
                    {"grant all on CUSTOMER to JOHN", "grant select, update on ORDERS to JOHN",
                     "grant execute on procedure ADD_ORDER to JOHN"});
-        qInfo("made a database of %d objects in %lld ms", Tables + Procedures + 6,
-              timer.elapsed());
+        qInfo("made a database of %d objects in %lld ms", Tables + Procedures + 6, timer.elapsed());
     }
 
     void largeDatabase() {
@@ -92,6 +93,80 @@ private slots:
         QVERIFY2(reconnectMs < 10000, "connecting again took too long");
         QVERIFY2(readMs < 2000, "reading privileges took too long");
         QVERIFY2(selectAllMs + selectRangeMs + paintMs < 2000, "selecting took too long");
+    }
+
+    // A keystroke in the name filter at 15,000 rows: the filtering and the redraw of the rows in
+    // view, typed into the shown window. Set beside a floor measured in the same run: one bare
+    // pass of QString::contains (case ignored) over the same captions, plus one redraw of the
+    // unfiltered view.
+    void filterKeystroke() {
+        ConnectScope scope;
+        BoxCatcher boxes;
+        scope.type(security, working, server.user(), server.password());
+        scope.dialog->buOKClick(scope.dialog->buOK);
+        auto& w = *scope.main;
+        QVERIFY(w.session().rows.count() >= Tables + Procedures);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const editor::RowList& rows = w.session().rows;
+
+        QStringList captions;
+        for (int i = 0; i < rows.count(); ++i)
+            captions << rows.at(i).laTableName.caption;
+        const auto keystroke = [&](auto&& type) {
+            QElapsedTimer timer;
+            timer.start();
+            type();
+            w.SBox->viewport()->repaint();
+            return timer.nsecsElapsed() / 1e6;
+        };
+
+        // The floor: the least a keystroke can cost, for the text of most matches.
+        std::vector<double> floors;
+        for (int round = 0; round < 5; ++round) {
+            floors.push_back(keystroke([&] {
+                std::vector<int> shown;
+                const QString text = QStringLiteral("0");
+                for (int i = 0; i < captions.size(); ++i)
+                    if (captions[i].contains(text, Qt::CaseInsensitive))
+                        shown.push_back(i);
+                QVERIFY(!shown.empty());
+            }));
+        }
+
+        // Typed one key at a time, then taken back: "1", "12", "12*", "12*5", "12*5?", and the
+        // Backspaces back to every row; then "p0?0" and "t*" with its Backspaces.
+        w.edFilter->setFocus();
+        std::vector<double> keys;
+        const auto type = [&](const QString& text) {
+            for (QChar c : text)
+                keys.push_back(keystroke([&] { QTest::keyClicks(w.edFilter, QString(c)); }));
+        };
+        const auto erase = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                keys.push_back(keystroke([&] { QTest::keyClick(w.edFilter, Qt::Key_Backspace); }));
+        };
+        type(QStringLiteral("12*5?"));
+        QVERIFY(rows.shownCount() > 0 && rows.shownCount() < rows.count());
+        erase(5);
+        QCOMPARE(rows.shownCount(), rows.count());
+        type(QStringLiteral("p0?0"));
+        QVERIFY(rows.shownCount() > 0);
+        erase(4);
+        type(QStringLiteral("t*"));
+        erase(2);
+        QCOMPARE(rows.shownCount(), rows.count());
+
+        std::ranges::sort(floors);
+        std::vector<double> sorted = keys;
+        std::ranges::sort(sorted);
+        const double floor = floors[floors.size() / 2];
+        const double median = sorted[sorted.size() / 2];
+        qInfo("%d rows: filter keystroke (filtering and redraw) median %.2f ms, slowest %.2f ms "
+              "of %zu; floor (bare contains pass + redraw) %.2f ms; median / floor %.1f",
+              rows.count(), median, sorted.back(), sorted.size(), floor, median / floor);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+        QVERIFY2(median < 500, "a filter keystroke took far too long");
     }
 };
 

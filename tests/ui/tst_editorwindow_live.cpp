@@ -5,6 +5,7 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "editor/BulkAction.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
@@ -188,40 +189,47 @@ private slots:
         QTest::addColumn<bool>("set");
         QTest::addColumn<QString>("boxesAfter");
         QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QString>("warning"); // when every box already is as the action sets it
+        const QString none;
+        const QString alreadySet = editor::bulkNothingToChangeText(true);
+        const QString alreadyClear = editor::bulkNothingToChangeText(false);
         QTest::newRow("set S U on three tables, one S held")
             << QStringList{"grant select on CUSTOMER to ANNA granted by BOSS"}
             << QStringList{"CUSTOMER", "ORDERS", "PRODUCT"} << "SU" << true
             << "CUSTOMER:SU ORDERS:SU PRODUCT:SU"
             << QStringList{"CUSTOMER:S:BOSS", "CUSTOMER:U:SYSDBA", "ORDERS:S:SYSDBA",
-                           "ORDERS:U:SYSDBA", "PRODUCT:S:SYSDBA",  "PRODUCT:U:SYSDBA"};
+                           "ORDERS:U:SYSDBA", "PRODUCT:S:SYSDBA",  "PRODUCT:U:SYSDBA"}
+            << none;
         QTest::newRow("set X on procedures, one held")
             << QStringList{"grant execute on procedure GET_CUSTOMER to ANNA granted by BOSS"}
             << QStringList{"ADD_ORDER", "GET_CUSTOMER"} << "X" << true
             << "ADD_ORDER:X GET_CUSTOMER:X"
-            << QStringList{"ADD_ORDER:X:SYSDBA", "GET_CUSTOMER:X:BOSS"};
+            << QStringList{"ADD_ORDER:X:SYSDBA", "GET_CUSTOMER:X:BOSS"} << none;
         QTest::newRow("X with tables only: nothing")
             << QStringList{} << QStringList{"CUSTOMER", "CUSTOMER_LIST"} << "X" << true << "-"
-            << QStringList{};
+            << QStringList{} << alreadySet;
         QTest::newRow("S with procedures only: nothing")
-            << QStringList{} << QStringList{"ADD_ORDER"} << "S" << true << "-" << QStringList{};
+            << QStringList{} << QStringList{"ADD_ORDER"} << "S" << true << "-" << QStringList{}
+            << alreadySet;
         QTest::newRow("clear A on a table holding all")
             << QStringList{"grant all on CUSTOMER to ANNA", "grant select on ORDERS to ANNA"}
             << QStringList{"CUSTOMER"} << "A" << false << "ORDERS:S"
-            << QStringList{"ORDERS:S:SYSDBA"};
+            << QStringList{"ORDERS:S:SYSDBA"} << none;
         QTest::newRow("clear A on a table without all: what it holds")
             << QStringList{"grant select, update on ORDERS to ANNA"} << QStringList{"ORDERS"} << "A"
-            << false << "-" << QStringList{};
+            << false << "-" << QStringList{} << none;
         QTest::newRow("set A, X raised: procedures untouched")
             << QStringList{"grant select on PRODUCT to ANNA"} << QStringList{"PRODUCT", "ADD_ORDER"}
             << "AX" << true << "PRODUCT:SUIDRA"
             << QStringList{"PRODUCT:D:SYSDBA", "PRODUCT:I:SYSDBA", "PRODUCT:R:SYSDBA",
-                           "PRODUCT:S:SYSDBA", "PRODUCT:U:SYSDBA"};
+                           "PRODUCT:S:SYSDBA", "PRODUCT:U:SYSDBA"}
+            << none;
         QTest::newRow("clear D on all rows")
             << QStringList{"grant delete, insert on CUSTOMER to ANNA",
                            "grant delete on CUSTOMER_LIST to ANNA",
                            "grant execute on procedure ADD_ORDER to ANNA"}
             << QStringList{} << "D" << false << "CUSTOMER:I ADD_ORDER:X"
-            << QStringList{"ADD_ORDER:X:SYSDBA", "CUSTOMER:I:SYSDBA"};
+            << QStringList{"ADD_ORDER:X:SYSDBA", "CUSTOMER:I:SYSDBA"} << none;
     }
     void bulk() {
         QFETCH(QStringList, setup);
@@ -230,6 +238,7 @@ private slots:
         QFETCH(bool, set);
         QFETCH(QString, boxesAfter);
         QFETCH(QStringList, held);
+        QFETCH(QString, warning);
         connectWith(setup);
         if (QTest::currentTestFailed())
             return;
@@ -240,7 +249,7 @@ private slots:
         clickButtons(buttons);
         BoxCatcher catcher;
         QTest::mouseClick(set ? w->buSet : w->buClear, Qt::LeftButton);
-        QCOMPARE(catcher.texts(), QStringList{});
+        QCOMPARE(catcher.texts(), warning.isEmpty() ? QStringList{} : QStringList{warning});
         QCOMPARE(boxes(*w), boxesAfter);
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
     }

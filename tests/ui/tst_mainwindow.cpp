@@ -82,8 +82,14 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(parent) << r << caption << hint << tag
                                 << enabled;
         };
+        const QString kFilterHint = QStringLiteral(
+            "Показать только объекты, в имени которых есть этот текст (* - любые символы, ? - "
+            "один символ)");
+        const QString kGrantedHint =
+            QStringLiteral("Показать только объекты, на которые у пользователя есть права");
         row("Panel1", "foMain", {0, 0, 301, 373}, none, none, 0, true);
-        row("Panel3", "Panel1", {2, 2, 297, 111}, none, none, 0, true);
+        // Panel3 is one filter line (24) higher than designed, its controls where they were.
+        row("Panel3", "Panel1", {2, 2, 297, 135}, none, none, 0, true);
         row("Label1", "Panel3", {8, 4, -1, -1}, "Пользователь", none, 1, false);
         row("cbUser", "Panel3", {8, 20, 241, 21}, "none", none, 2, false);
         row("Label2", "Panel3", {8, 48, -1, -1}, "База данных:", none, 1, false);
@@ -97,10 +103,15 @@ private slots:
         row("sbR", "Panel3", {173, 87, 13, 20}, "R", "Reference", 1, false);
         row("sbX", "Panel3", {186, 87, 13, 20}, "X", "Execute", 1, false);
         row("sbA", "Panel3", {207, 87, 13, 20}, "A", "All", 1, false);
-        row("SBox", "Panel1", {2, 113, 297, 221}, none, none, 0, true);
+        row("edFilter", "Panel3", {8, 111, 140, 20}, "", kFilterHint, 1, false);
+        row("cbGrantedOnly", "Panel3", {154, 112, 140, 18}, "только с правами", kGrantedHint, 1,
+            false);
+        row("SBox", "Panel1", {2, 137, 297, 197}, none, none, 0, true);
         row("Panel2", "Panel1", {2, 334, 297, 37}, none, none, 0, true);
         row("buSet", "Panel2", {27, 6, 96, 25}, "Установить", none, 1, false);
         row("buClear", "Panel2", {131, 6, 96, 25}, "Очистить", none, 1, false);
+        row("buCopyRights", "Panel2", {235, 6, 56, 25}, "Как у...",
+            "Скопировать права другого пользователя на показанные объекты", 1, false);
         row("paButtons", "foMain", {301, 0, 321, 373}, none, none, 0, true);
         // FormCreate has centred the column: (321 - 172) / 2 = 74; 373 - 39 = 334.
         row("buConnect", "paButtons", {74, 9, 172, 25}, "Подключение", "Подключение к базе данных",
@@ -155,7 +166,7 @@ private slots:
                 tag2 << c->objectName();
             QCOMPARE(c->isEnabled(), tag == 0);
         }
-        QCOMPARE(tag1.size(), 14);
+        QCOMPARE(tag1.size(), 17);
         QVERIFY(tag1.contains(QStringLiteral("buCommit")) &&
                 tag1.contains(QStringLiteral("buRollback")));
         QCOMPARE(tag2, QStringList{QStringLiteral("cbUser")});
@@ -314,16 +325,18 @@ private slots:
         QCOMPARE(window->Panel2->geometry(), QRect(2, height - 39, 297, 37));
         QCOMPARE(window->buSet->pos(), QPoint(27, 6));
         QCOMPARE(window->buClear->pos(), QPoint(131, 6));
-        QCOMPARE(window->SBox->geometry(), QRect(2, 113, 297, height - 152));
-        QCOMPARE(window->Panel3->geometry(), QRect(2, 2, 297, 111));
+        QCOMPARE(window->SBox->geometry(), QRect(2, 137, 297, height - 176));
+        QCOMPARE(window->Panel3->geometry(), QRect(2, 2, 297, 135));
+        QCOMPARE(window->buCopyRights->pos(), QPoint(235, 6));
         if (QTest::currentDataTag() == QByteArray("design"))
             window.reset();
     }
 
     void keyboardOrder() {
-        const QStringList order{"SBox",       "buClear", "buSet",        "cbUser",
-                                "buConnect",  "buInfo",  "lvStatements", "buCommit",
-                                "buRollback", "buCopy",  "buSave",       "buExit"};
+        const QStringList order{"SBox",     "buClear",       "buSet",        "buCopyRights",
+                                "cbUser",   "edFilter",      "cbGrantedOnly", "buConnect",
+                                "buInfo",   "lvStatements",  "buCommit",      "buRollback",
+                                "buCopy",   "buSave",        "buExit"};
         QStringList chain;
         QWidget* next = w.get();
         do {
@@ -470,7 +483,8 @@ private slots:
         host.setBusyCursor(false);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         // A statement on the inactive working transaction is refused by the statement component.
-        QVERIFY_THROWS_EXCEPTION(Error, host.execStatement(QStringLiteral("grant select on T to X")));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 host.execStatement(QStringLiteral("grant select on T to X")));
     }
 };
 

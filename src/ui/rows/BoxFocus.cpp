@@ -11,28 +11,30 @@ int tabPosition(editor::Box box) {
     return int(std::ranges::find(BoxFocus::TabOrder, box) - std::begin(BoxFocus::TabOrder));
 }
 
-// The shown box of `row` at tab position `position` or the next one in `step` direction.
-BoxFocus shownFrom(const editor::RowList& rows, int index, int position, int step) {
-    for (; position >= 0 && position < editor::BoxCount; position += step) {
-        if (rows.at(index).visible(BoxFocus::TabOrder[position]))
-            return {index, BoxFocus::TabOrder[position]};
+// The shown box of row `index` at tab position `tab` or the next one in `step` direction.
+BoxFocus shownFrom(const editor::RowList& rows, int index, int tab, int step) {
+    for (; tab >= 0 && tab < editor::BoxCount; tab += step) {
+        if (rows.at(index).visible(BoxFocus::TabOrder[tab]))
+            return {index, BoxFocus::TabOrder[tab]};
     }
     return {};
 }
 
 } // namespace
 
-BoxFocus BoxFocus::firstFrom(const editor::RowList& rows, int index) {
-    for (index = std::max(index, 0); index < rows.count(); ++index) {
-        if (const BoxFocus found = shownFrom(rows, index, 0, 1); found.valid())
+BoxFocus BoxFocus::firstFrom(const editor::RowList& rows, int position) {
+    for (position = std::max(position, 0); position < rows.shownCount(); ++position) {
+        if (const BoxFocus found = shownFrom(rows, rows.shownAt(position), 0, 1); found.valid())
             return found;
     }
     return {};
 }
 
-BoxFocus BoxFocus::lastUpTo(const editor::RowList& rows, int index) {
-    for (index = std::min(index, rows.count() - 1); index >= 0; --index) {
-        if (const BoxFocus found = shownFrom(rows, index, editor::BoxCount - 1, -1); found.valid())
+BoxFocus BoxFocus::lastUpTo(const editor::RowList& rows, int position) {
+    for (position = std::min(position, rows.shownCount() - 1); position >= 0; --position) {
+        if (const BoxFocus found =
+                shownFrom(rows, rows.shownAt(position), editor::BoxCount - 1, -1);
+            found.valid())
             return found;
     }
     return {};
@@ -44,14 +46,17 @@ BoxFocus BoxFocus::step(const editor::RowList& rows, BoxFocus from, bool forward
             shownFrom(rows, from.index, tabPosition(from.box) + direction, direction);
         found.valid())
         return found;
-    return forward ? firstFrom(rows, from.index + 1) : lastUpTo(rows, from.index - 1);
+    const int position = rows.positionOf(from.index);
+    return forward ? firstFrom(rows, position + 1) : lastUpTo(rows, position - 1);
 }
 
-BoxFocus BoxFocus::vertical(const editor::RowList& rows, BoxFocus from, int direction) {
-    for (int index = from.index + direction; index >= 0 && index < rows.count();
-         index += direction) {
-        if (rows.at(index).visible(from.box))
-            return {index, from.box};
+BoxFocus BoxFocus::vertical(const editor::RowList& rows, int position, editor::Box box,
+                            int direction) {
+    for (position += direction; position >= 0 && position < rows.shownCount();
+         position += direction) {
+        const int index = rows.shownAt(position);
+        if (rows.at(index).visible(box))
+            return {index, box};
         if (const BoxFocus found = shownFrom(rows, index, 0, 1); found.valid())
             return found;
     }

@@ -7,41 +7,55 @@ namespace kestrel::ui {
 
 using editor::RowLayout;
 
-QRect RowGeometry::frameRect(const editor::TfrTable& row) {
-    return QRect(0, row.top, row.width, RowLayout::Height);
+namespace {
+
+constexpr int Step = RowLayout::Height - 2;
+
+} // namespace
+
+int RowGeometry::topOf(const editor::RowList& rows, int index) {
+    return editor::RowList::shownTop(rows.positionOf(index));
 }
 
-QRect RowGeometry::labelRect(const editor::TfrTable& row) {
-    return QRect(RowLayout::LabelLeft, row.top + RowLayout::LabelTop, RowLayout::LabelWidth,
+QRect RowGeometry::frameRect(const editor::TfrTable& row, int top) {
+    return QRect(0, top, row.width, RowLayout::Height);
+}
+
+QRect RowGeometry::labelRect(const editor::TfrTable&, int top) {
+    return QRect(RowLayout::LabelLeft, top + RowLayout::LabelTop, RowLayout::LabelWidth,
                  RowLayout::LabelHeight);
 }
 
-QRect RowGeometry::boxRect(const editor::TfrTable& row, editor::Box box) {
-    return QRect(row.boxLeft(box), row.top + RowLayout::BoxTop, RowLayout::BoxWidth,
+QRect RowGeometry::boxRect(const editor::TfrTable& row, editor::Box box, int top) {
+    return QRect(row.boxLeft(box), top + RowLayout::BoxTop, RowLayout::BoxWidth,
                  RowLayout::BoxHeight);
 }
 
-int RowGeometry::firstRowBelow(const editor::RowList& rows, int y) {
-    const auto indexes = std::views::iota(0, rows.count());
-    return *std::ranges::partition_point(
-        indexes, [&](int i) { return rows.at(i).top + RowLayout::Height <= y; });
+int RowGeometry::firstShownBelow(const editor::RowList& rows, int y) {
+    // Position p reaches down to shownTop(p) + Height - 1: the first p with p * Step + Height > y.
+    const int below = y - RowLayout::Height;
+    const int first = below < 0 ? 0 : below / Step + 1;
+    return std::clamp(first, 0, rows.shownCount());
 }
 
 RowGeometry::Hit RowGeometry::hitTest(const editor::RowList& rows, QPoint point) {
+    if (point.y() < 0)
+        return {};
     // Rows that start at or above the point, from the front one back, while they still reach it.
-    const auto indexes = std::views::iota(0, rows.count());
-    const int after =
-        *std::ranges::partition_point(indexes, [&](int i) { return rows.at(i).top <= point.y(); });
-    for (int index = after - 1; index >= 0 && rows.at(index).top + RowLayout::Height > point.y();
-         --index) {
+    const int after = std::min(rows.shownCount(), point.y() / Step + 1);
+    for (int position = after - 1;
+         position >= 0 && editor::RowList::shownTop(position) + RowLayout::Height > point.y();
+         --position) {
+        const int index = rows.shownAt(position);
+        const int top = editor::RowList::shownTop(position);
         const editor::TfrTable& row = rows.at(index);
-        if (!frameRect(row).contains(point))
+        if (!frameRect(row, top).contains(point))
             continue;
         for (editor::Box box : DrawOrder | std::views::reverse) {
-            if (row.visible(box) && boxRect(row, box).contains(point))
+            if (row.visible(box) && boxRect(row, box, top).contains(point))
                 return {index, Part::Box, box};
         }
-        if (labelRect(row).contains(point))
+        if (labelRect(row, top).contains(point))
             return {index, Part::Label};
         return {index, Part::Background};
     }

@@ -52,7 +52,7 @@ void RowScrollBox::setRows(editor::RowList* rows) {
 
 void RowScrollBox::rowsChanged() {
     const int count = rows_ ? rows_->count() : 0;
-    int firstNew = knownCount_;
+    int firstNew = knownShown_;
     if (count < knownCount_) {
         firstNew = 0;
         focus_ = {};
@@ -61,14 +61,29 @@ void RowScrollBox::rowsChanged() {
         viewport()->update();
     }
     knownCount_ = count;
+    const int shown = rows_ ? rows_->shownCount() : 0;
+    knownShown_ = shown;
     updateScrollRange();
-    if (firstNew < count)
-        repaintContent(rows_->at(firstNew).top, rows_->at(count - 1).top + RowLayout::Height);
+    if (firstNew < shown)
+        repaintContent(editor::RowList::shownTop(firstNew),
+                       editor::RowList::shownTop(shown - 1) + RowLayout::Height);
+}
+
+void RowScrollBox::shownChanged() {
+    knownShown_ = rows_ ? rows_->shownCount() : 0;
+    pressed_ = {};
+    spaceDown_ = false;
+    if (focus_.valid() && !rows_->isShown(focus_.index))
+        focus_ = {};
+    updateScrollRange();
+    if (focus_.valid())
+        moveFocus(focus_); // keeps the focused row in view
+    viewport()->update();
 }
 
 void RowScrollBox::rowChanged(int index) {
-    if (rows_ && index >= 0 && index < rows_->count()) {
-        const int top = rows_->at(index).top;
+    if (rows_ && index >= 0 && index < rows_->count() && rows_->isShown(index)) {
+        const int top = RowGeometry::topOf(*rows_, index);
         repaintContent(top, top + RowLayout::Height);
     }
 }
@@ -78,15 +93,16 @@ void RowScrollBox::setFocusBox(BoxFocus focus) {
 }
 
 QRect RowScrollBox::labelRect(int index) const {
-    if (!rows_ || index < 0 || index >= rows_->count())
+    if (!rows_ || index < 0 || index >= rows_->count() || !rows_->isShown(index))
         return {};
-    return toViewport(RowGeometry::labelRect(rows_->at(index)));
+    return toViewport(RowGeometry::labelRect(rows_->at(index), RowGeometry::topOf(*rows_, index)));
 }
 
 QRect RowScrollBox::boxRect(int index, editor::Box box) const {
-    if (!rows_ || index < 0 || index >= rows_->count())
+    if (!rows_ || index < 0 || index >= rows_->count() || !rows_->isShown(index))
         return {};
-    return toViewport(RowGeometry::boxRect(rows_->at(index), box));
+    return toViewport(
+        RowGeometry::boxRect(rows_->at(index), box, RowGeometry::topOf(*rows_, index)));
 }
 
 int RowScrollBox::scrollTop() const {
@@ -98,8 +114,8 @@ QRect RowScrollBox::toViewport(const QRect& content) const {
 }
 
 void RowScrollBox::updateScrollRange() {
-    const int count = rows_ ? rows_->count() : 0;
-    const int contentHeight = count ? rows_->at(count - 1).top + RowLayout::Height : 0;
+    const int count = rows_ ? rows_->shownCount() : 0;
+    const int contentHeight = count ? editor::RowList::shownTop(count - 1) + RowLayout::Height : 0;
     const int page = viewport()->height();
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(page);
@@ -123,22 +139,24 @@ void RowScrollBox::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect().translated(0, scrollTop());
     painter.translate(0, -scrollTop());
-    for (int index = RowGeometry::firstRowBelow(*rows_, area.top());
-         index < rows_->count() && rows_->at(index).top <= area.bottom(); ++index) {
+    for (int position = RowGeometry::firstShownBelow(*rows_, area.top());
+         position < rows_->shownCount() && editor::RowList::shownTop(position) <= area.bottom();
+         ++position) {
+        const int index = rows_->shownAt(position);
         if (stats_.firstRow < 0)
             stats_.firstRow = index;
         ++stats_.rowCount;
-        paintRow(painter, index);
+        paintRow(painter, index, editor::RowList::shownTop(position));
     }
 }
 
-void RowScrollBox::paintRow(QPainter& painter, int index) {
+void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
     const editor::TfrTable& row = rows_->at(index);
     const QPalette& pal = palette();
     const bool selected = row.isSelected();
     const QColor background =
         pal.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Button);
-    const QRect frame = RowGeometry::frameRect(row);
+    const QRect frame = RowGeometry::frameRect(row, top);
 
     painter.setClipRect(frame);
     painter.fillRect(frame, background);
@@ -148,7 +166,7 @@ void RowScrollBox::paintRow(QPainter& painter, int index) {
     painter.setFont(font);
     painter.setPen(
         pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::WindowText));
-    const QRect label = RowGeometry::labelRect(row);
+    const QRect label = RowGeometry::labelRect(row, top);
     QRect nameArea = label & frame;
     if (const QString kind = editor::kindLabel(row.Kind); !kind.isEmpty()) {
         // The kind in grey at the right end of the label; the name is cut before it.
@@ -174,7 +192,7 @@ void RowScrollBox::paintRow(QPainter& painter, int index) {
     for (editor::Box box : RowGeometry::DrawOrder) {
         if (!row.visible(box))
             continue;
-        const QRect rect = RowGeometry::boxRect(row, box);
+        const QRect rect = RowGeometry::boxRect(row, box, top);
         painter.fillRect(rect, background);
         QStyleOptionButton boxOption = option;
         boxOption.rect = indicatorRect(rect);
@@ -210,7 +228,7 @@ void RowScrollBox::paintRow(QPainter& painter, int index) {
         // Drawn whenever a box has the focus, not only after keyboard use as some styles do.
         focusOption.state |= QStyle::State_KeyboardFocusChange;
         focusOption.rect =
-            indicatorRect(RowGeometry::boxRect(row, focus_.box)).adjusted(-1, -1, 1, 1);
+            indicatorRect(RowGeometry::boxRect(row, focus_.box, top)).adjusted(-1, -1, 1, 1);
         focusOption.backgroundColor = background;
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focusOption, &painter, this);
     }
@@ -343,35 +361,36 @@ void RowScrollBox::keyPressEvent(QKeyEvent* event) {
 // far as the rows go; there the focused box when the row shows it, else its first shown box. A
 // row that shows no box is passed over. Invalid when no row shows a box.
 BoxFocus RowScrollBox::jumpTarget(int key) const {
-    const int count = rows_->count();
+    const int count = rows_->shownCount();
     const BoxFocus from = focus_.valid() ? focus_ : focusInView(false);
     if (count == 0 || ((key == Qt::Key_PageUp || key == Qt::Key_PageDown) && !from.valid()))
         return {};
     const editor::Box box = from.valid() ? from.box : editor::Box::S;
     const int page = std::max(1, viewport()->height() / (RowLayout::Height - 2));
-    int index = 0;
+    const int fromPosition = from.valid() ? rows_->positionOf(from.index) : 0;
+    int position = 0;
     int direction = 1;
     switch (key) {
     case Qt::Key_End:
-        index = count - 1;
+        position = count - 1;
         direction = -1;
         break;
     case Qt::Key_PageUp:
-        index = from.index - page;
+        position = fromPosition - page;
         direction = -1;
         break;
     case Qt::Key_PageDown:
-        index = from.index + page;
+        position = fromPosition + page;
         break;
     default:
         break;
     }
-    index = std::clamp(index, 0, count - 1);
-    // The nearest row from `index` on in the direction of the move that shows a box, else the
-    // nearest one back.
-    const BoxFocus target = BoxFocus::vertical(*rows_, {index - direction, box}, direction);
+    position = std::clamp(position, 0, count - 1);
+    // The nearest row from `position` on in the direction of the move that shows a box, else
+    // the nearest one back.
+    const BoxFocus target = BoxFocus::vertical(*rows_, position - direction, box, direction);
     return target.valid() ? target
-                          : BoxFocus::vertical(*rows_, {index + direction, box}, -direction);
+                          : BoxFocus::vertical(*rows_, position + direction, box, -direction);
 }
 
 void RowScrollBox::keyReleaseEvent(QKeyEvent* event) {
@@ -460,8 +479,8 @@ BoxFocus RowScrollBox::focusInView(bool last) const {
     if (!rows_)
         return {};
     const int top = scrollTop();
-    const int first = RowGeometry::firstRowBelow(*rows_, top + RowLayout::Height - 1);
-    const int lastWhole = RowGeometry::firstRowBelow(*rows_, top + viewport()->height()) - 1;
+    const int first = RowGeometry::firstShownBelow(*rows_, top + RowLayout::Height - 1);
+    const int lastWhole = RowGeometry::firstShownBelow(*rows_, top + viewport()->height()) - 1;
     return last ? BoxFocus::lastUpTo(*rows_, std::max(lastWhole, first))
                 : BoxFocus::firstFrom(*rows_, first);
 }
@@ -476,12 +495,12 @@ void RowScrollBox::moveFocus(BoxFocus focus) {
         rowChanged(old.index);
     if (!focus_.valid() || !rows_)
         return;
-    const editor::TfrTable& row = rows_->at(focus_.index);
+    const int top = RowGeometry::topOf(*rows_, focus_.index);
     QScrollBar* bar = verticalScrollBar();
-    if (row.top < bar->value())
-        bar->setValue(row.top);
-    else if (row.top + RowLayout::Height > bar->value() + viewport()->height())
-        bar->setValue(row.top + RowLayout::Height - viewport()->height());
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + RowLayout::Height > bar->value() + viewport()->height())
+        bar->setValue(top + RowLayout::Height - viewport()->height());
     rowChanged(focus_.index);
 }
 

@@ -16,6 +16,9 @@ namespace kestrel::ui {
 // Only the rows in view are drawn or looked at, so the cost of painting, of a press and of
 // adding a row out of view does not grow with the number of rows.
 //
+// Only the list's shown rows (RowList::shown) are laid out, one after another, drawn, hit and
+// moved over by the keyboard; "the rows" below means those.
+//
 // Input: a left click (press and release on the same box) on a shown box calls the row's
 // click(box), and the box is drawn pressed while the button is held over it; a press of any button
 // on the name where no box covers it emits labelPressed (a double click is a second press); a press
@@ -50,8 +53,9 @@ public:
     // Named "SBox"; shows no rows until setRows.
     explicit RowScrollBox(QWidget* parent = nullptr);
 
-    // Shows `rows` (not owned; nullptr shows none). The rows must stay sorted by top, with the
-    // label Tag of each equal to its index, and outlive the scroll box or be replaced first.
+    // Shows the shown rows of `rows` (RowList::shown; not owned; nullptr shows none), one after
+    // another. The label Tag of each row must equal its index, and the rows outlive the scroll
+    // box or be replaced first.
     // Calls rowsChanged.
     void setRows(editor::RowList* rows);
     editor::RowList* rows() const { return rows_; }
@@ -61,7 +65,12 @@ public:
     // so adding rows out of view costs no painting. A clear must be reported before rows are
     // added again; after it the focus is dropped.
     void rowsChanged();
-    // After row `index` changed (a box or its selection): repaints it at once when it is in view.
+    // After the list's filter changed which rows are shown (RowList::setFilter, refilter): lays
+    // the shown rows out again, drops the focus when its row is hidden (else keeps it in view)
+    // and repaints the view.
+    void shownChanged();
+    // After row `index` changed (a box or its selection): repaints it at once when it is shown and
+    // in view.
     void rowChanged(int index);
 
     // The focused box; invalid when none. setFocusBox expects a shown box of an existing row (or
@@ -71,7 +80,7 @@ public:
 
     // Where a row's name label and a box (shown or not) are drawn, in viewport coordinates at the
     // current scroll position, before the row's clipping and the overlaps; empty for an index out
-    // of range.
+    // of range or a hidden row.
     QRect labelRect(int index) const;
     QRect boxRect(int index, editor::Box box) const;
 
@@ -112,7 +121,7 @@ private:
     QRect toViewport(const QRect& content) const;
     void updateScrollRange();
     void repaintContent(int top, int bottom);
-    void paintRow(QPainter& painter, int index);
+    void paintRow(QPainter& painter, int index, int top);
     void moveFocus(BoxFocus focus);
     BoxFocus focusInView(bool last) const;
     BoxFocus jumpTarget(int key) const;
@@ -125,6 +134,7 @@ private:
 
     editor::RowList* rows_ = nullptr;
     int knownCount_ = 0;
+    int knownShown_ = 0;
     BoxFocus focus_;
     BoxFocus pressed_;           // the box the left button was pressed on, until released
     bool pressedInside_ = false; // the mouse is over pressed_

@@ -100,6 +100,7 @@ private slots:
         host.sent.clear();
         host.mode = RecordingHost::Mode::Accept;
         rows.clear();
+        rows.setFilter({}, false);
         fill(rows, RowCount);
     }
     void cleanup() {
@@ -267,6 +268,51 @@ private slots:
             host.sent,
             QStringList({"grant Update on " + rows.at(3).laTableName.caption + " to JOHN",
                          "revoke Update on " + rows.at(3).laTableName.caption + " from JOHN"}));
+    }
+
+    // Filtered to the procedures (rows 2, 5, 8 ...): they lie one after another, presses and keys
+    // reach them by their place in the view, the hidden rows are neither drawn nor reached, and
+    // the scroll range is the shown rows'. Clearing the filter lays every row out again.
+    void filteredRows() {
+        showView();
+        view->setFocus(Qt::TabFocusReason);
+        view->setFocusBox({4, Box::U}); // hidden by the filter
+        rows.setFilter(editor::NameFilter(QStringLiteral("proc")), false);
+        view->shownChanged();
+        QCOMPARE(view->focusBox(), BoxFocus{});
+        QCOMPARE(rows.shownCount(), RowCount / 3);
+        QCOMPARE(view->labelRect(5).top(), view->labelRect(2).top() + 14);
+        QCOMPARE(view->labelRect(4), QRect());
+        QScrollBar* bar = view->verticalScrollBar();
+        QCOMPARE(bar->maximum(), 14 * (RowCount / 3 - 1) + 16 - view->viewport()->height());
+
+        QSignalSpy pressed(view.get(), &RowScrollBox::labelPressed);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 14 + 7));
+        QCOMPARE(pressed.count(), 1);
+        QCOMPARE(pressed.at(0).at(0).toInt(), 5);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->boxRect(8, Box::X).center());
+        QCOMPARE(host.sent, QStringList{"grant Execute on procedure " +
+                                        rows.at(8).laTableName.caption + " to JOHN"});
+
+        view->viewport()->repaint();
+        QCOMPARE(view->paintStats().firstRow, 2);
+        QCOMPARE(view->paintStats().rowCount, view->viewport()->height() / 14 + 1);
+
+        view->setFocusBox({2, Box::X});
+        for (const auto& [key, focus] : {std::pair{Qt::Key_Down, BoxFocus{5, Box::X}},
+                                         std::pair{Qt::Key_Tab, BoxFocus{8, Box::X}},
+                                         std::pair{Qt::Key_End, BoxFocus{59, Box::X}},
+                                         std::pair{Qt::Key_Home, BoxFocus{2, Box::X}}}) {
+            QTest::keyClick(view.get(), key);
+            QCOMPARE(view->focusBox(), focus);
+        }
+        QTest::keyClick(view.get(), Qt::Key_Left);
+        QCOMPARE(view->focusBox(), (BoxFocus{2, Box::X})); // nothing before the first shown box
+
+        rows.setFilter({}, false);
+        view->shownChanged();
+        QCOMPARE(view->labelRect(4).top(), view->labelRect(0).top() + 4 * 14);
+        QCOMPARE(bar->maximum(), 14 * (RowCount - 1) + 16 - view->viewport()->height());
     }
 
     void keyboard() {

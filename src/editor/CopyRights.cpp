@@ -1,0 +1,113 @@
+#include "editor/CopyRights.h"
+
+#include "db/Query.h"
+#include "editor/CatalogQueries.h"
+#include "editor/ObjectPrivilegeStatement.h"
+#include "editor/PrivilegeReader.h"
+#include "editor/RowList.h"
+
+#include <QHash>
+
+namespace kestrel::editor {
+
+QStringList templatePrivilegesQueryText(int odsMajor) {
+    QStringList text =
+        hasFirebird3Objects(odsMajor) ? objectPrivilegesQueryText() : privilegesQueryText();
+    text << QStringLiteral("  and (RDB$Field_Name is null)");
+    return text;
+}
+
+std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const QString& granteeName,
+                                              int odsMajor) {
+    const bool firebird3 = hasFirebird3Objects(odsMajor);
+    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
+    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
+    const QString typeColumn = QLatin1String(PrivilegeObjectTypeColumn);
+    std::vector<HeldPrivilege> held;
+    query.setParam(QStringLiteral("User"), granteeName);
+    try {
+        query.open();
+        for (; !query.eof(); query.next()) {
+            const QString privilege = query.field(privilegeColumn);
+            if (privilege.isEmpty())
+                continue;
+            HeldPrivilege record;
+            record.name = query.field(relationColumn);
+            std::optional<Box> box;
+            if (firebird3) {
+                const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
+                if (!kind)
+                    continue;
+                record.kind = *kind;
+                box = boxForObjectPrivilege(*kind, privilege.front());
+            } else {
+                box = boxForPrivilege(privilege.front());
+                record.kind = box == Box::X ? ObjectKind::Procedure : ObjectKind::TableOrView;
+            }
+            if (!box)
+                continue;
+            record.box = *box;
+            held.push_back(record);
+        }
+    } catch (...) {
+        try {
+            query.close();
+        } catch (...) {
+        }
+        throw;
+    }
+    query.close();
+    return held;
+}
+
+QStringList copyStatements(const RowList& rows, const std::vector<HeldPrivilege>& held,
+                           const QString& granteeName, int dialect) {
+    // Per row index, the boxes the template holds there, as bits of Box.
+    QHash<int, unsigned> wanted;
+    for (const HeldPrivilege& record : held) {
+        const TfrTable* row = rows.findLast(record.kind, record.name);
+        if (row && rows.isShown(row->index()) && row->visible(record.box))
+            wanted[row->index()] |= 1u << int(record.box);
+    }
+    static constexpr Box order[] = {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X};
+    QStringList statements;
+    for (int index : rows.shown()) {
+        const auto found = wanted.constFind(index);
+        if (found == wanted.constEnd())
+            continue;
+        const TfrTable& row = rows.at(index);
+        for (Box box : order) {
+            if ((*found & (1u << int(box))) && !row.checked(box))
+                statements << objectPrivilegeStatement(true, box, row.Kind, row.laTableName.caption,
+                                                       granteeName, dialect);
+        }
+    }
+    return statements;
+}
+
+QString copyPreviewText(const QString& templateName, const QString& grantee, int count) {
+    return QStringLiteral("Права %1 будут даны %2: операторов %3, все или ни одного.")
+        .arg(templateName.trimmed(), grantee.trimmed())
+        .arg(count);
+}
+
+QString scriptText(const QStringList& statements) {
+    QString text;
+    for (const QString& sql : statements)
+        text += sql + QStringLiteral(";\n");
+    return text;
+}
+
+QString copyNothingText(const QString& templateName, const QString& grantee) {
+    return QStringLiteral("У %1 нет на показанных объектах прав, которых нет у %2: отправлять "
+                          "нечего.")
+        .arg(templateName.trimmed(), grantee.trimmed());
+}
+
+QString copyRefusedText(const QString& statement, const QString& failure) {
+    return QStringLiteral("Сервер отказал в операторе\n%1;\n\n%2\n\nКопирование отменено: ни одно "
+                          "право не дано.")
+        .arg(statement, failure);
+}
+
+} // namespace kestrel::editor

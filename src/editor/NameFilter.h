@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace kestrel::editor {
+
+// The name filter's text rule: a name passes when it contains the filter text, case ignored
+// (both sides case-folded). In the text `*` stands for any run of characters (none included)
+// and `?` for exactly one; a text without either is a plain substring. An empty text passes
+// every name. Needs no display.
+class NameFilter {
+public:
+    NameFilter() = default;
+    explicit NameFilter(const QString& text);
+
+    // The text as given.
+    const QString& text() const { return text_; }
+    // True when the text is empty (every name passes).
+    bool empty() const { return text_.isEmpty(); }
+
+    // The form of a name that matches() expects: the name without its trailing blanks (the
+    // server's padding), case-folded.
+    static QString fold(const QString& name);
+
+    // Whether a name folded by fold() passes. Linear in the name's length for a plain text;
+    // with wildcards at worst the product of the two lengths (both at most a few dozen).
+    bool matches(QStringView folded) const;
+
+private:
+    QString text_;
+    QString pattern_; // the text case-folded, with a run of `*` made one
+    bool wildcards_ = false;
+};
+
+} // namespace kestrel::editor
