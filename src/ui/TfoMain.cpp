@@ -90,8 +90,13 @@ TfoMain::TfoMain() {
 }
 
 TfoMain::~TfoMain() {
+    // The children are destroyed by the QWidget destructor, after session_: those that read
+    // the session go first, so that nothing (a last repaint or layout while the window closes)
+    // reaches a session that is gone.
     SBox->setRows(nullptr);
     session_.host.setView(nullptr);
+    delete paLog;
+    delete paRoles;
 }
 
 template <class T> T* TfoMain::own(T* component, const char* name, int tag) {
