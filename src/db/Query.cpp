@@ -214,4 +214,18 @@ void Query::close() {
     d->close();
 }
 
+void forEachRecord(Query& query, const std::function<void()>& each) {
+    try {
+        for (query.open(); !query.eof(); query.next())
+            each();
+    } catch (...) {
+        try {
+            query.close();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    query.close();
+}
+
 } // namespace kestrel::db

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace kestrel::db {
@@ -66,5 +67,10 @@ public:
 private:
     std::unique_ptr<Impl> d;
 };
+
+// Opens `query` and calls `each` once per record, positioned on it; then closes the query. When
+// opening, fetching or `each` throws, the query is still closed (a failure of that close is
+// swallowed: the first failure is the one that goes on).
+void forEachRecord(Query& query, const std::function<void()>& each);
 
 } // namespace kestrel::db

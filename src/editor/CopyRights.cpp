@@ -25,38 +25,28 @@ std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const QString& g
     const QString typeColumn = QLatin1String(PrivilegeObjectTypeColumn);
     std::vector<HeldPrivilege> held;
     query.setParam(QStringLiteral("User"), granteeName);
-    try {
-        query.open();
-        for (; !query.eof(); query.next()) {
-            const QString privilege = query.field(privilegeColumn);
-            if (privilege.isEmpty())
-                continue;
-            HeldPrivilege record;
-            record.name = query.field(relationColumn);
-            std::optional<Box> box;
-            if (firebird3) {
-                const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
-                if (!kind)
-                    continue;
-                record.kind = *kind;
-                box = boxForObjectPrivilege(*kind, privilege.front());
-            } else {
-                box = boxForPrivilege(privilege.front());
-                record.kind = box == Box::X ? ObjectKind::Procedure : ObjectKind::TableOrView;
-            }
-            if (!box)
-                continue;
-            record.box = *box;
-            held.push_back(record);
+    db::forEachRecord(query, [&] {
+        const QString privilege = query.field(privilegeColumn);
+        if (privilege.isEmpty())
+            return;
+        HeldPrivilege record;
+        record.name = query.field(relationColumn);
+        std::optional<Box> box;
+        if (firebird3) {
+            const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
+            if (!kind)
+                return;
+            record.kind = *kind;
+            box = boxForObjectPrivilege(*kind, privilege.front());
+        } else {
+            box = boxForPrivilege(privilege.front());
+            record.kind = box == Box::X ? ObjectKind::Procedure : ObjectKind::TableOrView;
         }
-    } catch (...) {
-        try {
-            query.close();
-        } catch (...) {
-        }
-        throw;
-    }
-    query.close();
+        if (!box)
+            return;
+        record.box = *box;
+        held.push_back(record);
+    });
     return held;
 }
 

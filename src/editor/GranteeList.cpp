@@ -16,17 +16,7 @@ namespace {
 // Runs `sql` and hands each record to `take`; the query is closed on every way out.
 void forEachRecord(db::Query& query, const QStringList& sql, const std::function<void()>& take) {
     query.sql() = sql;
-    try {
-        for (query.open(); !query.eof(); query.next())
-            take();
-    } catch (...) {
-        try {
-            query.close();
-        } catch (...) {
-        }
-        throw;
-    }
-    query.close();
+    db::forEachRecord(query, take);
 }
 
 } // namespace

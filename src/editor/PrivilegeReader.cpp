@@ -57,20 +57,7 @@ void loadRecords(RowList& rows, db::Query& query, const QString& user, const Loa
             row.setChecked(box, false);
     }
     query.setParam(QStringLiteral("User"), user);
-    try {
-        query.open();
-        while (!query.eof()) {
-            load();
-            query.next();
-        }
-    } catch (...) {
-        try {
-            query.close();
-        } catch (...) {
-        }
-        throw;
-    }
-    query.close();
+    db::forEachRecord(query, load);
 }
 
 } // namespace
@@ -172,47 +159,36 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee) {
         const QString trimmed = withoutTrailingBlanks(padded);
         return *shared.insert(trimmed, shared.value(trimmed, trimmed));
     };
-    try {
-        query.open();
-        while (!query.eof()) {
-            const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
-            const QString privilege = query.field(privilegeColumn);
-            TfrTable* row = kind && !privilege.isEmpty()
-                                ? rows.findLast(*kind, query.field(relationColumn))
-                                : nullptr;
-            const auto box = row ? boxForObjectPrivilege(*kind, privilege.front()) : std::nullopt;
-            if (box) {
-                const quint32 key = quint32(row->index()) * BoxCount + quint32(*box);
-                auto found = gathered.find(key);
-                if (found == gathered.end()) {
-                    found = gathered.insert(key, {});
-                    order << key;
-                }
-                const QString holder = name(query.field(userColumn));
-                if (holder == grantee) {
-                    const QString column = name(query.field(fieldColumn));
-                    if (column.isEmpty()) {
-                        found->whole = true;
-                        addOnce(found->detail.grantors, name(query.field(grantorColumn)));
-                        if (query.field(optionColumn).trimmed() == QLatin1String("1"))
-                            found->detail.grantOption = true;
-                    } else {
-                        addOnce(found->detail.columns, column);
-                    }
-                } else {
-                    addOnce(found->detail.sources, holder);
-                }
+    db::forEachRecord(query, [&] {
+        const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
+        const QString privilege = query.field(privilegeColumn);
+        TfrTable* row = kind && !privilege.isEmpty()
+                            ? rows.findLast(*kind, query.field(relationColumn))
+                            : nullptr;
+        const auto box = row ? boxForObjectPrivilege(*kind, privilege.front()) : std::nullopt;
+        if (box) {
+            const quint32 key = quint32(row->index()) * BoxCount + quint32(*box);
+            auto found = gathered.find(key);
+            if (found == gathered.end()) {
+                found = gathered.insert(key, {});
+                order << key;
             }
-            query.next();
+            const QString holder = name(query.field(userColumn));
+            if (holder == grantee) {
+                const QString column = name(query.field(fieldColumn));
+                if (column.isEmpty()) {
+                    found->whole = true;
+                    addOnce(found->detail.grantors, name(query.field(grantorColumn)));
+                    if (query.field(optionColumn).trimmed() == QLatin1String("1"))
+                        found->detail.grantOption = true;
+                } else {
+                    addOnce(found->detail.columns, column);
+                }
+            } else {
+                addOnce(found->detail.sources, holder);
+            }
         }
-    } catch (...) {
-        try {
-            query.close();
-        } catch (...) {
-        }
-        throw;
-    }
-    query.close();
+    });
     for (quint32 key : order) {
         const Gathered& g = gathered[key];
         const int index = int(key / BoxCount);

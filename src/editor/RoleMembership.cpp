@@ -51,19 +51,10 @@ std::vector<RoleMembership> readRoleMemberships(db::Database& database,
     const auto count = [&query](const QString& column) {
         return query.field(column).trimmed().toLongLong();
     };
-    try {
-        for (query.open(); !query.eof(); query.next())
-            roles.push_back({withoutTrailingBlanks(query.field(RoleColumn)),
-                             count(SystemColumn) != 0, count(MemberColumn) > 0,
-                             count(AdminColumn) > 0});
-    } catch (...) {
-        try {
-            query.close();
-        } catch (...) {
-        }
-        throw;
-    }
-    query.close();
+    db::forEachRecord(query, [&] {
+        roles.push_back({withoutTrailingBlanks(query.field(RoleColumn)), count(SystemColumn) != 0,
+                         count(MemberColumn) > 0, count(AdminColumn) > 0});
+    });
     return roles;
 }
 
