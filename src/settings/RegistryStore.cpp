@@ -174,6 +174,18 @@ std::optional<QJsonArray> loadValues(const QString& filePath, const QString& key
     return keys[k].toObject().value(ValuesMember).toArray();
 }
 
+// The stored value `valueName` of keyPath, or nothing when there is none (or no store).
+std::optional<QJsonObject> loadValue(const QString& filePath, const QString& keyPath,
+                                     const QString& valueName) {
+    const std::optional<QJsonArray> values = loadValues(filePath, keyPath);
+    if (!values)
+        return std::nullopt;
+    const qsizetype v = findValue(*values, valueName);
+    if (v < 0)
+        return std::nullopt;
+    return (*values)[v].toObject();
+}
+
 // Finds keyPath level by level, adding the missing levels; gives its index in keys.
 qsizetype createKey(QJsonArray& keys, const QStringList& levels) {
     QStringList stored;
@@ -209,13 +221,10 @@ QString RegistryStore::filePath() const {
 
 QString RegistryStore::ReadValue(const QString& keyPath, const QString& valueName,
                                  const QString& defaultValue) const {
-    const std::optional<QJsonArray> values = loadValues(filePath(), keyPath);
-    if (!values)
+    const std::optional<QJsonObject> stored = loadValue(filePath(), keyPath, valueName);
+    if (!stored)
         return defaultValue;
-    const qsizetype v = findValue(*values, valueName);
-    if (v < 0)
-        return defaultValue;
-    const QJsonObject value = (*values)[v].toObject();
+    const QJsonObject& value = *stored;
     const QJsonValue data = value.value(DataMember);
     if (data.isUndefined() || data.isNull() || (data.isString() && data.toString().isEmpty()))
         return QString();
@@ -228,13 +237,10 @@ QString RegistryStore::ReadValue(const QString& keyPath, const QString& valueNam
 
 quint32 RegistryStore::ReadInteger(const QString& keyPath, const QString& valueName,
                                    quint32 defaultValue) const {
-    const std::optional<QJsonArray> values = loadValues(filePath(), keyPath);
-    if (!values)
+    const std::optional<QJsonObject> stored = loadValue(filePath(), keyPath, valueName);
+    if (!stored)
         return defaultValue;
-    const qsizetype v = findValue(*values, valueName);
-    if (v < 0)
-        return defaultValue;
-    const QJsonObject value = (*values)[v].toObject();
+    const QJsonObject& value = *stored;
     const QJsonValue data = value.value(DataMember);
     const qint64 number = data.toInteger(-1);
     if (value.value(TypeMember).toString() != DwordType || number < 0 || number > 0xFFFFFFFF)
