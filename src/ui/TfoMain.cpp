@@ -92,6 +92,13 @@ TfoMain::TfoMain() {
 TfoMain::~TfoMain() {
     SBox->setRows(nullptr);
     session_.host.setView(nullptr);
+    // The panels read the session (the log's model, the memberships): they go before it, not
+    // with the other children after it, when closing a shown window lays them out once more.
+    components_.clear();
+    delete paLog;
+    delete paRoles;
+    paLog = nullptr;
+    paRoles = nullptr;
 }
 
 template <class T> T* TfoMain::own(T* component, const char* name, int tag) {
@@ -214,9 +221,8 @@ void TfoMain::createControls() {
     paRoles = new RoleMembershipPanel(session_, paButtons);
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
-    connect(paRoles, &RoleMembershipPanel::membershipChanged, this, guarded([this] {
-                session_.rereadAll();
-            }));
+    connect(paRoles, &RoleMembershipPanel::membershipChanged, this,
+            guarded([this] { session_.rereadAll(); }));
 
     connect(buConnect, &QPushButton::clicked, this, guarded([this] { buConnectClick(buConnect); }));
     connect(buInfo, &QPushButton::clicked, this, guarded([this] { buInfoClick(buInfo); }));
