@@ -182,24 +182,58 @@ class TestRandomSessionLive : public QObject {
         action += QStringLiteral(" -> ") + w->cbUser->currentText();
     }
 
-    // A press on a row's name; checks the selection rule of a plain and a Ctrl press.
+    // The rows a Shift-press on `index` leaves selected: from the nearest selected row above or
+    // below (the nearer; above on a tie), taking in that row's whole run; with none, from the
+    // first row.
+    static QList<bool> shiftRange(const QList<bool>& before, int index) {
+        const int count = int(before.size());
+        int up = index - 1, down = index + 1;
+        while (up >= 0 && !before[up])
+            --up;
+        while (down < count && !before[down])
+            ++down;
+        int first = 0, last = index;
+        const bool hasUp = up >= 0, hasDown = down < count;
+        if (hasUp && (!hasDown || index - up <= down - index)) {
+            first = up;
+            while (first > 0 && before[first - 1])
+                --first;
+        } else if (hasDown) {
+            first = index;
+            last = down;
+            while (last + 1 < count && before[last + 1])
+                ++last;
+        }
+        QList<bool> after;
+        for (int i = 0; i < count; ++i)
+            after << (first <= i && i <= last);
+        return after;
+    }
+
+    // A press on a row's name, plain, with Ctrl, Shift or both; checks the selection it leaves.
     void pressRandomName(QString& action) {
         const int index = pick(rows().count());
-        const int kind = pick(3);
+        const int kind = pick(4);
         const Qt::KeyboardModifiers keys[] = {Qt::NoModifier, Qt::ControlModifier,
-                                              Qt::ShiftModifier};
-        action = QStringLiteral("press name %1 %2").arg(nameOf(index)).arg(kind);
-        QList<bool> before;
+                                              Qt::ShiftModifier,
+                                              Qt::ShiftModifier | Qt::ControlModifier};
+        const char* const names[] = {"", "Ctrl ", "Shift ", "Ctrl Shift "};
+        action = QStringLiteral("press %1name %2").arg(names[kind], nameOf(index));
+        QList<bool> expected;
         for (int i = 0; i < rows().count(); ++i)
-            before << rows().at(i).isSelected();
-        pressName(index, keys[kind]);
-        for (int i = 0; i < rows().count(); ++i) {
-            const bool expected = kind == 0   ? i == index
-                                  : kind == 1 ? (i == index ? !before[i] : before[i])
-                                              : (i == index ? true : rows().at(i).isSelected());
-            QVERIFY2(rows().at(i).isSelected() == expected,
-                     qPrintable(failure(action, QStringLiteral("selection of ") + nameOf(i))));
+            expected << rows().at(i).isSelected();
+        if (kind == 0) {
+            for (int i = 0; i < rows().count(); ++i)
+                expected[i] = i == index;
+        } else if (kind == 1) {
+            expected[index] = !expected[index];
+        } else {
+            expected = shiftRange(expected, index);
         }
+        pressName(index, keys[kind]);
+        for (int i = 0; i < rows().count(); ++i)
+            QVERIFY2(rows().at(i).isSelected() == expected[i],
+                     qPrintable(failure(action, QStringLiteral("selection of ") + nameOf(i))));
     }
 
     void clickColumnButton(QString& action) {
@@ -449,7 +483,15 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
         }
-        qInfo("dialect %d: %d actions in %lld ms", dialect, Actions, time.elapsed());
+        QMap<QString, int> kinds; // by the action's first word, to see what the run covered
+        for (const QString& a : done)
+            ++kinds[a.section(u' ', 0, 0)];
+        QStringList covered;
+        for (auto it = kinds.begin(); it != kinds.end(); ++it)
+            covered << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        qInfo("dialect %d: %d actions in %lld ms, %d statements logged, %d message boxes: %s",
+              dialect, Actions, time.elapsed(), w->session().log.count(),
+              int(catcher.boxes().size()), qPrintable(covered.join(", ")));
     }
 };
 
