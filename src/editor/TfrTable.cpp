@@ -6,6 +6,8 @@
 #include "editor/SqlName.h"
 #include "editor/UpdatingScope.h"
 
+#include <algorithm>
+
 namespace kestrel::editor {
 
 namespace {
@@ -69,6 +71,20 @@ QStringList TfrTable::revokeStatements(const QString& revoke, Box box) const {
         gather(box);
     const QString login = host.currentUser();
     QStringList statements;
+    if (box == Box::All && !login.isEmpty() &&
+        std::any_of(grantors.cbegin(), grantors.cend(),
+                    [&](const QString& grantor) { return grantor != login; })) {
+        // The server refuses REVOKE ALL, with or without GRANTED BY, where another grantor gave
+        // one of the five: each held privilege is revoked from each of its grantors instead.
+        for (Box b : tableBoxes)
+            if (const BoxDetail* detail = list_.detail(index(), b);
+                detail && !detail->grantors.isEmpty())
+                statements << revokeStatements(
+                    objectPrivilegeStatement(false, b, Kind, laTableName.caption,
+                                             host.granteeName(), host.dialect()),
+                    b);
+        return statements;
+    }
     if (grantors.isEmpty() || login.isEmpty() || grantors.contains(login))
         statements << revoke;
     for (const QString& grantor : grantors)

@@ -95,8 +95,11 @@ TfoMain::~TfoMain() {
     // reaches a session that is gone.
     SBox->setRows(nullptr);
     session_.host.setView(nullptr);
+    components_.clear();
     delete paLog;
     delete paRoles;
+    paLog = nullptr;
+    paRoles = nullptr;
 }
 
 template <class T> T* TfoMain::own(T* component, const char* name, int tag) {
@@ -219,9 +222,8 @@ void TfoMain::createControls() {
     paRoles = new RoleMembershipPanel(session_, paButtons);
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
-    connect(paRoles, &RoleMembershipPanel::membershipChanged, this, guarded([this] {
-                session_.rereadAll();
-            }));
+    connect(paRoles, &RoleMembershipPanel::membershipChanged, this,
+            guarded([this] { session_.rereadAll(); }));
 
     connect(buConnect, &QPushButton::clicked, this, guarded([this] { buConnectClick(buConnect); }));
     connect(buInfo, &QPushButton::clicked, this, guarded([this] { buInfoClick(buInfo); }));

@@ -168,6 +168,21 @@ private slots:
         QCOMPARE(fx::privilegesOf(server, path, "CARL"), QSet<QString>());
     }
 
+    // All unticked where BORIS gave one of the five and SYSDBA the others: the server refuses
+    // REVOKE ALL from either grantor, so each privilege goes from its own grantor.
+    void allUntickedWithTwoGrantors() {
+        const QString path = database({"grant select, update, delete, references on ORDERS to CARL",
+                                       "grant insert on ORDERS to " + boris + " with grant option",
+                                       "grant insert on ORDERS to CARL granted by " + boris});
+        auto c = connect(path, server.user(), server.password(), QStringLiteral("CARL"));
+        editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
+        QVERIFY(orders.checked(Box::All));
+        QCOMPARE(test::errorOf([&] { orders.click(Box::All); }), QString());
+        QVERIFY(!orders.checked(Box::All) && !orders.checked(Box::I) && !orders.checked(Box::S));
+        agree(*c, path, QStringLiteral("CARL"));
+        QCOMPARE(fx::privilegesOf(server, path, "CARL"), QSet<QString>());
+    }
+
     // The same unticked by a login that may not take back BORIS's grant: refused, and the box
     // stays as the server holds it.
     void twoGrantorsUntickedByAPlainLogin() {

@@ -2,9 +2,11 @@
 
 #include "core/Error.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <csignal>
 
 namespace kestrel::test {
@@ -55,6 +57,30 @@ void OwnServer::freeze() {
 void OwnServer::thaw() {
     if (pid_ > 0)
         ::kill(pid_t(pid_), SIGCONT);
+}
+
+void OwnServer::kill() {
+    if (pid_ <= 0)
+        return;
+    if (::kill(-pid_t(pid_), SIGKILL) != 0) // its process group, as the stop script does
+        ::kill(pid_t(pid_), SIGKILL);
+    // Not this process's child: gone once /proc no longer lists it, or lists it as a zombie.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid_);
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().contains(") Z "))
+            break;
+        QThread::msleep(10);
+    }
+    if (deadline.hasExpired())
+        throw Error(QStringLiteral("The own test server did not end within 5 s of SIGKILL"));
+    pid_ = 0;
+    QFile::remove(dir_.filePath(QStringLiteral("server.pid"))); // nothing left for stop to wait on
+}
+
+QString OwnServer::remotePath(const QString& fileName) const {
+    return host_ + u':' + dir_.filePath(QStringLiteral("data/") + fileName);
 }
 
 } // namespace kestrel::test

@@ -25,6 +25,13 @@ public:
     // answers, as with a server that hangs.
     void freeze();
     void thaw();
+    // Ends the server process at once (SIGKILL), as a crash or a pulled plug would, and waits
+    // at most 5 s until it is gone; its port then refuses connections and attachments to it
+    // find their connection lost. Throws kestrel::Error when it does not end in time.
+    void kill();
+
+    // "127.0.0.1/PORT:<the server's data folder>/<fileName>".
+    QString remotePath(const QString& fileName) const;
 
 private:
     QTemporaryDir dir_;
