@@ -53,7 +53,8 @@ void BatchResult::rethrowFailure() const {
         std::rethrow_exception(failure);
 }
 
-BatchSender::BatchSender(Execute execute) : execute_(std::move(execute)) {}
+BatchSender::BatchSender(Execute execute, ExecuteBlock executeBlock)
+    : execute_(std::move(execute)), executeBlock_(std::move(executeBlock)) {}
 
 void BatchSender::setLimits(int statements, int bytes) {
     maxStatements_ = std::max(1, statements);
@@ -111,7 +112,11 @@ BatchResult BatchSender::send(const QStringList& statements) const {
         } else {
             bool blockFailed = false;
             try {
-                execute_(block + BlockTail);
+                block += BlockTail;
+                if (executeBlock_)
+                    executeBlock_(block, statements.mid(first, end - first));
+                else
+                    execute_(block);
             } catch (...) {
                 blockFailed = true;
             }

@@ -61,10 +61,14 @@ struct BatchResult {
 class BatchSender {
 public:
     using Execute = std::function<void(const QString& sql)>;
+    // Runs `block`, the EXECUTE BLOCK of `statements`; throws when the server refuses it (none
+    // of them has then taken effect).
+    using ExecuteBlock = std::function<void(const QString& block, const QStringList& statements)>;
     using StopCheck = std::function<bool()>;
     using Progress = std::function<void(int done, int total)>;
 
-    explicit BatchSender(Execute execute);
+    // Blocks go through `executeBlock` when given, else through `execute` like a statement.
+    explicit BatchSender(Execute execute, ExecuteBlock executeBlock = {});
 
     // Other bounds of a block (for tests and measurements); both at least 1.
     void setLimits(int statements, int bytes);
@@ -81,6 +85,7 @@ public:
 
 private:
     Execute execute_;
+    ExecuteBlock executeBlock_;
     StopCheck stop_;
     Progress progress_;
     int maxStatements_ = BatchStatements;

@@ -1,38 +1,127 @@
 #include "editor/BulkAction.h"
 
+#include "editor/BusyCursor.h"
+#include "editor/ObjectPrivilegeStatement.h"
 #include "editor/RowList.h"
+#include "editor/UpdatingScope.h"
 
+#include <exception>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrel::editor {
 
-BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
+namespace {
+
+// The boxes that cbAll passes its state on to, as TfrTable::cbAllClick does.
+constexpr Box cascade[] = {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X};
+
+// One box that the action changes: its row, and the row's boxes before and after the change.
+struct Change {
+    int row;
+    TfrTable::BoxStates before;
+    TfrTable::BoxStates after;
+};
+
+} // namespace
+
+BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant,
+                      const BulkSending& sending) {
     BulkOutcome outcome;
     outcome.noPrivilege = pressed.none();
+
+    RowHost& host = rows.host();
+    std::optional<BusyCursor> busy;
+    std::vector<Change> changes;
+    QStringList statements;
+    std::exception_ptr refusal; // a name no statement can hold
+    std::optional<QString> grantee;
+
+    // The boxes that change and their statements, in the order a box-by-box action sends them.
+    // Each change is made (silently) so that the next box sees the state before it.
+    const auto plan = [&](TfrTable& row, Box box) {
+        if (row.checked(box) == grant)
+            return true;
+        if (!busy)
+            busy.emplace(host);
+        try {
+            if (!grantee)
+                grantee = host.granteeName();
+            statements << objectPrivilegeStatement(grant, box, row.Kind, row.laTableName.caption,
+                                                   *grantee, host.dialect());
+        } catch (...) {
+            refusal = std::current_exception();
+            return false;
+        }
+        Change change{row.index(), row.boxStates(), {}};
+        row.setChecked(box, grant);
+        if (box == Box::All) {
+            for (Box other : cascade)
+                row.setChecked(other, grant);
+        }
+        change.after = row.boxStates();
+        changes.push_back(change);
+        return true;
+    };
 
     const std::pair<Box, bool> tableBoxes[] = {
         {Box::S, pressed.S}, {Box::U, pressed.U}, {Box::I, pressed.I},
         {Box::D, pressed.D}, {Box::R, pressed.R},
     };
-    for (int i = 0, count = rows.count(); i < count; ++i) {
-        TfrTable& row = rows.at(i);
-        if (!row.isSelected())
-            continue;
-        outcome.noObject = false;
-        if (row.Kind == ObjectKind::TableOrView) {
-            if (pressed.A) {
-                row.setChecked(Box::All, grant);
-            } else {
-                for (const auto& [box, on] : tableBoxes) {
-                    if (on)
-                        row.setChecked(box, grant);
+    {
+        UpdatingScope silent(rows);
+        for (int i = 0, count = rows.count(); i < count && !refusal; ++i) {
+            TfrTable& row = rows.at(i);
+            if (!row.isSelected())
+                continue;
+            outcome.noObject = false;
+            if (row.Kind == ObjectKind::TableOrView) {
+                if (pressed.A) {
+                    plan(row, Box::All);
+                } else {
+                    for (const auto& [box, on] : tableBoxes) {
+                        if (on && !plan(row, box))
+                            break;
+                    }
                 }
+            } else if (isOneBoxKind(row.Kind)) {
+                if (pressed.X)
+                    plan(row, Box::X);
             }
-        } else if (isOneBoxKind(row.Kind)) {
-            if (pressed.X)
-                row.setChecked(Box::X, grant);
         }
+        // Back as they were: each change is made again once its statement has taken effect.
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change)
+            rows.at(change->row).setBoxStates(change->before);
     }
+
+    outcome.statements = int(statements.size());
+    if (!statements.isEmpty()) {
+        int shown = 0;
+        const auto showUpTo = [&](int done) {
+            for (; shown < done; ++shown)
+                rows.at(changes[size_t(shown)].row).setBoxStates(changes[size_t(shown)].after);
+        };
+        BatchSender sender([&host](const QString& sql) { host.execStatement(sql); },
+                           [&host](const QString& block, const QStringList& inside) {
+                               host.execBlock(block, inside);
+                           });
+        sender.setStopCheck(sending.stop);
+        sender.setProgress([&](int done, int total) {
+            showUpTo(done);
+            if (sending.progress)
+                sending.progress(done, total);
+        });
+        if (sending.started)
+            sending.started(outcome.statements);
+        const BatchResult result = sender.send(statements);
+        showUpTo(result.sent);
+        outcome.sent = result.sent;
+        outcome.cancelled = result.cancelled;
+        result.rethrowFailure();
+    }
+    if (refusal && !outcome.cancelled)
+        std::rethrow_exception(refusal);
     return outcome;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/BatchSender.h"
 #include "editor/ColumnButtons.h"
 
 #include <QString>
+#include <functional>
 
 namespace kestrel::editor {
 
@@ -13,8 +15,22 @@ struct BulkOutcome {
     bool noObject = true;    // no row was selected
     bool noPrivilege = true; // no column button was pressed
 
+    int statements = 0;     // the statements the action was to send
+    int sent = 0;           // of them, those that took effect (the first `sent`, in order)
+    bool cancelled = false; // the stop check ended the action before all were sent
+
     // The warning is shown when either holds.
     bool showWarning() const { return noObject || noPrivilege; }
+};
+
+// How a bulk action reports while it sends (each may be empty).
+struct BulkSending {
+    // Once, before the first batch, with the number of statements to send.
+    std::function<void(int total)> started;
+    // Before each batch (BatchSender::setStopCheck): true stops the action there.
+    BatchSender::StopCheck stop;
+    // After each batch that took effect (BatchSender::setProgress); the rows already show it.
+    BatchSender::Progress progress;
 };
 
 // The Set (grant = true) or Clear (grant = false) button: for each selected row,
@@ -22,11 +38,21 @@ struct BulkOutcome {
 //   a table or view: with A pressed, cbAll alone is set to `grant`; otherwise each
 //     of cbS, cbU, cbI, cbD, cbR whose button is pressed, in that order;
 //   a one-box row (procedure, function, package, sequence, exception): cbX, when X is pressed.
-// Every box goes through TfrTable::setChecked, so only a box whose state really changes sends
-// its statement. Throws the Error of the first statement that fails, at once: the rows and
-// boxes after it are not touched, the statements before it stay sent. The selection is not
-// changed.
-BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant);
+// Only a box whose state really changes sends its statement, the one a click on it would send
+// (for cbAll the All statement; cbAll passes its state on to the other boxes, and a table box
+// makes cbAll follow, as TfrTable::cbAllClick does). The outcome is that of doing it box by
+// box and stopping at the first failure, but the statements are first collected (the rows
+// silenced) and then sent through BatchSender in EXECUTE BLOCKs (RowHost::execBlock), with the
+// busy cursor on once for the whole action; each row's boxes change as its statements take
+// effect.
+//
+// Throws the Error of the first statement that fails (or of the first name that no statement
+// can hold, which ends the action at that row before anything after it is sent): the
+// statements before it stay sent and their boxes changed, that box and everything after it are
+// as before. When `sending.stop` ends the action, the statements sent so far stay sent, the
+// boxes show exactly those, and the outcome says cancelled. The selection is not changed.
+BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant,
+                      const BulkSending& sending = {});
 
 // The warning's text, lines broken by a lone carriage return ("\r"): the no-privilege line
 // (when noPrivilege), the no-object line (when noObject), then an empty line and the two lines

@@ -3,6 +3,7 @@
 #include "editor/SqlName.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kestrel::editor {
 
@@ -13,6 +14,13 @@ public:
     virtual ~RowHost() = default;
     // Runs one GRANT or REVOKE in the working transaction. Throws Error.
     virtual void execStatement(const QString& sql) = 0;
+    // Runs `block`, an EXECUTE BLOCK that runs `statements` in order, in the working
+    // transaction. Throws Error; none of the statements has then taken effect. By default the
+    // block goes through execStatement like one statement.
+    virtual void execBlock(const QString& block, const QStringList& statements) {
+        Q_UNUSED(statements);
+        execStatement(block);
+    }
     // The current text of the user list, unchanged.
     virtual QString userText() const = 0;
     // The SQL dialect statements are written in: 1 unless the working database is of dialect 3.

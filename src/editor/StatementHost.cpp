@@ -4,12 +4,21 @@
 
 namespace kestrel::editor {
 
-void StatementHost::execStatement(const QString& sql) {
+void StatementHost::run(const QString& sql) {
     sqExec_.sql().clear();
     sqExec_.sql() << sql;
     sqExec_.setDialect(dialect_);
     sqExec_.execQuery();
+}
+
+void StatementHost::execStatement(const QString& sql) {
+    run(sql);
     sent_ << sql;
+}
+
+void StatementHost::execBlock(const QString& block, const QStringList& statements) {
+    run(block);
+    sent_ << statements;
 }
 
 QString StatementHost::granteeNameOf(const QString& text) const {

@@ -25,6 +25,9 @@ public:
     // Replaces sqExec's text with `sql` as its one line and executes it. Throws Error.
     // A statement that ran is kept in sent() until forgetSent().
     void execStatement(const QString& sql) override;
+    // The same for an EXECUTE BLOCK; when it ran, its `statements` (not the block) are kept in
+    // sent().
+    void execBlock(const QString& block, const QStringList& statements) override;
 
     // The statements that ran since the last forgetSent(), in order: the work of the working
     // transaction, lost if its commit fails.
@@ -46,6 +49,8 @@ public:
     void rowChanged(int index) override;
 
 private:
+    void run(const QString& sql);
+
     db::Statement& sqExec_;
     RowView* view_ = nullptr;
     int dialect_ = 1;

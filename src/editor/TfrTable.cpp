@@ -44,6 +44,13 @@ void TfrTable::setChecked(Box box, bool checked) {
     cbAllClick(box);
 }
 
+void TfrTable::setBoxStates(const BoxStates& states) {
+    if (checked_ == states)
+        return;
+    checked_ = states;
+    list_.host().rowChanged(index());
+}
+
 void TfrTable::click(Box box) {
     setChecked(box, !checked(box));
 }

@@ -41,6 +41,13 @@ public:
 
     bool checked(Box box) const;
     bool visible(Box box) const;
+
+    // The states of all seven boxes, indexed by Box.
+    using BoxStates = std::array<bool, BoxCount>;
+    BoxStates boxStates() const { return checked_; }
+    // Gives every box the state in `states` at once, running no handler and sending nothing;
+    // the view repaints the row when any box changed.
+    void setBoxStates(const BoxStates& states);
     // Sets a box's state. When the state really changes, cbAllClick(box) runs (and may send a
     // statement); setting the state the box already has runs nothing. Throws Error when the
     // statement fails (the boxes are then back in their states from before this call).
