@@ -18,7 +18,10 @@
 #include "ui/TfoConnect.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <utility>
@@ -181,6 +184,18 @@ void TfoMain::createControls() {
                               QStringLiteral(":/kestrel/exit-disabled.xpm")));
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
 
+    pbBulk = new QProgressBar(paButtons);
+    pbBulk->setObjectName(QStringLiteral("pbBulk"));
+    pbBulk->setGeometry(9, 96, 172, 20);
+    pbBulk->setFormat(QStringLiteral("%v / %m"));
+    pbBulk->setAlignment(Qt::AlignCenter);
+    pbBulk->hide();
+    buCancel = pushButton(new QPushButton(paButtons), 9, 122, 172, 25, QStringLiteral("Отмена"));
+    buCancel->setObjectName(QStringLiteral("buCancel"));
+    buCancel->setToolTip(QStringLiteral("Остановить после текущей порции"));
+    buCancel->hide();
+    connect(buCancel, &QPushButton::clicked, this, [this] { buCancelClick(buCancel); });
+
     connect(buConnect, &QPushButton::clicked, this, [this] { buConnectClick(buConnect); });
     connect(buInfo, &QPushButton::clicked, this, [this] { buInfoClick(buInfo); });
     connect(buExit, &QPushButton::clicked, this, [this] { buExitClick(buExit); });
@@ -207,6 +222,8 @@ void TfoMain::FormCreate(QObject*) {
                  paButtons->height() - threeHalves(buExit->height()));
     buInfo->move(buExit->x(), buInfo->y());
     buConnect->move(buExit->x(), buConnect->y());
+    pbBulk->move(buExit->x(), pbBulk->y());
+    buCancel->move(buExit->x(), buCancel->y());
     if (session_.dbMain.connected())
         errorBox(QStringLiteral("Отключить Connected dbMain"));
     if (session_.dbISC4.connected())
@@ -309,10 +326,94 @@ void TfoMain::sbAClick(QObject*) {
 }
 
 void TfoMain::buSetClick(QObject* Sender) {
+    if (bulkRunning_)
+        return;
+    const editor::ColumnButtons pressed = columnButtons();
+
+    // The controls that could change the rows or the connection, and their states to put back.
+    QList<QPair<QWidget*, bool>> locked;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{buSet, buClear, sbS, sbU, sbI, sbD, sbR, sbX, sbA,
+                                         buTables, cbUser, buConnect, buExit}) {
+        locked.append({control, control->isEnabled()});
+        control->setEnabled(false);
+    }
+    bulkRunning_ = true;
+    bulkStop_ = false;
+    SBox->viewport()->installEventFilter(this);
+    SBox->installEventFilter(this);
+    struct End {
+        TfoMain& w;
+        const QList<QPair<QWidget*, bool>>& locked;
+        ~End() {
+            w.SBox->viewport()->removeEventFilter(&w);
+            w.SBox->removeEventFilter(&w);
+            w.pbBulk->hide();
+            w.buCancel->hide();
+            for (const auto& [control, enabled] : locked)
+                control->setEnabled(enabled);
+            w.bulkRunning_ = false;
+            if (w.closeRequested_)
+                QTimer::singleShot(0, &w, &QWidget::close);
+        }
+    } end{*this, locked};
+
+    editor::BulkSending sending;
+    sending.started = [this](int total) {
+        if (total <= BulkProgressMinimum)
+            return;
+        pbBulk->setRange(0, total);
+        pbBulk->setValue(0);
+        pbBulk->show();
+        buCancel->show();
+    };
+    sending.stop = [this] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return bulkStop_;
+    };
+    sending.progress = [this](int done, int) {
+        if (pbBulk->isVisible())
+            pbBulk->setValue(done);
+    };
     const editor::BulkOutcome outcome =
-        editor::applyBulk(session_.rows, columnButtons(), Sender == buSet);
+        editor::applyBulk(session_.rows, pressed, Sender == buSet, sending);
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
+}
+
+void TfoMain::buCancelClick(QObject*) {
+    if (bulkRunning_)
+        bulkStop_ = true;
+}
+
+void TfoMain::closeEvent(QCloseEvent* event) {
+    if (bulkRunning_) {
+        closeRequested_ = true;
+        bulkStop_ = true;
+        event->ignore();
+        return;
+    }
+    closeRequested_ = false;
+    QWidget::closeEvent(event);
+}
+
+bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
+    if (bulkRunning_ && (watched == SBox || watched == SBox->viewport())) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key == Qt::Key_Space || key == Qt::Key_Select;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfoMain::disconnectDatabases() {
