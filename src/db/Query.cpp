@@ -34,11 +34,14 @@ struct Query::Impl : SessionMember {
 
     void release() noexcept override {
         statement.drop();
+        prepared = false;
         cursorOpen = false;
         eof = true;
         startedTransaction = false;
     }
 
+    // Prepares `text` unless it is the statement kept; true when it prepared.
+    bool prepare(const QByteArray& text);
     void bindParameters(const NamedParameters& parsed);
     void resolveFields();
     void readRow();
@@ -58,10 +61,32 @@ struct Query::Impl : SessionMember {
     bool cursorOpen = false;
     bool eof = true;
     bool startedTransaction = false;
+
+    // The statement prepared on the attachment `preparedOn` from `preparedText` in
+    // `preparedDialect`, its columns and parameters described; it is executed again while
+    // these stay the same.
+    bool prepared = false;
+    QByteArray preparedText;
+    unsigned short preparedDialect = 0;
+    isc_db_handle preparedOn = 0;
 };
 
-void Query::Impl::bindParameters(const NamedParameters& parsed) {
+bool Query::Impl::prepare(const QByteArray& text) {
+    if (prepared && preparedText == text && preparedDialect == statement.dialect() &&
+        preparedOn == session->handle)
+        return false;
+    prepared = false;
+    statement.prepare(&session->handle, &transaction.impl().handle, text, columns);
     statement.describeParameters(parameters);
+    buffers.bind(columns);
+    prepared = true;
+    preparedText = text;
+    preparedDialect = statement.dialect();
+    preparedOn = session->handle;
+    return true;
+}
+
+void Query::Impl::bindParameters(const NamedParameters& parsed) {
     const int count = parameters.count();
     parameterData.assign(size_t(count), QByteArray());
     parameterNulls.assign(size_t(count), 0);
@@ -163,15 +188,28 @@ void Query::open() {
     for (const QString& line : d->sql)
         text += line + QLatin1Char('\n');
     const NamedParameters parsed(text);
-    d->statement.prepare(&d->session->handle, &transaction.handle, parsed.text().toUtf8(),
-                         d->columns);
-    d->bindParameters(parsed);
-    d->buffers.bind(d->columns);
-    d->resolveFields();
-    d->statement.execute(&transaction.handle,
-                         d->parameters.count() ? d->parameters.get() : nullptr);
-    d->cursorOpen = true;
-    d->readRow();
+    const QByteArray bytes = parsed.text().toUtf8();
+    // A kept statement that fails is prepared and executed once more, so that a failure (say,
+    // of a lost connection) is the one a fresh prepare reports. (Over TCP the execution of a
+    // select reaches the server with the first fetch.)
+    for (bool kept = !d->prepare(bytes);; kept = !d->prepare(bytes)) {
+        d->bindParameters(parsed);
+        d->resolveFields();
+        try {
+            d->statement.execute(&transaction.handle,
+                                 d->parameters.count() ? d->parameters.get() : nullptr);
+            d->cursorOpen = true;
+            d->readRow();
+            return;
+        } catch (...) {
+            d->cursorOpen = false;
+            d->eof = true;
+            d->prepared = false;
+            if (!kept)
+                throw;
+            d->statement.drop(); // a new handle: the old one may hold the failed state
+        }
+    }
 }
 
 bool Query::isOpen() const {

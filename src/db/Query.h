@@ -42,7 +42,10 @@ public:
     void setDialect(int dialect);
     int dialect() const;
 
-    // Prepares (in dialect()) and executes; positions on the first record. A named parameter
+    // Prepares (in dialect()) and executes; positions on the first record. The prepared
+    // statement is kept: while the text and the dialect stay the same and the Database the same
+    // attachment, open() executes it again with the parameters' current values (disconnecting
+    // frees it). A named parameter
     // that was never set is sent as NULL. Throws Error("Database is not connected"),
     // Error("Field <column> not found") for a declared field the result lacks, or the
     // server's text. An open query is closed first.

@@ -255,6 +255,7 @@ void TfoMain::buExitClick(QObject*) {
 void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
+    RowScrollBox::ChangeBatch repaintOnce(*SBox);
     session_.readPrivileges(UserName);
     readUser_ = UserName;
 }

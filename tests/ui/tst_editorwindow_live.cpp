@@ -5,6 +5,7 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "db/StatusVector.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/TfoAbout.h"
@@ -462,7 +463,9 @@ private slots:
         QTest::keyClicks(userEdit(), QStringLiteral("B"));
         QCOMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
-        QVERIFY2(catcher.texts().first().contains(QStringLiteral("shutdown")),
+        // The server's text ("connection shutdown", or, when the query's kept statement failed
+        // first, the lost connection's own), with the note on the lost connection.
+        QVERIFY2(catcher.texts().first().contains(db::LostConnectionNote),
                  qPrintable(catcher.texts().first()));
         QCOMPARE(edits.size(), 1);
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("B"));
