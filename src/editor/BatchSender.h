@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <exception>
 #include <functional>
 
@@ -77,6 +78,11 @@ public:
     void setStopCheck(StopCheck stop);
     // Told after each batch that took effect how many statements have (done of total).
     void setProgress(Progress progress);
+    // A block that takes longer than `budget` halves the statements of the next blocks (to no
+    // fewer than `fewest`); one that takes less than a third of it doubles them again, up to the
+    // limit. So the pauses between the stop checks stay short while the server slows down (a
+    // GRANT costs more the more its grantee holds). Off (zero) by default.
+    void setTimeBudget(std::chrono::milliseconds budget, int fewest = 25);
 
     // Sends `statements` as described above. Never throws for a refused statement or block: the
     // result says how far it got. An exception from the stop check or the progress callback
@@ -89,6 +95,8 @@ private:
     StopCheck stop_;
     Progress progress_;
     int maxStatements_ = BatchStatements;
+    std::chrono::milliseconds budget_{0};
+    int fewest_ = 1;
     int maxBytes_ = BatchBytes;
 };
 

@@ -17,6 +17,9 @@ namespace {
 // The boxes that cbAll passes its state on to, as TfrTable::cbAllClick does.
 constexpr Box cascade[] = {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X};
 
+// The longest a block should take, so that the window answers within 100 ms between blocks.
+constexpr std::chrono::milliseconds BulkBlockBudget{50};
+
 // One box that the action changes: its row, and the row's boxes before and after the change.
 struct Change {
     int row;
@@ -106,6 +109,7 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant,
                            [&host](const QString& block, const QStringList& inside) {
                                host.execBlock(block, inside);
                            });
+        sender.setTimeBudget(BulkBlockBudget);
         sender.setStopCheck(sending.stop);
         sender.setProgress([&](int done, int total) {
             showUpTo(done);
