@@ -331,34 +331,6 @@ void TfoMain::buSetClick(QObject* Sender) {
         return;
     const editor::ColumnButtons pressed = columnButtons();
 
-    // The controls that could change the rows or the connection, and their states to put back.
-    QList<QPair<QWidget*, bool>> locked;
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{buSet, buClear, sbS, sbU, sbI, sbD, sbR, sbX, sbA,
-                                         buTables, cbUser, buConnect, buExit}) {
-        locked.append({control, control->isEnabled()});
-        control->setEnabled(false);
-    }
-    bulkRunning_ = true;
-    bulkStop_ = false;
-    SBox->viewport()->installEventFilter(this);
-    SBox->installEventFilter(this);
-    struct End {
-        TfoMain& w;
-        const QList<QPair<QWidget*, bool>>& locked;
-        ~End() {
-            w.SBox->viewport()->removeEventFilter(&w);
-            w.SBox->removeEventFilter(&w);
-            w.pbBulk->hide();
-            w.buCancel->hide();
-            for (const auto& [control, enabled] : locked)
-                control->setEnabled(enabled);
-            w.bulkRunning_ = false;
-            if (w.closeRequested_)
-                QTimer::singleShot(0, &w, &QWidget::close);
-        }
-    } end{*this, locked};
-
     editor::BulkSending sending;
     sending.started = [this](int total) {
         if (total <= BulkProgressMinimum)
@@ -376,8 +348,40 @@ void TfoMain::buSetClick(QObject* Sender) {
         if (pbBulk->isVisible())
             pbBulk->setValue(done);
     };
-    const editor::BulkOutcome outcome =
-        editor::applyBulk(session_.rows, pressed, Sender == buSet, sending);
+
+    // The controls that could change the rows or the connection, and their states to put back.
+    QList<QPair<QWidget*, bool>> locked;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{buSet, buClear, sbS, sbU, sbI, sbD, sbR, sbX, sbA,
+                                         buTables, cbUser, buConnect, buExit}) {
+        locked.append({control, control->isEnabled()});
+        control->setEnabled(false);
+    }
+    bulkRunning_ = true;
+    bulkStop_ = false;
+    SBox->viewport()->installEventFilter(this);
+    SBox->installEventFilter(this);
+    // Everything back as it was when the action ends, also by an exception.
+    struct End {
+        TfoMain& w;
+        const QList<QPair<QWidget*, bool>>& locked;
+        ~End() {
+            w.SBox->viewport()->removeEventFilter(&w);
+            w.SBox->removeEventFilter(&w);
+            w.pbBulk->hide();
+            w.buCancel->hide();
+            for (const auto& [control, enabled] : locked)
+                control->setEnabled(enabled);
+            w.bulkRunning_ = false;
+            if (w.closeRequested_)
+                QTimer::singleShot(0, &w, &QWidget::close);
+        }
+    };
+
+    const editor::BulkOutcome outcome = [&] {
+        const End end{*this, locked};
+        return editor::applyBulk(session_.rows, pressed, Sender == buSet, sending);
+    }();
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
 }
