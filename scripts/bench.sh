@@ -3,8 +3,9 @@
 # took, then the ratios and the growth:
 #   - bench_connect: Kestrel's windows on a database of 15,000 objects (made first, about 5 s);
 #   - for each size (objects; default 1000 5000 15000 40000): the bare floor, bench_floor, on a
-#     database of that many objects made for it, one line per measurement "<objects> <name>
-#     <seconds>", collected in build/bench/results.txt.
+#     database of that many objects made for it, then Kestrel's own code on it, bench_kestrel,
+#     one line per measurement "<objects> <name> <seconds>", collected in
+#     build/bench/results.txt.
 #
 #   scripts/bench.sh               all sizes
 #   scripts/bench.sh 1000 15000    the sizes given
@@ -33,12 +34,14 @@ export XDG_CONFIG_HOME=$(pwd)/build/test-config
 ctest --test-dir build -L benchmark -V
 
 floor=build/tests/bench/bench_floor
+kestrel=build/tests/bench/bench_kestrel
 : >"$results"
 for n in "${sizes[@]}"; do
   "$floor" make "$n"
   "$floor" run "$n" | tee -a "$results"
-  # The databases stay until here, for a benchmark of Kestrel's own code to print its lines
-  # ("<objects> kestrel.<name> <seconds>") into $results beside the floor's.
+  # Kestrel's own code on the same databases, its lines ("<objects> kestrel.<name> <seconds>")
+  # beside the floor's.
+  "$kestrel" "$n" | tee -a "$results"
   rm -f "$KESTREL_TEST_DATA/bench-$n.fdb"
 done
 

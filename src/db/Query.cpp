@@ -37,11 +37,14 @@ struct Query::Impl : SessionMember {
 
     void release() noexcept override {
         statement.drop();
+        prepared = false;
         cursorOpen = false;
         eof = true;
         startedTransaction = false;
     }
 
+    // Prepares `text` unless it is the statement kept; true when it prepared.
+    bool prepare(const QByteArray& text);
     void bindParameters(const NamedParameters& parsed);
     void resolveFields();
     void readRow();
@@ -58,13 +61,45 @@ struct Query::Impl : SessionMember {
     ColumnBuffers buffers;
     std::vector<QByteArray> parameterData;
     std::vector<short> parameterNulls;
+    std::vector<int> parameterLimits; // per marker, as prepare() described it
     bool cursorOpen = false;
     bool eof = true;
     bool startedTransaction = false;
+
+    // The statement prepared on the attachment `preparedOn` from `preparedText` in
+    // `preparedDialect`, its columns and parameters described; it is executed again while
+    // these stay the same.
+    bool prepared = false;
+    QByteArray preparedText;
+    unsigned short preparedDialect = 0;
+    isc_db_handle preparedOn = 0;
 };
 
-void Query::Impl::bindParameters(const NamedParameters& parsed) {
+bool Query::Impl::prepare(const QByteArray& text) {
+    if (prepared && preparedText == text && preparedDialect == statement.dialect() &&
+        preparedOn == session->handle)
+        return false;
+    prepared = false;
+    statement.prepare(&session->handle, &transaction.impl().handle, text, columns);
     statement.describeParameters(parameters);
+    // The longest value each marker takes, in bytes, as described: its column's length for a
+    // string, the longest string the message format carries for anything else. Kept apart,
+    // since binding a value writes over the marker's description.
+    parameterLimits.assign(size_t(parameters.count()), MaxStringBytes);
+    for (int i = 0; i < parameters.count(); ++i) {
+        const int described = parameters[i].sqltype & ~1;
+        if (described == SQL_TEXT || described == SQL_VARYING)
+            parameterLimits[size_t(i)] = parameters[i].sqllen;
+    }
+    buffers.bind(columns);
+    prepared = true;
+    preparedText = text;
+    preparedDialect = statement.dialect();
+    preparedOn = session->handle;
+    return true;
+}
+
+void Query::Impl::bindParameters(const NamedParameters& parsed) {
     const int count = parameters.count();
     parameterData.assign(size_t(count), QByteArray());
     parameterNulls.assign(size_t(count), 0);
@@ -72,11 +107,7 @@ void Query::Impl::bindParameters(const NamedParameters& parsed) {
         XSQLVAR& marker = parameters[i];
         const QString spelled = i < parsed.names().size() ? parsed.names()[i] : QString();
         const auto value = values.constFind(spelled.toUpper());
-        // The longest value the marker takes, in bytes: its column's length for a string,
-        // the longest string the message format carries for anything else.
-        const int described = marker.sqltype & ~1;
-        const int limit =
-            described == SQL_TEXT || described == SQL_VARYING ? marker.sqllen : MaxStringBytes;
+        const int limit = parameterLimits[size_t(i)];
         marker.sqltype = SQL_VARYING + 1;
         marker.sqlscale = 0;
         marker.sqlind = &parameterNulls[size_t(i)];
@@ -177,15 +208,31 @@ void Query::open() {
     for (const QString& line : d->sql)
         text += line + QLatin1Char('\n');
     const NamedParameters parsed(text);
-    d->statement.prepare(&d->session->handle, &transaction.handle, parsed.text().toUtf8(),
-                         d->columns);
-    d->bindParameters(parsed);
-    d->buffers.bind(d->columns);
-    d->resolveFields();
-    d->statement.execute(&transaction.handle,
-                         d->parameters.count() ? d->parameters.get() : nullptr);
-    d->cursorOpen = true;
-    d->readRow();
+    const QByteArray bytes = parsed.text().toUtf8();
+    // A kept statement that fails is prepared and executed once more, so that a failure (say,
+    // of a lost connection) is the one a fresh prepare reports. (Over TCP the execution of a
+    // select reaches the server with the first fetch.)
+    for (bool kept = !d->prepare(bytes);; kept = !d->prepare(bytes)) {
+        d->bindParameters(parsed);
+        d->resolveFields();
+        try {
+            d->statement.execute(&transaction.handle,
+                                 d->parameters.count() ? d->parameters.get() : nullptr);
+            d->cursorOpen = true;
+            d->readRow();
+            return;
+        } catch (...) {
+            d->cursorOpen = false;
+            d->eof = true;
+            d->prepared = false;
+            if (!kept)
+                throw;
+            // A lost connection is told as such (with its note) by asking the attachment, rather
+            // than by whatever the kept statement's handle reported.
+            d->session->info(isc_info_ods_version);
+            d->statement.drop(); // a new handle: the old one may hold the failed state
+        }
+    }
 }
 
 bool Query::isOpen() const {

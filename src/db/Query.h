@@ -43,13 +43,15 @@ public:
     void setDialect(int dialect);
     int dialect() const;
 
-    // Prepares (in dialect()) and executes; positions on the first record. A named parameter
-    // that was never set is sent as NULL. A value longer (in UTF-8 bytes) than its marker's
-    // column, or than 32,765 bytes for a marker that is not a string, is refused before
-    // anything is executed: Error("Значение параметра <name> длиннее допустимого (длина в
-    // байтах: <n>, наибольшая: <limit>). Запрос не выполнен."). Throws Error("Database is not
-    // connected"), Error("Field <column> not found") for a declared field the result lacks, or
-    // the server's text. An open query is closed first.
+    // Prepares (in dialect()) and executes; positions on the first record. The prepared
+    // statement is kept: while the text and the dialect stay the same and the Database the same
+    // attachment, open() executes it again with the parameters' current values (disconnecting
+    // frees it). A named parameter that was never set is sent as NULL. A value longer (in UTF-8
+    // bytes) than its marker's column, or than 32,765 bytes for a marker that is not a string,
+    // is refused before anything is executed: Error("Значение параметра <name> длиннее
+    // допустимого (длина в байтах: <n>, наибольшая: <limit>). Запрос не выполнен."). Throws
+    // Error("Database is not connected"), Error("Field <column> not found") for a declared
+    // field the result lacks, or the server's text. An open query is closed first.
     void open();
     bool isOpen() const;
     bool eof() const;

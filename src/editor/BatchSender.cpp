@@ -53,7 +53,8 @@ void BatchResult::rethrowFailure() const {
         std::rethrow_exception(failure);
 }
 
-BatchSender::BatchSender(Execute execute) : execute_(std::move(execute)) {}
+BatchSender::BatchSender(Execute execute, ExecuteBlock executeBlock)
+    : execute_(std::move(execute)), executeBlock_(std::move(executeBlock)) {}
 
 void BatchSender::setLimits(int statements, int bytes) {
     maxStatements_ = std::max(1, statements);
@@ -68,6 +69,11 @@ void BatchSender::setProgress(Progress progress) {
     progress_ = std::move(progress);
 }
 
+void BatchSender::setTimeBudget(std::chrono::milliseconds budget, int fewest) {
+    budget_ = budget;
+    fewest_ = std::max(1, fewest);
+}
+
 BatchResult BatchSender::send(const QStringList& statements) const {
     BatchResult result;
     result.total = int(statements.size());
@@ -75,6 +81,7 @@ BatchResult BatchSender::send(const QStringList& statements) const {
     // Each statement's line in a block and its size, so that a batch is cut by bytes too.
     const qsizetype fixedBytes = utf8Size(BlockHead) + utf8Size(BlockTail);
     int first = 0;
+    int limit = maxStatements_;
     while (first < result.total) {
         if (stop_ && stop_()) {
             result.cancelled = true;
@@ -83,7 +90,7 @@ BatchResult BatchSender::send(const QStringList& statements) const {
         QString block = BlockHead;
         qsizetype bytes = fixedBytes;
         int end = first;
-        while (end < result.total && end - first < maxStatements_) {
+        while (end < result.total && end - first < limit) {
             const QString line = blockLine(statements[end]);
             const qsizetype lineBytes = utf8Size(line);
             if (end > first && bytes + lineBytes > maxBytes_)
@@ -110,10 +117,22 @@ BatchResult BatchSender::send(const QStringList& statements) const {
                 return result;
         } else {
             bool blockFailed = false;
+            const auto started = std::chrono::steady_clock::now();
             try {
-                execute_(block + BlockTail);
+                block += BlockTail;
+                if (executeBlock_)
+                    executeBlock_(block, statements.mid(first, end - first));
+                else
+                    execute_(block);
             } catch (...) {
                 blockFailed = true;
+            }
+            if (budget_.count() > 0) {
+                const auto took = std::chrono::steady_clock::now() - started;
+                if (took > budget_)
+                    limit = std::max(std::min(fewest_, maxStatements_), limit / 2);
+                else if (took * 3 < budget_)
+                    limit = std::min(maxStatements_, limit * 2);
             }
             // The server undid the whole block: the statements again, one at a time.
             if (blockFailed) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <exception>
 #include <functional>
 
@@ -61,10 +62,14 @@ struct BatchResult {
 class BatchSender {
 public:
     using Execute = std::function<void(const QString& sql)>;
+    // Runs `block`, the EXECUTE BLOCK of `statements`; throws when the server refuses it (none
+    // of them has then taken effect).
+    using ExecuteBlock = std::function<void(const QString& block, const QStringList& statements)>;
     using StopCheck = std::function<bool()>;
     using Progress = std::function<void(int done, int total)>;
 
-    explicit BatchSender(Execute execute);
+    // Blocks go through `executeBlock` when given, else through `execute` like a statement.
+    explicit BatchSender(Execute execute, ExecuteBlock executeBlock = {});
 
     // Other bounds of a block (for tests and measurements); both at least 1.
     void setLimits(int statements, int bytes);
@@ -73,6 +78,11 @@ public:
     void setStopCheck(StopCheck stop);
     // Told after each batch that took effect how many statements have (done of total).
     void setProgress(Progress progress);
+    // A block that takes longer than `budget` halves the statements of the next blocks (to no
+    // fewer than `fewest`); one that takes less than a third of it doubles them again, up to the
+    // limit. So the pauses between the stop checks stay short while the server slows down (a
+    // GRANT costs more the more its grantee holds). Off (zero) by default.
+    void setTimeBudget(std::chrono::milliseconds budget, int fewest = 25);
 
     // Sends `statements` as described above. Never throws for a refused statement or block: the
     // result says how far it got. An exception from the stop check or the progress callback
@@ -81,9 +91,12 @@ public:
 
 private:
     Execute execute_;
+    ExecuteBlock executeBlock_;
     StopCheck stop_;
     Progress progress_;
     int maxStatements_ = BatchStatements;
+    std::chrono::milliseconds budget_{0};
+    int fewest_ = 1;
     int maxBytes_ = BatchBytes;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/BatchSender.h"
 #include "editor/ColumnButtons.h"
 
 #include <QString>
+#include <functional>
 
 namespace kestrel::editor {
 
@@ -14,10 +16,24 @@ struct BulkOutcome {
     bool noPrivilege = true; // no column button was pressed
     int changes = 0;         // boxes whose state the action changed (each sent its statement)
 
+    int statements = 0;     // the statements the action was to send
+    int sent = 0;           // of them, those that took effect (the first `sent`, in order)
+    bool cancelled = false; // the stop check ended the action before all were sent
+
     // The warning is shown when either holds.
     bool showWarning() const { return noObject || noPrivilege; }
     // Rows and buttons were chosen, but every box already was as the action would set it.
     bool nothingToChange() const { return !showWarning() && changes == 0; }
+};
+
+// How a bulk action reports while it sends (each may be empty).
+struct BulkSending {
+    // Once, before the first batch, with the number of statements to send.
+    std::function<void(int total)> started;
+    // Before each batch (BatchSender::setStopCheck): true stops the action there.
+    BatchSender::StopCheck stop;
+    // After each batch that took effect (BatchSender::setProgress); the rows already show it.
+    BatchSender::Progress progress;
 };
 
 // The Set (grant = true) or Clear (grant = false) button: for each selected shown row
@@ -28,11 +44,21 @@ struct BulkOutcome {
 //     already has that state, so that the row ends holding all five (Set) or none (Clear);
 //     without A, each of cbS, cbU, cbI, cbD, cbR whose button is pressed, in that order;
 //   a one-box row (procedure, function, package, sequence, exception): cbX, when X is pressed.
-// Every box goes through TfrTable::setChecked, so only a box whose state really changes sends
-// its statement. Throws the Error of the first statement that fails, at once: the rows and
-// boxes after it are not touched, the statements before it stay sent. The selection is not
-// changed.
-BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant);
+// Only a box whose state really changes sends its statements, those a click on it would send
+// (TfrTable::statementsFor: for cbAll the All statement, a revoke from every grantor; cbAll passes its state on to the other boxes, and a table box
+// makes cbAll follow, as TfrTable::cbAllClick does). The outcome is that of doing it box by
+// box and stopping at the first failure, but the statements are first collected (the rows
+// silenced) and then sent through BatchSender in EXECUTE BLOCKs (RowHost::execBlock), with the
+// busy cursor on once for the whole action; each row's boxes change as its statements take
+// effect.
+//
+// Throws the Error of the first statement that fails (or of the first name that no statement
+// can hold, which ends the action at that row before anything after it is sent): the
+// statements before it stay sent and their boxes changed, that box and everything after it are
+// as before. When `sending.stop` ends the action, the statements sent so far stay sent, the
+// boxes show exactly those, and the outcome says cancelled. The selection is not changed.
+BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant,
+                      const BulkSending& sending = {});
 
 // The warning's text, lines broken by a lone carriage return ("\r"): the no-privilege line
 // (when noPrivilege), the no-object line (when noObject), then an empty line and the two lines

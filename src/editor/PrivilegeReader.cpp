@@ -51,11 +51,11 @@ namespace {
 template <class Load>
 void loadRecords(RowList& rows, db::Query& query, const QString& user, const Load& load) {
     UpdatingScope loading(rows, false);
-    for (int i = 0; i < rows.count(); ++i) {
-        TfrTable& row = rows.at(i);
-        for (Box box : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X})
-            row.setChecked(box, false);
-    }
+    // Every box unchecked, cbAll with them (as unchecking the six one by one leaves it): one
+    // comparison for a row that holds nothing.
+    const TfrTable::BoxStates none{};
+    for (int i = 0; i < rows.count(); ++i)
+        rows.at(i).setBoxStates(none);
     query.setParam(QStringLiteral("User"), user);
     db::forEachRecord(query, load);
 }

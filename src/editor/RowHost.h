@@ -24,6 +24,13 @@ public:
     virtual QString currentUser() const { return QString(); }
     // A change of row `index` has been sent: the host may read the row again from the server.
     virtual void rowWritten(int) {}
+    // Runs `block`, an EXECUTE BLOCK that runs `statements` in order, in the working
+    // transaction. Throws Error; none of the statements has then taken effect. By default the
+    // block goes through execStatement like one statement.
+    virtual void execBlock(const QString& block, const QStringList& statements) {
+        Q_UNUSED(statements);
+        execStatement(block);
+    }
     // The current text of the user list, unchanged.
     virtual QString userText() const = 0;
     // The SQL dialect statements are written in: 1 unless the working database is of dialect 3.

@@ -4,12 +4,16 @@
 
 namespace kestrel::editor {
 
-void StatementHost::execStatement(const QString& sql) {
+void StatementHost::run(const QString& sql) {
     sqExec_.sql().clear();
     sqExec_.sql() << sql;
     sqExec_.setDialect(dialect_);
+    sqExec_.execQuery();
+}
+
+void StatementHost::execStatement(const QString& sql) {
     try {
-        sqExec_.execQuery();
+        run(sql);
     } catch (const std::exception& failure) {
         if (listener_)
             listener_(sql, &failure);
@@ -20,17 +24,21 @@ void StatementHost::execStatement(const QString& sql) {
         listener_(sql, nullptr);
 }
 
+void StatementHost::execBlock(const QString& block, const QStringList& statements) {
+    // A refused block is sent again statement by statement (BatchSender), which the listener
+    // hears of; the block itself is none of the user's statements.
+    run(block);
+    sent_ << statements;
+    if (listener_)
+        for (const QString& sql : statements)
+            listener_(sql, nullptr);
+}
+
 void StatementHost::execStatements(const QStringList& statements) {
     if (statements.size() == 1) {
         execStatement(statements.front());
         return;
     }
-    const auto run = [this](const QString& sql) {
-        sqExec_.sql().clear();
-        sqExec_.sql() << sql;
-        sqExec_.setDialect(dialect_);
-        sqExec_.execQuery();
-    };
     run(QStringLiteral("savepoint KESTREL_CHANGE"));
     for (const QString& sql : statements) {
         try {
@@ -54,9 +62,7 @@ void StatementHost::execStatements(const QStringList& statements) {
 }
 
 void StatementHost::rowWritten(int index) {
-    if (deferring_)
-        deferred_ << index;
-    else if (reread_)
+    if (reread_)
         reread_(index);
 }
 

@@ -4,9 +4,9 @@
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 #include <functional>
-#include <algorithm>
 
 namespace kestrel::db {
 class Statement;
@@ -29,6 +29,9 @@ public:
     // A statement that ran is kept in sent() until forgetSent(). The listener hears of every
     // statement, after it ran or failed.
     void execStatement(const QString& sql) override;
+    // The same for an EXECUTE BLOCK; when it ran, its `statements` (not the block) are kept in
+    // sent().
+    void execBlock(const QString& block, const QStringList& statements) override;
 
     // Hears of each statement execStatement sends: `failure` is null when it ran, else what it
     // throws. It must not throw.
@@ -50,13 +53,9 @@ public:
     QString currentUser() const override { return currentUser_; }
     void setCurrentUser(const QString& name) { currentUser_ = name; }
 
-    // What a written row asks for: `reread` reads it again (none by default). While deferring,
-    // the rows written are only noted, for one reading at the end (takeDeferredRows).
+    // What a written row asks for: `reread` reads it again (none by default).
     void rowWritten(int index) override;
     void setReread(std::function<void(int)> reread) { reread_ = std::move(reread); }
-    void setDeferring(bool deferring) { deferring_ = deferring; }
-    bool deferring() const { return deferring_; }
-    QList<int> takeDeferredRows() { return std::exchange(deferred_, {}); }
 
     // Forgets the statements after the first `count` of sent() (they were rolled back to a
     // savepoint).
@@ -77,6 +76,8 @@ public:
     void rowChanged(int index) override;
 
 private:
+    void run(const QString& sql);
+
     db::Statement& sqExec_;
     RowView* view_ = nullptr;
     int dialect_ = 1;
@@ -84,8 +85,6 @@ private:
     QStringList sent_;
     QString currentUser_;
     std::function<void(int)> reread_;
-    bool deferring_ = false;
-    QList<int> deferred_;
     Listener listener_;
 };
 

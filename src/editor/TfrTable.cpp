@@ -47,6 +47,13 @@ void TfrTable::setChecked(Box box, bool checked) {
     cbAllClick(box);
 }
 
+void TfrTable::setBoxStates(const BoxStates& states) {
+    if (checked_ == states)
+        return;
+    checked_ = states;
+    list_.host().rowChanged(index());
+}
+
 void TfrTable::click(Box box) {
     setChecked(box, !checked(box));
 }
@@ -111,10 +118,7 @@ void TfrTable::cbAllClick(Box sender) {
             RowHost& host = list_.host();
             BusyCursor busy(host);
             if (visible(sender)) {
-                const QString statement = objectPrivilegeStatement(
-                    grant, sender, Kind, laTableName.caption, host.granteeName(), host.dialect());
-                host.execStatements(grant ? QStringList{statement}
-                                          : revokeStatements(statement, sender));
+                host.execStatements(statementsFor(grant, sender));
                 written = true;
             }
         } catch (...) {
@@ -147,6 +151,13 @@ void TfrTable::followTableBoxes() {
         UpdatingScope silent(list_);
         setChecked(Box::All, false);
     }
+}
+
+QStringList TfrTable::statementsFor(bool grant, Box box) const {
+    RowHost& host = list_.host();
+    const QString statement = objectPrivilegeStatement(grant, box, Kind, laTableName.caption,
+                                                       host.granteeName(), host.dialect());
+    return grant ? QStringList{statement} : revokeStatements(statement, box);
 }
 
 const BoxDetail* TfrTable::detail(Box box) const {

@@ -43,6 +43,13 @@ public:
 
     bool checked(Box box) const;
     bool visible(Box box) const;
+
+    // The states of all seven boxes, indexed by Box.
+    using BoxStates = std::array<bool, BoxCount>;
+    BoxStates boxStates() const { return checked_; }
+    // Gives every box the state in `states` at once, running no handler and sending nothing;
+    // the view repaints the row when any box changed.
+    void setBoxStates(const BoxStates& states);
     // Sets a box's state. When the state really changes, cbAllClick(box) runs (and may send a
     // statement); setting the state the box already has runs nothing. Throws Error when the
     // statement fails (the boxes are then back in their states from before this call).
@@ -67,6 +74,11 @@ public:
     // change (revokeStatements). Once a statement took effect the host may read the row again
     // (RowHost::rowWritten), so that it shows what the server holds.
     void cbAllClick(Box sender);
+
+    // The statements a change of `box` to `grant` sends, as cbAllClick would send them: the
+    // grant, or the revoke from every grantor (revokeStatements). Throws Error when a name is
+    // refused.
+    QStringList statementsFor(bool grant, Box box) const;
 
     // What the last reading found behind a box beyond its tick (grantors, grant option,
     // columns, rights through PUBLIC or roles); nullptr when nothing.

@@ -26,7 +26,10 @@
 #include "ui/TfoCopyRights.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
@@ -225,6 +228,18 @@ void TfoMain::createControls() {
     connect(paRoles, &RoleMembershipPanel::membershipChanged, this,
             guarded([this] { session_.rereadAll(); }));
 
+    pbBulk = new QProgressBar(paButtons);
+    pbBulk->setObjectName(QStringLiteral("pbBulk"));
+    pbBulk->setGeometry(9, 96, 172, 20);
+    pbBulk->setFormat(QStringLiteral("%v / %m"));
+    pbBulk->setAlignment(Qt::AlignCenter);
+    pbBulk->hide();
+    buCancel = pushButton(new QPushButton(paButtons), 9, 122, 172, 25, QStringLiteral("Отмена"));
+    buCancel->setObjectName(QStringLiteral("buCancel"));
+    buCancel->setToolTip(QStringLiteral("Остановить после текущей порции"));
+    buCancel->hide();
+    connect(buCancel, &QPushButton::clicked, this, guarded([this] { buCancelClick(buCancel); }));
+
     connect(buConnect, &QPushButton::clicked, this, guarded([this] { buConnectClick(buConnect); }));
     connect(buInfo, &QPushButton::clicked, this, guarded([this] { buInfoClick(buInfo); }));
     connect(buExit, &QPushButton::clicked, this, guarded([this] { buExitClick(buExit); }));
@@ -295,6 +310,7 @@ void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
     paRoles->clear();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
+    RowScrollBox::ChangeBatch repaintOnce(*SBox);
     try {
         session_.readPrivileges(UserName);
     } catch (...) {
@@ -434,23 +450,81 @@ void TfoMain::sbAClick(QObject*) {
 }
 
 void TfoMain::buSetClick(QObject* Sender) {
-    // The rows are read again once, after the whole action (also when it ends refused).
+    if (bulkRunning_)
+        return;
+    const editor::ColumnButtons pressed = columnButtons();
     const bool grant = Sender == buSet;
-    editor::StatementHost& host = session_.host;
-    const auto readAgain = [&] {
-        host.setDeferring(false);
-        if (!host.takeDeferredRows().isEmpty())
-            session_.rereadAll();
+
+    editor::BulkSending sending;
+    sending.started = [this](int total) {
+        if (total <= BulkProgressMinimum)
+            return;
+        // In the role list's place while the action runs.
+        pbBulk->setGeometry(paRoles->x(), paRoles->y(), paRoles->width(), 20);
+        buCancel->setGeometry(paRoles->x(), paRoles->y() + 26, paRoles->width(), 25);
+        paRoles->hide();
+        pbBulk->setRange(0, total);
+        pbBulk->setValue(0);
+        pbBulk->show();
+        buCancel->show();
     };
-    host.setDeferring(true);
-    editor::BulkOutcome outcome;
-    try {
-        outcome = editor::applyBulk(session_.rows, columnButtons(), grant);
-    } catch (...) {
-        readAgain();
-        throw;
+    sending.stop = [this] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return bulkStop_;
+    };
+    sending.progress = [this](int done, int) {
+        if (pbBulk->isVisible())
+            pbBulk->setValue(done);
+    };
+
+    // The controls that could change the rows or the connection, and their states to put back.
+    QList<QPair<QWidget*, bool>> locked;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{buSet, buClear, buCopyRights, sbS, sbU, sbI, sbD, sbR, sbX,
+                                         sbA, buTables, cbUser, edFilter, cbGrantedOnly, buConnect,
+                                         buExit, paRoles, paLog->buCommit, paLog->buRollback}) {
+        locked.append({control, control->isEnabled()});
+        control->setEnabled(false);
     }
-    readAgain();
+    bulkRunning_ = true;
+    bulkStop_ = false;
+    SBox->viewport()->installEventFilter(this);
+    SBox->installEventFilter(this);
+    // Everything back as it was when the action ends, also by an exception.
+    struct End {
+        TfoMain& w;
+        const QList<QPair<QWidget*, bool>>& locked;
+        ~End() {
+            w.SBox->viewport()->removeEventFilter(&w);
+            w.SBox->removeEventFilter(&w);
+            w.pbBulk->hide();
+            w.buCancel->hide();
+            w.paRoles->show();
+            for (const auto& [control, enabled] : locked)
+                control->setEnabled(enabled);
+            w.bulkRunning_ = false;
+            if (w.closeRequested_)
+                QTimer::singleShot(0, &w, &QWidget::close);
+        }
+    };
+
+    // The rows are read again once, after the whole action (also when it ends refused), so
+    // that they show what the server holds.
+    const editor::BulkOutcome outcome = [&] {
+        const End end{*this, locked};
+        try {
+            return editor::applyBulk(session_.rows, pressed, grant, sending);
+        } catch (...) {
+            try {
+                session_.rereadAll();
+            } catch (const std::exception&) {
+                // The action's own failure is the one to show.
+            }
+            throw;
+        }
+    }();
+    if (outcome.sent > 0)
+        session_.rereadAll();
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
     else if (outcome.nothingToChange())
@@ -478,6 +552,41 @@ void TfoMain::buCopyRightsClick(QObject*) {
         session_.sendAllOrNone(dialog.statements());
     }
     ReadPrivileges(grantee);
+}
+
+void TfoMain::buCancelClick(QObject*) {
+    if (bulkRunning_)
+        bulkStop_ = true;
+}
+
+void TfoMain::closeEvent(QCloseEvent* event) {
+    if (bulkRunning_) {
+        closeRequested_ = true;
+        bulkStop_ = true;
+        event->ignore();
+        return;
+    }
+    closeRequested_ = false;
+    QWidget::closeEvent(event);
+}
+
+bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
+    if (bulkRunning_ && (watched == SBox || watched == SBox->viewport())) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return key == Qt::Key_Space || key == Qt::Key_Select;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfoMain::disconnectDatabases() {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -91,6 +92,13 @@ public:
     QPushButton* buExit;
     QTimer* Timer; // 300 ms, single shot, disabled at creation
 
+    // Shown in the middle of paButtons, under buInfo, while Set or Clear sends more than
+    // BulkProgressMinimum statements: the statements sent of all ("%v / %m") and the button
+    // that stops the action after the current batch. Hidden otherwise; not among components().
+    static constexpr int BulkProgressMinimum = 300;
+    QProgressBar* pbBulk;
+    QPushButton* buCancel;
+
     // The components the window owns, in creation order. The connection-dependent controls
     // are those with tagOf(c) > 0: Tag 1 (enabled and disabled only) and Tag 2 (cbUser alone,
     // whose font colour also returns to the window-text colour).
@@ -144,7 +152,19 @@ public:
     // With nothing selected or nothing pressed, shows the warning explaining the two buttons
     // and waits. A failing statement ends the action at once: its kestrel::Error goes on (to
     // the application's catch point) and no warning is shown.
+    //
+    // The statements go in batches (editor::applyBulk) with the event loop turning between
+    // them, so the window repaints, scrolls and opens About meanwhile; the busy cursor is on
+    // once for the action. Until it ends, the controls that could change the rows or the
+    // connection start nothing: Set, Clear, the column buttons, buTables, the user list,
+    // Connect and Exit are disabled (and put back as they were), the rows take no click or
+    // key that changes them, and closing the window waits for the end (stopping after the
+    // current batch). A second call while an action runs does nothing.
     void buSetClick(QObject* Sender);
+    // Stops the running action after its current batch (nothing when none runs).
+    void buCancelClick(QObject*);
+    // true while Set or Clear is sending.
+    bool bulkRunning() const { return bulkRunning_; }
 
     // The filter's text or "granted only" changed: the rows show what passes the filter
     // (RowList::setFilter) at once.
@@ -182,6 +202,13 @@ public:
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
 
+protected:
+    // While an action runs: notes the close, stops the action after the current batch and
+    // closes the window once it has ended.
+    void closeEvent(QCloseEvent* event) override;
+    // While an action runs: keeps presses and box keys from the rows (scrolling still works).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     template <class T> T* own(T* component, const char* name, int tag);
     void createControls();
@@ -193,7 +220,10 @@ private:
 
     // The name the rows were last loaded for; empty when a reading failed or none was done.
     std::optional<QString> readUser_;
-    bool userEdited_ = false; // the user has just edited cbUser's text
+    bool userEdited_ = false;     // the user has just edited cbUser's text
+    bool bulkRunning_ = false;    // Set or Clear is sending
+    bool bulkStop_ = false;       // stop the action after the current batch
+    bool closeRequested_ = false; // the window was closed while the action ran
 
     QList<QWidget*> components_;
 };

@@ -18,9 +18,10 @@
 // (3 unless told), and comment lines starting with "#". A benchmark of Kestrel's own code can
 // print its lines in the same form for scripts/bench.sh to set beside these:
 //   floor.connect        attach the security database, read USERS, detach; attach the working
-//                        database, start the transaction, read the tables, the procedures and
-//                        the privileges of the first user in Kestrel's order (the queries are
-//                        Kestrel's own texts)
+//                        database, ask its dialect and ODS version, start the transaction, read
+//                        the tables, the procedures, the functions, packages, sequences and
+//                        exceptions, and the privileges of the first user, in Kestrel's order
+//                        (the queries are Kestrel's own texts for a Firebird 3 database)
 //   floor.grant_one      "grant Select on <table name padded to 31> to BENCH" for every table, in
 //                        name order, each one round trip, in one transaction (rolled back after
 //                        the measurement)
@@ -71,15 +72,31 @@ const char* const UsersSql = "select USER_NAME from USERS";
 const char* const TablesSql =
     "select  RDB$RELATION_NAME from RDB$RELATIONS  where RDB$SYSTEM_FLAG <> 1 \n"
     "order by RDB$RELATION_NAME";
-const char* const ProceduresSql = "select  RDB$PROCEDURE_NAME from RDB$PROCEDURES \n"
-                                  "/* where RDB$SYSTEM_FLAG <> 1 */\n"
+// On a Firebird 3 database (ODS 12, as the benchmark's are) Kestrel reads the stand-alone
+// procedures, then the functions, packages, sequences and exceptions, and the privileges with
+// their object type.
+const char* const ProceduresSql = "select RDB$PROCEDURE_NAME from RDB$PROCEDURES\n"
+                                  "where RDB$PACKAGE_NAME is null\n"
                                   "order by RDB$PROCEDURE_NAME";
-const char* const PrivilegesSql = "select RDB$Relation_Name, RDB$Privilege\n"
-                                  "from RDB$User_Privileges \n"
-                                  "where \n"
-                                  "  (RDB$User = ? ) and \n"
-                                  "  (RDB$Object_Type in (0,5) )\n"
-                                  "\n";
+const char* const Firebird3ObjectsSql[] = {
+    "select RDB$FUNCTION_NAME from RDB$FUNCTIONS\n"
+    "where RDB$PACKAGE_NAME is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0\n"
+    "order by RDB$FUNCTION_NAME",
+    "select RDB$PACKAGE_NAME from RDB$PACKAGES\nwhere coalesce(RDB$SYSTEM_FLAG, 0) = 0\n"
+    "order by RDB$PACKAGE_NAME",
+    "select RDB$GENERATOR_NAME from RDB$GENERATORS\nwhere coalesce(RDB$SYSTEM_FLAG, 0) = 0\n"
+    "order by RDB$GENERATOR_NAME",
+    "select RDB$EXCEPTION_NAME from RDB$EXCEPTIONS\nwhere coalesce(RDB$SYSTEM_FLAG, 0) = 0\n"
+    "order by RDB$EXCEPTION_NAME",
+};
+const char* const PrivilegesSql =
+    "select RDB$Relation_Name, RDB$Privilege, RDB$Object_Type\n"
+    "from RDB$User_Privileges\n"
+    "where\n"
+    "  (RDB$User = ?) and\n"
+    "  (RDB$Object_Type in (0, 5, 7, 14, 15, 18)) and\n"
+    "  (RDB$User_Type = iif(exists(select * from RDB$Roles\n"
+    "                                where RDB$Role_Name = ?), 13, 8))\n";
 
 // --- the client library, each call one line ------------------------------------------------
 
@@ -198,7 +215,7 @@ public:
             var.sqldata = buffers_[size_t(i)].data();
             var.sqlind = &nulls_[size_t(i)];
         }
-        parameters_ = makeSqlda(1);
+        parameters_ = makeSqlda(2);
         check(isc_dsql_describe_bind, &handle_, Dialect, parameters_.get());
     }
     ~Query() {
@@ -214,8 +231,8 @@ public:
              const std::function<void(const char*, int)>& onRow = {}) {
         const XSQLDA* in = nullptr;
         short notNull = 0;
-        if (parameters_->sqld > 0) {
-            XSQLVAR& var = parameters_->sqlvar[0];
+        for (int i = 0; i < parameters_->sqld; ++i) { // every marker: `parameter`
+            XSQLVAR& var = parameters_->sqlvar[i];
             var.sqltype = SQL_TEXT | 1;
             var.sqllen = short(parameter.size());
             var.sqldata = const_cast<char*>(parameter.data());
@@ -372,12 +389,17 @@ std::vector<std::string> connect(const Server& server, int objects) {
         tr.commit();
     }
     Attachment db(server.working(objects), server.user, server.password);
+    const char items[] = {isc_info_db_sql_dialect, isc_info_ods_version, isc_info_end};
+    char answer[32];
+    check(isc_database_info, &db.handle, short(sizeof items), items, short(sizeof answer), answer);
     Transaction tr(db);
     std::vector<std::string> tables;
     Query(db, tr, TablesSql).each(tr, {}, [&tables](const char* text, int length) {
         tables.push_back(trimmed(text, length));
     });
     Query(db, tr, ProceduresSql).each(tr, {});
+    for (const char* sql : Firebird3ObjectsSql)
+        Query(db, tr, sql).each(tr, {});
     Query(db, tr, PrivilegesSql).each(tr, first);
     return tables;
 }
@@ -561,8 +583,12 @@ void run(const Server& server, int objects, const Options& options) {
                                       "connect '" + server.working(objects) + "';\n" + TablesSql +
                                       ";\n" + ProceduresSql + ";\n" +
                                       [&] {
-                                          std::string text = PrivilegesSql;
-                                          text.replace(text.find('?'), 1, users);
+                                          std::string text;
+                                          for (const char* sql : Firebird3ObjectsSql)
+                                              text += std::string(sql) + ";\n";
+                                          text += PrivilegesSql;
+                                          for (size_t at; (at = text.find('?')) != text.npos;)
+                                              text.replace(at, 1, users);
                                           return text;
                                       }() +
                                       ";\n";

@@ -189,6 +189,59 @@ private slots:
         QCOMPARE(fixtures::privilegesOf(server, db, "john"), QSet<QString>());
     }
 
+    // A query opened again with the same text, dialect and attachment runs the statement it
+    // prepared (the server's monitoring tables show the same statement) with the new values;
+    // another text, or a new connection, prepares anew.
+    void queryKeepsItsPreparedStatement() {
+        const QString db = workingDb(true);
+        fixtures::runSql(
+            server, db, {"grant select on CUSTOMER to JOHN", "grant all on CUSTOMER_LIST to MARY"});
+        Working main(db, server.password());
+        Query query(main.db, main.tr);
+        query.sql() = privilegesSql;
+        query.addField("RDB$RELATION_NAME", 31);
+        query.addField("RDB$PRIVILEGE", 6);
+        const auto rowsOf = [&](const QString& user) {
+            query.setParam("User", user);
+            QSet<QString> rows;
+            for (query.open(); !query.eof(); query.next())
+                rows << query.field("RDB$RELATION_NAME").trimmed() + ":" +
+                            query.field("RDB$PRIVILEGE").trimmed();
+            query.close();
+            return rows;
+        };
+        // The statements of this attachment that read the privilege table (the monitoring
+        // snapshot is taken afresh in a transaction of its own).
+        const auto prepared = [&] {
+            Transaction monitor(main.db);
+            Query statements(main.db, monitor);
+            statements.sql() << "select cast(MON$STATEMENT_ID as varchar(20)) as ID from "
+                                "MON$STATEMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION and "
+                                "MON$SQL_TEXT containing 'RDB$USER' || '_PRIVILEGES'";
+            statements.addField("ID", 20);
+            return readAll(statements, "ID");
+        };
+
+        QCOMPARE(rowsOf("JOHN"), QSet<QString>{"CUSTOMER:S"});
+        const QStringList first = prepared();
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(rowsOf("MARY").size(), 5);
+        QCOMPARE(rowsOf("NOBODY"), QSet<QString>{});
+        QCOMPARE(prepared(), first);
+
+        query.sql() << "/* another text */";
+        QCOMPARE(rowsOf("JOHN"), QSet<QString>{"CUSTOMER:S"});
+        const QStringList second = prepared();
+        QCOMPARE(second.size(), 1);
+        QVERIFY(second != first);
+
+        main.db.setConnected(false);
+        main.db.setConnected(true);
+        main.tr.setActive(true);
+        QCOMPARE(rowsOf("MARY").size(), 5);
+        QCOMPARE(rowsOf("JOHN"), QSet<QString>{"CUSTOMER:S"});
+    }
+
     void grantAndRevokeAreSeenInTheSameTransaction_data() { modes(); }
     void grantAndRevokeAreSeenInTheSameTransaction() {
         QFETCH(bool, remote);

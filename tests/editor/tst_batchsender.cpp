@@ -8,6 +8,7 @@
 #include "support/TestServer.h"
 
 #include <QTest>
+#include <QThread>
 
 using namespace kestrel;
 using namespace kestrel::editor;
@@ -169,6 +170,20 @@ private slots:
         QCOMPARE(asked, stopAt / 50 + 1);
         QVERIFY(!sentFrom(session.host, stopAt, 200));
         QCOMPARE(holders(session), grantees(0, stopAt));
+    }
+
+    // Blocks slower than the time budget make the next ones smaller, down to the fewest. (A
+    // server that slows down on demand cannot be had: `execute` here takes 30 ms a block.)
+    void slowBlocksGetSmaller() {
+        QList<int> sizes;
+        BatchSender sender([&](const QString& sql) {
+            sizes << int(sql.count(QLatin1String("execute statement ")));
+            QThread::msleep(30);
+        });
+        sender.setTimeBudget(std::chrono::milliseconds(20), 25);
+        const BatchResult result = sender.send(grants(450));
+        QCOMPARE(result.sent, 450);
+        QCOMPARE(sizes, (QList<int>{200, 100, 50, 25, 25, 25, 25}));
     }
 
     // Blocks are cut by their text's size too; a statement too long for any block goes alone.

@@ -5,9 +5,11 @@
 
 #include "core/Error.h"
 #include "editor/BulkAction.h"
+#include "editor/ObjectPrivilegeStatement.h"
 #include "editor/UpdatingScope.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 
 #include <QTest>
 #include <memory>
@@ -271,7 +273,86 @@ private slots:
         QCOMPARE(visibleBoxes(rows), QStringList{"CUSTOMER:SU"});
         QCOMPARE(selectedIndexes(rows), (QList<int>{0, 1, 2, 3}));
         QVERIFY(!session.host.busy);
+        QCOMPARE(session.host.blocks.size(), 1); // the three went as one block first
+        QCOMPARE(session.statements.sent(), session.host.sent.mid(0, 2));
         QCOMPARE(session.committedPrivileges(User), privilegeSet({"CUSTOMER:SU"}));
+    }
+
+    // A name that no dialect-1 statement can hold ends the action at its row with the message
+    // a click on it gives: the rows before it are sent, nothing after it.
+    void refusedNameEndsTheActionAtItsRow() {
+        EditorSession session(server);
+        session.host.user = User;
+        RowList rows(session.host);
+        for (const char* name : {"CUSTOMER", "lower_case", "ORDERS"})
+            rows.add(ObjectKind::TableOrView, QString::fromLatin1(name).leftJustified(31)).Select();
+        const QString clickMessage = errorOf([&] {
+            objectPrivilegeStatement(true, Box::S, ObjectKind::TableOrView,
+                                     rows.at(1).laTableName.caption, User, 1);
+        });
+        QVERIFY(!clickMessage.isNull());
+
+        QCOMPARE(errorOf([&] { applyBulk(rows, buttons("SU"), true); }), clickMessage);
+        QCOMPARE(session.host.sent, (QStringList{statement("grant Select CUSTOMER", false),
+                                                 statement("grant Update CUSTOMER", false)}));
+        QCOMPARE(visibleBoxes(rows), QStringList{"CUSTOMER:SU"});
+        QCOMPARE(session.host.cursor, (QList<bool>{true, false})); // once for the action
+        QCOMPARE(session.committedPrivileges(User), privilegeSet({"CUSTOMER:SU"}));
+    }
+
+    // Many statements go in blocks; a stop before the second block leaves exactly the first
+    // block's statements on the server, in the program's record of the transaction and on the
+    // boxes.
+    void stopAfterTheFirstBlock() {
+        constexpr int Extra = 450;
+        EditorSession session(
+            server, {QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) "
+                                    "do begin execute statement 'create table T' || lpad(i, 4, "
+                                    "'0') || ' (ID integer)'; i = i + 1; end end")
+                         .arg(Extra)});
+        session.host.user = User;
+        int tables = 0;
+        for (int i = 0; i < session.rows.count(); ++i) {
+            if (session.rows.at(i).Kind == ObjectKind::TableOrView) {
+                session.rows.at(i).Select();
+                ++tables;
+            }
+        }
+        QVERIFY(tables >= Extra);
+
+        int started = -1;
+        int stopChecks = 0;
+        QList<QPair<int, int>> progress;
+        BulkSending sending;
+        sending.started = [&](int total) { started = total; };
+        sending.stop = [&] { return stopChecks++ > 0; };
+        sending.progress = [&](int done, int total) { progress << qMakePair(done, total); };
+        const BulkOutcome outcome = applyBulk(session.rows, buttons("S"), true, sending);
+
+        QCOMPARE(started, tables);
+        QCOMPARE(outcome.statements, tables);
+        QVERIFY(outcome.cancelled);
+        QCOMPARE(outcome.sent, BatchStatements);
+        QCOMPARE(progress, (QList<QPair<int, int>>{{BatchStatements, tables}}));
+        QCOMPARE(session.host.blocks.size(), 1);
+        QCOMPARE(session.host.sent.size(), BatchStatements);
+        QCOMPARE(session.statements.sent(), session.host.sent);
+        QStringList expectedBoxes;
+        QStringList held;
+        for (int i = 0, shown = 0; i < session.rows.count(); ++i) {
+            const TfrTable& row = session.rows.at(i);
+            if (row.Kind != ObjectKind::TableOrView)
+                continue;
+            const QString name = row.laTableName.caption.trimmed();
+            if (shown++ < BatchStatements) {
+                expectedBoxes << name + ":S";
+                held << name + ":S";
+                QCOMPARE(session.host.sent[shown - 1], statement("grant Select " + name, false));
+            }
+        }
+        QCOMPARE(visibleBoxes(session.rows), expectedBoxes);
+        QVERIFY(!session.host.busy);
+        QCOMPARE(session.committedPrivileges(User), privilegeSet(held));
     }
 };
 

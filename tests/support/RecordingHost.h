@@ -37,6 +37,25 @@ public:
             break;
         }
     }
+    // A block is recorded in `blocks` and handled by `mode` like a statement; its statements
+    // join `sent` once it has been accepted, so that `sent` lists the statements that were
+    // handed over alone or took effect inside a block.
+    void execBlock(const QString& block, const QStringList& statements) override {
+        blocks << block;
+        switch (mode) {
+        case Mode::Accept:
+            break;
+        case Mode::Refuse:
+            throw Error(refusal);
+        case Mode::Forbid:
+            QFAIL(qPrintable(QStringLiteral("unexpected block: ") + block));
+            break;
+        case Mode::PassOn:
+            next_->execBlock(block, statements);
+            break;
+        }
+        sent << statements;
+    }
     QString userText() const override { return user; }
     void setBusyCursor(bool on) override {
         cursor << on;
@@ -51,10 +70,11 @@ public:
     Mode mode = Mode::Accept;
     QString refusal = QStringLiteral("refused"); // the text of a refusal
     QString user = QStringLiteral("JOHN");
-    QStringList sent;                   // every text handed over, in order
-    QList<bool> cursor;                 // every setBusyCursor call
-    bool busy = false;                  // the cursor as it is now
-    QList<int> changed;                 // rowChanged calls
+    QStringList sent;                      // every statement handed over, in order (see execBlock)
+    QStringList blocks;                    // every EXECUTE BLOCK handed over
+    QList<bool> cursor;                    // every setBusyCursor call
+    bool busy = false;                     // the cursor as it is now
+    QList<int> changed;                    // rowChanged calls
     std::function<void(int)> onRowChanged; // e.g. a scroll box's repaint
 
 private:

@@ -5,10 +5,12 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "db/StatusVector.h"
 #include "editor/BulkAction.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
+#include "ui/TfoAbout.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
 #include "ui/rows/RowScrollBox.h"
@@ -21,6 +23,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace kestrel;
 using namespace kestrel::ui;
@@ -103,9 +106,12 @@ class TestEditorWindowLive : public QObject {
     // A fresh working database (SQL dialect `dialect`) with `extraSql` run on it, and the main
     // window connected to it as SYSDBA by the connection sequence, shown. The users are ANNA, BOB,
     // JOHN (sorted), so the rows show ANNA's privileges.
-    void connectWith(const QStringList& extraSql, int dialect = 1) {
+    // `manyTables` tables T00001 ... are added first.
+    void connectWith(const QStringList& extraSql, int dialect = 1, int manyTables = 0) {
         working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
         fx::createWorkingDatabase(server, working, dialect);
+        if (manyTables > 0)
+            fx::addManyObjects(server, working, manyTables, 0);
         if (!extraSql.isEmpty())
             fx::runSql(server, working, extraSql, dialect);
         scope = std::make_unique<ConnectScope>();
@@ -284,6 +290,85 @@ private slots:
                  (QStringList{"CUSTOMER:S:SYSDBA", "CUSTOMER:U:SYSDBA"}));
     }
 
+    // Set S on 1,000 tables goes in batches with the window answering: after the first batch a
+    // click on About is handled (the About window opens and closes) before the action ends,
+    // while Set takes no second click; or Cancel, clicked then, stops the action there, and
+    // exactly the first batch's statements are on the server and on the boxes; closing the
+    // window then does the same, and the window closes once the action has ended.
+    void longActionAnswersAndStops_data() {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("About during the action") << "about";
+        QTest::newRow("Cancel after the first batch") << "cancel";
+        QTest::newRow("window closed after the first batch") << "close";
+    }
+    void longActionAnswersAndStops() {
+        QFETCH(QString, during);
+        const bool cancel = during != QLatin1String("about");
+        connectWith({}, 1, 1000);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList tables;
+        for (int i = 0; i < w->session().rows.count(); ++i) {
+            const editor::TfrTable& row = w->session().rows.at(i);
+            if (row.Kind == editor::ObjectKind::TableOrView)
+                tables << row.laTableName.caption.trimmed();
+        }
+        QVERIFY(tables.size() > 1000);
+        QTest::mouseClick(w->buTables, Qt::LeftButton);
+        clickButtons(QStringLiteral("S"));
+
+        QStringList events;
+        bool clicked = false;
+        connect(w->pbBulk, &QProgressBar::valueChanged, w, [&](int value) {
+            if (value == 0 || std::exchange(clicked, true))
+                return;
+            events << QStringLiteral("batch %1 of %2").arg(value).arg(w->pbBulk->maximum());
+            QTimer::singleShot(0, w, [&] {
+                QVERIFY(w->pbBulk->isVisible() && w->buCancel->isVisible());
+                QVERIFY(!w->buSet->isEnabled() && !w->cbUser->isEnabled());
+                QTest::mouseClick(w->buSet, Qt::LeftButton); // starts nothing
+                if (during == QLatin1String("close"))
+                    w->close();
+                else
+                    QTest::mouseClick(cancel ? w->buCancel : w->buInfo, Qt::LeftButton);
+                QVERIFY(w->isVisible());
+                events << QStringLiteral("clicked");
+            });
+        });
+        QTimer aboutCloser;
+        connect(&aboutCloser, &QTimer::timeout, w, [&] {
+            if (auto* about = qobject_cast<TfoAbout*>(QApplication::activeModalWidget())) {
+                events << QStringLiteral("About shown");
+                about->reject();
+            }
+        });
+        aboutCloser.start(5);
+        BoxCatcher catcher;
+        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        events << QStringLiteral("ended");
+        aboutCloser.stop();
+        QCOMPARE(w->isVisible(), true);
+        QTRY_COMPARE(w->isVisible(), during != QLatin1String("close"));
+
+        QCOMPARE(catcher.texts(), QStringList{});
+        const QString first = QStringLiteral("batch 200 of %1").arg(tables.size());
+        const QStringList expected = cancel ? QStringList{first, "clicked", "ended"}
+                                            : QStringList{first, "About shown", "clicked", "ended"};
+        QCOMPARE(events, expected);
+        QVERIFY(!w->pbBulk->isVisible() && !w->buCancel->isVisible());
+        QVERIFY(w->buSet->isEnabled() && w->cbUser->isEnabled() && w->buExit->isEnabled());
+        QVERIFY(!w->bulkRunning());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+        const QStringList granted = cancel ? tables.mid(0, 200) : tables;
+        QCOMPARE(boxes(*w), granted.join(QStringLiteral(":S ")) + QStringLiteral(":S"));
+        QStringList held;
+        for (const QString& name : granted)
+            held << name + QStringLiteral(":S:SYSDBA");
+        held.sort();
+        QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
+    }
+
     // The login box of the connect dialog is edited after connecting as SYSDBA: its current
     // text is the one compared. Each typed name is typed letter by letter over the old text.
     // `steps` gives the readings (r) and warnings (w) in the order they came: a warning comes
@@ -395,7 +480,9 @@ private slots:
         QTest::keyClicks(userEdit(), QStringLiteral("B"));
         QCOMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
-        QVERIFY2(catcher.texts().first().contains(QStringLiteral("shutdown")),
+        // The server's text ("connection shutdown", or, when the query's kept statement failed
+        // first, the lost connection's own), with the note on the lost connection.
+        QVERIFY2(catcher.texts().first().contains(db::LostConnectionNote),
                  qPrintable(catcher.texts().first()));
         QCOMPARE(edits.size(), 1);
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("B"));

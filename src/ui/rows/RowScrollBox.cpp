@@ -84,8 +84,23 @@ void RowScrollBox::shownChanged() {
 void RowScrollBox::rowChanged(int index) {
     if (rows_ && index >= 0 && index < rows_->count() && rows_->isShown(index)) {
         const int top = RowGeometry::topOf(*rows_, index);
-        repaintContent(top, top + RowLayout::Height);
+        if (batchDepth_ == 0) {
+            repaintContent(top, top + RowLayout::Height);
+        } else if (changedTop_ == changedBottom_) {
+            changedTop_ = top;
+            changedBottom_ = top + RowLayout::Height;
+        } else {
+            changedTop_ = std::min(changedTop_, top);
+            changedBottom_ = std::max(changedBottom_, top + RowLayout::Height);
+        }
     }
+}
+
+void RowScrollBox::flushChanges() {
+    const int top = std::exchange(changedTop_, 0);
+    const int bottom = std::exchange(changedBottom_, 0);
+    if (top != bottom)
+        repaintContent(top, bottom);
 }
 
 void RowScrollBox::setFocusBox(BoxFocus focus) {

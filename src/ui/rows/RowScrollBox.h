@@ -70,8 +70,24 @@ public:
     // and repaints the view.
     void shownChanged();
     // After row `index` changed (a box or its selection): repaints it at once when it is shown and
-    // in view.
+    // in view (while a ChangeBatch lives: at the batch's end, with the others).
     void rowChanged(int index);
+
+    // For its lifetime, the rows that change are noted instead of repainted one by one; at its
+    // end all of them that are in view are repainted at once, in one paint. Batches nest.
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(RowScrollBox& box) : box_(box) { ++box_.batchDepth_; }
+        ~ChangeBatch() {
+            if (--box_.batchDepth_ == 0)
+                box_.flushChanges();
+        }
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    private:
+        RowScrollBox& box_;
+    };
 
     // The focused box; invalid when none. setFocusBox expects a shown box of an existing row (or
     // an invalid value) and scrolls it into view.
@@ -141,6 +157,10 @@ private:
     bool spaceDown_ = false;     // Space is held on the focused box
     PaintStats stats_;
     FailureHandler failureHandler_;
+    void flushChanges();
+    int batchDepth_ = 0;
+    int changedTop_ = 0;    // the content lines changed while batched: top ...
+    int changedBottom_ = 0; // ... to bottom (empty when equal)
 };
 
 } // namespace kestrel::ui

@@ -1,0 +1,196 @@
+// Kestrel's own code on the databases that bench_floor makes, timed for scripts/bench.sh to set
+// beside the floor: the real windows offscreen, the real session, the real rows.
+//
+//   bench_kestrel OBJECTS [--repeat R] [--switches K]
+//
+// Prints one line per measurement, "<objects> kestrel.<name> <value>" (seconds unless told),
+// each the median of R runs (3 unless told), and comment lines starting with "#":
+//   kestrel.startup        from the start of main to the main window shown (the application,
+//                          TfoMain and TfoConnect made as the program makes them)
+//   kestrel.connect        TfoConnect's OK: the connection sequence on bench-security.fdb and
+//                          bench-<OBJECTS>.fdb to the rows made and the first user's privileges
+//                          read (the same work as floor.connect, plus the rows and windows)
+//   kestrel.bytes_per_row  the growth of the resident memory over the first connection, by
+//                          the rows it made (bytes, not seconds)
+//   kestrel.grant_batch    buSet with every row selected and sbS pressed, for the user BENCH
+//                          (who holds nothing): one "grant Select" per table, as floor.grant_batch
+//                          sends them; the working transaction is rolled back afterwards
+//   kestrel.bulk_max_gap   the longest time the event loop did not turn during that buSet (a
+//                          10 ms timer's late firing): how long a click waits at most
+//   kestrel.switch.none    cbUserChange to NOBODY (no privilege): the busy window, the query
+//                          executed again, the rows updated; median of K switches (21 unless told)
+//   kestrel.switch.held    the same to HOLDER (3,000 records)
+// The server comes from the private test server's environment (KESTREL_TEST_FB_HOST,
+// KESTREL_TEST_FB_PASSWORD, KESTREL_TEST_DATA), as scripts/bench.sh sets it.
+
+#include "ui/BoxCatcher.h"
+#include "ui/ConnectFixture.h"
+#include "ui/KestrelApplication.h"
+#include "ui/TfoConnect.h"
+#include "ui/TfoMain.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace kestrel;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectScope;
+
+namespace {
+
+double median(std::vector<double> runs) {
+    std::sort(runs.begin(), runs.end());
+    return runs.empty() ? 0 : runs[runs.size() / 2];
+}
+
+void report(int objects, const char* name, double value) {
+    std::printf("%d kestrel.%s %.6f\n", objects, name, value);
+    std::fflush(stdout);
+}
+
+long residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+struct Paths {
+    QString security;
+    QString working;
+    QString password;
+};
+
+// A main window connected by the real dialog; fails loudly when a box was shown.
+void connect(ConnectScope& scope, const Paths& paths, BoxCatcher& boxes) {
+    scope.type(paths.security, paths.working, QStringLiteral("SYSDBA"), paths.password);
+    scope.dialog->buOKClick(scope.dialog->buOK);
+    if (!boxes.texts().isEmpty() || !scope.main->session().dbMain.connected())
+        qFatal("connecting failed: %s", qPrintable(boxes.texts().join(u'\n')));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer started;
+    started.start();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ui::KestrelApplication app(argc, argv);
+    double startup = 0;
+    {
+        ConnectScope scope;
+        scope.main->show();
+        if (!QTest::qWaitForWindowExposed(scope.main.get()))
+            qFatal("the main window was not shown");
+        startup = started.nsecsElapsed() / 1e9;
+    }
+
+    const QStringList args = app.arguments();
+    int objects = args.size() > 1 ? args[1].toInt() : 0;
+    int repeat = 3;
+    int switches = 21;
+    for (int i = 2; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--repeat"))
+            repeat = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--switches"))
+            switches = std::max(1, args[i + 1].toInt());
+    }
+    if (objects <= 0) {
+        std::fprintf(stderr, "usage: bench_kestrel OBJECTS [--repeat R] [--switches K]\n");
+        return 2;
+    }
+    const QString host = qEnvironmentVariable("KESTREL_TEST_FB_HOST");
+    const QString data = qEnvironmentVariable("KESTREL_TEST_DATA");
+    const Paths paths{host + u':' + data + QStringLiteral("/bench-security.fdb"),
+                      host + u':' + data + QStringLiteral("/bench-%1.fdb").arg(objects),
+                      qEnvironmentVariable("KESTREL_TEST_FB_PASSWORD")};
+    if (host.isEmpty() || data.isEmpty() || paths.password.isEmpty()) {
+        std::fprintf(stderr, "bench_kestrel: start the private server first (scripts/bench.sh)\n");
+        return 2;
+    }
+    BoxCatcher boxes;
+    report(objects, "startup", startup);
+
+    std::vector<double> connects;
+    double bytesPerRow = 0;
+    for (int i = 0; i < repeat; ++i) {
+        ConnectScope scope;
+        const long before = residentBytes();
+        QElapsedTimer timer;
+        timer.start();
+        connect(scope, paths, boxes);
+        connects.push_back(timer.nsecsElapsed() / 1e9);
+        if (i == 0)
+            bytesPerRow = double(residentBytes() - before) / scope.main->session().rows.count();
+    }
+    report(objects, "connect", median(connects));
+    report(objects, "bytes_per_row", bytesPerRow);
+
+    std::vector<double> bulks;
+    std::vector<double> gaps;
+    int statements = 0;
+    for (int i = 0; i < repeat; ++i) {
+        ConnectScope scope;
+        connect(scope, paths, boxes);
+        ui::TfoMain& w = *scope.main;
+        w.show();
+        w.cbUser->setEditText(QStringLiteral("BENCH"));
+        w.cbUserChange(w.cbUser);
+        w.buTables->click();
+        w.sbS->click();
+        qint64 last = 0;
+        qint64 gap = 0;
+        QElapsedTimer timer;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 now = timer.nsecsElapsed();
+            gap = std::max(gap, now - last);
+            last = now;
+        });
+        ticks.start(10);
+        timer.start();
+        w.buSetClick(w.buSet);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        gap = std::max(gap, timer.nsecsElapsed() - last);
+        ticks.stop();
+        if (!boxes.texts().isEmpty())
+            qFatal("the bulk action failed: %s", qPrintable(boxes.texts().join(u'\n')));
+        bulks.push_back(seconds);
+        gaps.push_back(gap / 1e9);
+        statements = int(w.session().host.sent().size());
+        w.session().trMain.rollback();
+        w.session().host.forgetSent();
+    }
+    std::printf("# %d %d grants through buSet\n", objects, statements);
+    report(objects, "grant_batch", median(bulks));
+    report(objects, "bulk_max_gap", median(gaps));
+
+    {
+        ConnectScope scope;
+        connect(scope, paths, boxes);
+        ui::TfoMain& w = *scope.main;
+        w.show();
+        std::vector<double> none;
+        std::vector<double> held;
+        for (int i = 0; i < switches; ++i) {
+            for (auto [user, runs] : {std::pair{"NOBODY", &none}, std::pair{"HOLDER", &held}}) {
+                w.cbUser->setEditText(QString::fromLatin1(user));
+                QElapsedTimer timer;
+                timer.start();
+                w.cbUserChange(w.cbUser);
+                runs->push_back(timer.nsecsElapsed() / 1e9);
+            }
+        }
+        report(objects, "switch.none", median(none));
+        report(objects, "switch.held", median(held));
+    }
+    return 0;
+}
