@@ -226,7 +226,10 @@ void TfoMain::createControls() {
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
     connect(paRoles, &RoleMembershipPanel::membershipChanged, this,
-            guarded([this] { session_.rereadAll(); }));
+            guarded([this] {
+                RowScrollBox::ChangeBatch repaintOnce(*SBox);
+                session_.rereadAll();
+            }));
 
     pbBulk = new QProgressBar(paButtons);
     pbBulk->setObjectName(QStringLiteral("pbBulk"));
@@ -516,6 +519,7 @@ void TfoMain::buSetClick(QObject* Sender) {
             return editor::applyBulk(session_.rows, pressed, grant, sending);
         } catch (...) {
             try {
+                RowScrollBox::ChangeBatch repaintOnce(*SBox);
                 session_.rereadAll();
             } catch (const std::exception&) {
                 // The action's own failure is the one to show.
@@ -523,8 +527,10 @@ void TfoMain::buSetClick(QObject* Sender) {
             throw;
         }
     }();
-    if (outcome.sent > 0)
+    if (outcome.sent > 0) {
+        RowScrollBox::ChangeBatch repaintOnce(*SBox);
         session_.rereadAll();
+    }
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
     else if (outcome.nothingToChange())
