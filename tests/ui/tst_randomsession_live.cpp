@@ -2,8 +2,8 @@
 // action against a model of what the server must hold: clicks on the drawn boxes, other
 // grantees chosen or typed, selection by name presses and buTables, the column buttons with Set
 // and Clear, commit and roll back now, reconnecting through the connect dialog, and refused
-// statements. The seed is fixed; KESTREL_SEED=<n> replays another, and a mismatch names the seed
-// and the action.
+// statements. The random actions always start from the same number; KESTREL_SEED=<n> starts
+// them from another, and a mismatch prints that number and the action, so it can be replayed.
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
