@@ -75,21 +75,6 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
     });
 }
 
-void readObjectPrivileges(RowList& rows, db::Query& quPrivileges, const QString& granteeName) {
-    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
-    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
-    const QString typeColumn = QLatin1String(PrivilegeObjectTypeColumn);
-    loadRecords(rows, quPrivileges, granteeName, [&] {
-        const auto kind = objectKindOfType(quPrivileges.field(typeColumn).trimmed().toInt());
-        const QString privilege = quPrivileges.field(privilegeColumn);
-        if (!kind || privilege.isEmpty())
-            return;
-        if (TfrTable* row = rows.findLast(*kind, quPrivileges.field(relationColumn)))
-            if (const auto box = boxForObjectPrivilege(*kind, privilege.front()))
-                row->setChecked(*box, true);
-    });
-}
-
 QStringList privilegeDetailsQueryText(bool oneObject) {
     QStringList sql = {
         QStringLiteral(

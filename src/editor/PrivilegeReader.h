@@ -38,11 +38,6 @@ std::optional<Box> boxForPrivilege(QChar letter);
 // cleared, the boxes keep what was loaded so far, and the Error goes on.
 void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName);
 
-// The same with the privilege query of every object kind (setUpObjectPrivilegesQuery): each
-// record ticks the box of its letter (boxForObjectPrivilege) on the last row of its object's
-// kind and name; records of other kinds, letters or names change nothing.
-void readObjectPrivileges(RowList& rows, db::Query& quPrivileges, const QString& granteeName);
-
 // The privilege query with what lies behind each box (ODS 12 and later), parameter User (a
 // grantee's exact server name): every record on a table or view, procedure, exception,
 // sequence, function or package held by that grantee (the role when a role of that name

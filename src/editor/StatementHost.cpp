@@ -35,15 +35,20 @@ void StatementHost::execBlock(const QString& block, const QStringList& statement
 }
 
 void StatementHost::execStatements(const QStringList& statements) {
-    if (statements.size() == 1) {
+    if (statements.size() == 1)
         execStatement(statements.front());
-        return;
-    }
+    else
+        execAllOrNone(statements);
+}
+
+void StatementHost::execAllOrNone(const QStringList& statements, QString* refused) {
     run(QStringLiteral("savepoint KESTREL_CHANGE"));
     for (const QString& sql : statements) {
         try {
             run(sql);
         } catch (const std::exception& failure) {
+            if (refused)
+                *refused = sql;
             // The ones before it are undone with it: the listener hears of the refused one.
             if (listener_)
                 listener_(sql, &failure);

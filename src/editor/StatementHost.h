@@ -4,7 +4,6 @@
 
 #include <QSet>
 #include <QStringList>
-#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -43,11 +42,14 @@ public:
     const QStringList& sent() const { return sent_; }
     void forgetSent() { sent_.clear(); }
 
-    // Several statements as one change: inside a savepoint, rolled back to it when one fails
-    // (whose Error is then thrown), so that all take effect or none; the listener hears of
-    // each when all took effect, of the refused one alone otherwise. One statement alone is
-    // sent as execStatement sends it.
+    // Several statements as one change (execAllOrNone); one statement alone is sent as
+    // execStatement sends it.
     void execStatements(const QStringList& statements) override;
+    // `statements` inside a savepoint, rolled back to it when one fails (whose Error is then
+    // thrown, and whose text goes to `refused` when given), so that all take effect or none
+    // and sent() holds them only when they did; the listener hears of each when all took
+    // effect, of the refused one alone otherwise.
+    void execAllOrNone(const QStringList& statements, QString* refused = nullptr);
 
     // The login the session sends as (CURRENT_USER), for the grantors' rule.
     QString currentUser() const override { return currentUser_; }
@@ -57,9 +59,6 @@ public:
     void rowWritten(int index) override;
     void setReread(std::function<void(int)> reread) { reread_ = std::move(reread); }
 
-    // Forgets the statements after the first `count` of sent() (they were rolled back to a
-    // savepoint).
-    void keepSent(int count) { sent_.resize(std::min<qsizetype>(count, sent_.size())); }
     QString userText() const override;
 
     // The dialect of the working database (1 until set).

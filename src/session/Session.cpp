@@ -297,26 +297,12 @@ QStringList Session::copyStatementsFrom(const QString& templateText) {
 }
 
 void Session::sendAllOrNone(const QStringList& statements) {
-    const auto control = [this](const QString& sql) {
-        sqExec.sql().clear();
-        sqExec.sql() << sql;
-        sqExec.setDialect(dialect_);
-        sqExec.execQuery();
-    };
-    const QString savepoint = QString::fromLatin1(CopySavepoint);
-    const int before = int(host.sent().size());
-    control(QStringLiteral("savepoint ") + savepoint);
-    for (const QString& sql : statements) {
-        try {
-            host.execStatement(sql);
-        } catch (const std::exception& refused) {
-            const QString failure = messageOf(refused);
-            control(QStringLiteral("rollback to savepoint ") + savepoint);
-            host.keepSent(before);
-            throw Error(editor::copyRefusedText(sql, failure));
-        }
+    QString refused;
+    try {
+        host.execAllOrNone(statements, &refused);
+    } catch (const std::exception& failure) {
+        throw Error(editor::copyRefusedText(refused, messageOf(failure)));
     }
-    control(QStringLiteral("release savepoint ") + savepoint + QStringLiteral(" only"));
 }
 
 void Session::rereadRow(int index) {

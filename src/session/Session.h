@@ -137,9 +137,6 @@ public:
     // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.
     QString currentUser() const { return host.currentUser(); }
 
-    // The savepoint a copy of rights is sent under.
-    static constexpr const char* CopySavepoint = "KESTREL_COPY";
-
     // The GRANTs that give the grantee of the user text (the host's granteeName) every direct
     // privilege (granted to the name itself, on a whole object) that the grantee `templateText`
     // stands for (granteeNameOf) holds on the shown rows and the rows' boxes lack
@@ -148,10 +145,9 @@ public:
     // can write, a failed reading).
     QStringList copyStatementsFrom(const QString& templateText);
 
-    // Sends `statements` through the host, all or none: under the savepoint CopySavepoint, and
-    // when one is refused, rolls back to it (so none of them stays in the working transaction or
-    // in host.sent()) and throws Error(editor::copyRefusedText) naming the refused statement.
-    // The savepoint statements themselves are not recorded in host.sent().
+    // Sends `statements` through the host, all or none (StatementHost::execAllOrNone: none of
+    // them stays in the working transaction or in host.sent() when one is refused), and throws
+    // Error(editor::copyRefusedText) naming the refused statement.
     void sendAllOrNone(const QStringList& statements);
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active

@@ -24,36 +24,14 @@ public:
 
     void execStatement(const QString& sql) override {
         sent << sql;
-        switch (mode) {
-        case Mode::Accept:
-            break;
-        case Mode::Refuse:
-            throw Error(refusal);
-        case Mode::Forbid:
-            QFAIL(qPrintable(QStringLiteral("unexpected statement: ") + sql));
-            break;
-        case Mode::PassOn:
-            next_->execStatement(sql);
-            break;
-        }
+        handle(sql, [&] { next_->execStatement(sql); });
     }
     // A block is recorded in `blocks` and handled by `mode` like a statement; its statements
     // join `sent` once it has been accepted, so that `sent` lists the statements that were
     // handed over alone or took effect inside a block.
     void execBlock(const QString& block, const QStringList& statements) override {
         blocks << block;
-        switch (mode) {
-        case Mode::Accept:
-            break;
-        case Mode::Refuse:
-            throw Error(refusal);
-        case Mode::Forbid:
-            QFAIL(qPrintable(QStringLiteral("unexpected block: ") + block));
-            break;
-        case Mode::PassOn:
-            next_->execBlock(block, statements);
-            break;
-        }
+        handle(block, [&] { next_->execBlock(block, statements); });
         sent << statements;
     }
     QString userText() const override { return user; }
@@ -78,6 +56,23 @@ public:
     std::function<void(int)> onRowChanged; // e.g. a scroll box's repaint
 
 private:
+    // What `mode` does with a text handed over: nothing, a refusal, a test failure, or
+    // `passOn`.
+    template <class PassOn> void handle(const QString& text, const PassOn& passOn) {
+        switch (mode) {
+        case Mode::Accept:
+            break;
+        case Mode::Refuse:
+            throw Error(refusal);
+        case Mode::Forbid:
+            QFAIL(qPrintable(QStringLiteral("unexpected statement: ") + text));
+            break;
+        case Mode::PassOn:
+            passOn();
+            break;
+        }
+    }
+
     editor::RowHost* next_ = nullptr;
 };
 
