@@ -90,6 +90,7 @@ std::shared_ptr<const ClientLibrary> ClientLibrary::acquire() {
     need("isc_dsql_free_statement", api.freeStatement);
     need("isc_dsql_sql_info", api.sqlInfo);
     need("fb_interpret", api.interpret);
+    need("fb_cancel_operation", api.cancelOperation);
     if (missing) {
         dlclose(handle);
         throw notAClient(name, QStringLiteral("в ней нет функции %1").arg(QLatin1String(missing)));

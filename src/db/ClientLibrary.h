@@ -29,6 +29,7 @@ public:
         decltype(&::isc_dsql_free_statement) freeStatement;
         decltype(&::isc_dsql_sql_info) sqlInfo;
         decltype(&::fb_interpret) interpret;
+        decltype(&::fb_cancel_operation) cancelOperation;
     };
 
     // The loaded library, shared by every caller. Loads it when it is not loaded yet (a failed

@@ -42,8 +42,9 @@ std::optional<int> Database::Impl::info(char item) const {
     const char items[] = {item, isc_info_end};
     char answer[32] = {};
     isc_db_handle attached = handle;
-    StatusVector(*library).check(api().databaseInfo, &attached, short(sizeof items), items,
-                                 short(sizeof answer), answer);
+    StatusVector(*library, &attached)
+        .check(api().databaseInfo, &attached, short(sizeof items), items, short(sizeof answer),
+               answer);
     // The item, a two-byte length, then a little-endian integer of that many bytes; an item the
     // server does not know comes back as isc_info_error.
     if (answer[0] != item)
@@ -71,7 +72,7 @@ void Database::Impl::disconnect() {
                 failure = error;
         }
     }
-    StatusVector status(*library);
+    StatusVector status(*library, &handle);
     const bool detached = status.attempt(api().detachDatabase, &handle);
     handle = 0;
     if (failure)

@@ -5,6 +5,7 @@
 #include "db/NamedParameters.h"
 #include "db/SessionMember.h"
 #include "db/StatementHandle.h"
+#include "db/StatusVector.h"
 #include "db/TransactionImpl.h"
 
 #include <QHash>
@@ -221,15 +222,14 @@ void Query::open() {
             d->cursorOpen = true;
             d->readRow();
             return;
-        } catch (...) {
+        } catch (const Error& failure) {
             d->cursorOpen = false;
             d->eof = true;
             d->prepared = false;
-            if (!kept)
+            // A lost connection is told at once: the client library may wait without end for
+            // the answer to any further request on a connection the server has shut down.
+            if (!kept || failure.message().endsWith(LostConnectionNote))
                 throw;
-            // A lost connection is told as such (with its note) by asking the attachment, rather
-            // than by whatever the kept statement's handle reported.
-            d->session->info(isc_info_ods_version);
             d->statement.drop(); // a new handle: the old one may hold the failed state
         }
     }

@@ -7,30 +7,35 @@ namespace kestrel::db {
 void StatementHandle::prepare(isc_db_handle* database, isc_tr_handle* transaction,
                               const QByteArray& text, Sqlda& columns) {
     const ClientLibrary::Api& api = library_.api();
+    attachment_ = database;
     if (!handle_)
-        StatusVector(library_).check(api.allocateStatement, database, &handle_);
-    StatusVector(library_).check(api.prepare, transaction, &handle_, 0, text.constData(), dialect_,
-                                 columns.get());
+        StatusVector(library_, attachment_).check(api.allocateStatement, database, &handle_);
+    StatusVector(library_, attachment_)
+        .check(api.prepare, transaction, &handle_, 0, text.constData(), dialect_, columns.get());
     if (columns.tooSmall()) {
         columns.enlarge();
-        StatusVector(library_).check(api.describe, &handle_, SQLDA_VERSION1, columns.get());
+        StatusVector(library_, attachment_)
+            .check(api.describe, &handle_, SQLDA_VERSION1, columns.get());
     }
 }
 
 void StatementHandle::describeParameters(Sqlda& parameters) {
     const ClientLibrary::Api& api = library_.api();
-    StatusVector(library_).check(api.describeBind, &handle_, SQLDA_VERSION1, parameters.get());
+    StatusVector(library_, attachment_)
+        .check(api.describeBind, &handle_, SQLDA_VERSION1, parameters.get());
     if (parameters.tooSmall()) {
         parameters.enlarge();
-        StatusVector(library_).check(api.describeBind, &handle_, SQLDA_VERSION1, parameters.get());
+        StatusVector(library_, attachment_)
+            .check(api.describeBind, &handle_, SQLDA_VERSION1, parameters.get());
     }
 }
 
 bool StatementHandle::isSelect() {
     const char items[] = {isc_info_sql_stmt_type};
     char answer[16] = {};
-    StatusVector(library_).check(library_.api().sqlInfo, &handle_, short(sizeof items), items,
-                                 short(sizeof answer), answer);
+    StatusVector(library_, attachment_)
+        .check(library_.api().sqlInfo, &handle_, short(sizeof items), items, short(sizeof answer),
+               answer);
     // isc_info_sql_stmt_type, a two-byte length, then the value in that many bytes.
     if (answer[0] != isc_info_sql_stmt_type)
         return false;
@@ -42,17 +47,17 @@ bool StatementHandle::isSelect() {
 }
 
 void StatementHandle::execute(isc_tr_handle* transaction, const XSQLDA* parameters) {
-    StatusVector(library_).check(library_.api().execute, transaction, &handle_, SQLDA_VERSION1,
-                                 parameters);
+    StatusVector(library_, attachment_)
+        .check(library_.api().execute, transaction, &handle_, SQLDA_VERSION1, parameters);
 }
 
 bool StatementHandle::fetch(const Sqlda& columns) {
-    return StatusVector(library_).check(library_.api().fetch, &handle_, SQLDA_VERSION1,
-                                        columns.get()) != 100;
+    return StatusVector(library_, attachment_)
+               .check(library_.api().fetch, &handle_, SQLDA_VERSION1, columns.get()) != 100;
 }
 
 void StatementHandle::closeCursor() {
-    StatusVector(library_).check(library_.api().freeStatement, &handle_, DSQL_close);
+    StatusVector(library_, attachment_).check(library_.api().freeStatement, &handle_, DSQL_close);
 }
 
 void StatementHandle::drop() noexcept {

@@ -40,6 +40,7 @@ public:
 
 private:
     const ClientLibrary& library_;
+    isc_db_handle* attachment_ = nullptr; // the attachment of the last prepare
     isc_stmt_handle handle_ = 0;
     unsigned short dialect_ = 1;
 };

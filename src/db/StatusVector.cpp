@@ -35,6 +35,13 @@ bool StatusVector::connectionLost() const {
     }
 }
 
+void StatusVector::closeLostConnection() noexcept {
+    if (!attachment_ || !*attachment_ || !connectionLost())
+        return;
+    ISC_STATUS ignored[20] = {};
+    library_.api().cancelOperation(ignored, attachment_, fb_cancel_abort);
+}
+
 void StatusVector::raise() const {
     if (connectionLost())
         throw Error(message() + QStringLiteral("\r\n") + LostConnectionNote);

@@ -8,17 +8,23 @@
 namespace kestrel::db {
 
 // The last line of a failure that lost the connection to the server.
-inline const QString LostConnectionNote = QStringLiteral(
-    "Соединение с сервером потеряно: всё, что не подтверждено, отменено сервером. "
-    "Подключитесь заново.");
+inline const QString LostConnectionNote =
+    QStringLiteral("Соединение с сервером потеряно: всё, что не подтверждено, отменено сервером. "
+                   "Подключитесь заново.");
 
 // One ISC status vector. check() runs one client-library call with it and turns a failure
 // into kestrel::Error carrying the library's text, so each call site is one line:
 //
-//     StatusVector(library).check(api.commitTransaction, &handle);
+//     StatusVector(library, &attachment).check(api.commitTransaction, &handle);
+//
+// Given the attachment the call works on, a failure that lost its connection also closes the
+// client's side of that connection at once: a server that has shut an attachment down may
+// leave its socket open and never answer another request on it, so the next call (say, the
+// commit at disconnecting) would wait without end. Closed, every further call fails at once.
 class StatusVector {
 public:
-    explicit StatusVector(const ClientLibrary& library) : library_(library) {}
+    explicit StatusVector(const ClientLibrary& library, isc_db_handle* attachment = nullptr)
+        : library_(library), attachment_(attachment) {}
 
     // Calls function(status, arguments...). Throws Error(message()) when the call failed;
     // otherwise returns what the function returned (isc_dsql_fetch's 100 at the end of the
@@ -26,8 +32,10 @@ public:
     template <typename... Parameters, typename... Arguments>
     ISC_STATUS check(ISC_STATUS (*function)(ISC_STATUS*, Parameters...), Arguments&&... arguments) {
         const ISC_STATUS result = function(vector_, std::forward<Arguments>(arguments)...);
-        if (failed())
+        if (failed()) {
+            closeLostConnection();
             raise();
+        }
         return result;
     }
 
@@ -35,7 +43,10 @@ public:
     template <typename... Parameters, typename... Arguments>
     bool attempt(ISC_STATUS (*function)(ISC_STATUS*, Parameters...), Arguments&&... arguments) {
         function(vector_, std::forward<Arguments>(arguments)...);
-        return !failed();
+        if (!failed())
+            return true;
+        closeLostConnection();
+        return false;
     }
 
     bool failed() const { return vector_[0] == 1 && vector_[1] != 0; }
@@ -51,7 +62,10 @@ public:
     [[noreturn]] void raise() const;
 
 private:
+    void closeLostConnection() noexcept;
+
     const ClientLibrary& library_;
+    isc_db_handle* attachment_;
     ISC_STATUS vector_[20] = {};
 };
 

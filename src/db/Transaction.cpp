@@ -26,19 +26,21 @@ void Transaction::Impl::start() {
         throw Error(QStringLiteral("Transaction is already active"));
     TransactionBlock block{&session->handle, 0, nullptr};
     isc_tr_handle started = 0;
-    StatusVector(*session->library).check(session->api().startMultiple, &started, 1, &block);
+    StatusVector(*session->library, &session->handle)
+        .check(session->api().startMultiple, &started, 1, &block);
     handle = started;
 }
 
 void Transaction::Impl::commit() {
     if (!active())
         throw Error(QStringLiteral("Transaction is not active"));
-    StatusVector status(*session->library);
+    StatusVector status(*session->library, &session->handle);
     if (status.attempt(session->api().commitTransaction, &handle)) {
         handle = 0;
         return;
     }
-    StatusVector(*session->library).attempt(session->api().rollbackTransaction, &handle);
+    StatusVector(*session->library, &session->handle)
+        .attempt(session->api().rollbackTransaction, &handle);
     handle = 0;
     status.raise();
 }
@@ -46,7 +48,7 @@ void Transaction::Impl::commit() {
 void Transaction::Impl::rollback() {
     if (!active())
         throw Error(QStringLiteral("Transaction is not active"));
-    StatusVector status(*session->library);
+    StatusVector status(*session->library, &session->handle);
     const bool rolledBack = status.attempt(session->api().rollbackTransaction, &handle);
     handle = 0;
     if (!rolledBack)
