@@ -76,26 +76,36 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 }
 
 QStringList privilegeDetailsQueryText(bool oneObject) {
-    QStringList sql = {
-        QStringLiteral(
-            "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type,"),
-        QStringLiteral(
-            "       p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name"),
+    // Three selects, each found through the index on RDB$User, rather than one select whose
+    // alternatives make the server read every record of the table at every reading.
+    const QString object =
+        oneObject ? QStringLiteral(" and p.RDB$Relation_Name = :Object and "
+                                   "p.RDB$Object_Type = :ObjectType")
+                  : QString();
+    const QString columns = QStringLiteral(
+        "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
+        "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name");
+    const QString kinds = QStringLiteral("p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)");
+    return {
+        columns,
         QStringLiteral("from RDB$User_Privileges p"),
-        QStringLiteral("where p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) and"),
-        QStringLiteral("  ((p.RDB$User = :User and p.RDB$User_Type ="),
+        QStringLiteral("where p.RDB$User = :User and p.RDB$User_Type ="),
         QStringLiteral(
-            "      iif(exists(select * from RDB$Roles where RDB$Role_Name = :User), 13, 8))"),
-        QStringLiteral("   or (p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8)"),
-        QStringLiteral("   or (p.RDB$User_Type = 13 and p.RDB$User in"),
-        QStringLiteral("       (select m.RDB$Relation_Name from RDB$User_Privileges m"),
-        QStringLiteral("        where m.RDB$User = :User and m.RDB$User_Type = 8 and"),
-        QStringLiteral("              m.RDB$Privilege = 'M')))"),
+            "      iif(exists(select * from RDB$Roles where RDB$Role_Name = :User), 13, 8)"),
+        QStringLiteral("  and ") + kinds + object,
+        QStringLiteral("union all"),
+        columns,
+        QStringLiteral("from RDB$User_Privileges p"),
+        QStringLiteral("where p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8"),
+        QStringLiteral("  and ") + kinds + object,
+        QStringLiteral("union all"),
+        columns,
+        QStringLiteral("from RDB$User_Privileges m"),
+        QStringLiteral("join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name"),
+        QStringLiteral("where m.RDB$User = :User and m.RDB$User_Type = 8 and "
+                       "m.RDB$Privilege = 'M'"),
+        QStringLiteral("  and p.RDB$User_Type = 13 and ") + kinds + object,
     };
-    if (oneObject)
-        sql << QStringLiteral(
-            "  and p.RDB$Relation_Name = :Object and p.RDB$Object_Type = :ObjectType");
-    return sql;
 }
 
 void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject) {

@@ -90,13 +90,25 @@ const char* const Firebird3ObjectsSql[] = {
     "order by RDB$EXCEPTION_NAME",
 };
 const char* const PrivilegesSql =
-    "select RDB$Relation_Name, RDB$Privilege, RDB$Object_Type\n"
-    "from RDB$User_Privileges\n"
-    "where\n"
-    "  (RDB$User = ?) and\n"
-    "  (RDB$Object_Type in (0, 5, 7, 14, 15, 18)) and\n"
-    "  (RDB$User_Type = iif(exists(select * from RDB$Roles\n"
-    "                                where RDB$Role_Name = ?), 13, 8))\n";
+    "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
+    "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
+    "from RDB$User_Privileges p\n"
+    "where p.RDB$User = ? and p.RDB$User_Type =\n"
+    "      iif(exists(select * from RDB$Roles where RDB$Role_Name = ?), 13, 8)\n"
+    "  and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
+    "union all\n"
+    "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
+    "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
+    "from RDB$User_Privileges p\n"
+    "where p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8\n"
+    "  and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
+    "union all\n"
+    "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
+    "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
+    "from RDB$User_Privileges m\n"
+    "join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name\n"
+    "where m.RDB$User = ? and m.RDB$User_Type = 8 and m.RDB$Privilege = 'M'\n"
+    "  and p.RDB$User_Type = 13 and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n";
 
 // --- the client library, each call one line ------------------------------------------------
 
@@ -196,7 +208,7 @@ SqldaPtr makeSqlda(int count) {
     return sqlda;
 }
 
-// A prepared SELECT with its column buffers (and at most one string parameter).
+// A prepared SELECT with its column buffers (every parameter marker takes the same string).
 class Query {
 public:
     Query(Attachment& db, Transaction& tr, const char* sql) : columns_(makeSqlda(2)) {
@@ -217,6 +229,10 @@ public:
         }
         parameters_ = makeSqlda(2);
         check(isc_dsql_describe_bind, &handle_, Dialect, parameters_.get());
+        if (parameters_->sqld > parameters_->sqln) {
+            parameters_ = makeSqlda(parameters_->sqld);
+            check(isc_dsql_describe_bind, &handle_, Dialect, parameters_.get());
+        }
     }
     ~Query() {
         ISC_STATUS status[20];
