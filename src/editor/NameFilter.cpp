@@ -5,13 +5,14 @@ namespace kestrel::editor {
 namespace {
 
 // Whether `pattern` (with `*` and `?`) matches a part of `name` that starts at its beginning and
-// may end anywhere: the classic greedy walk, going back only to the last `*`.
-bool matchesPrefix(QStringView pattern, QStringView name) {
+// may end anywhere: the classic greedy walk, going back only to the last `*`. Each character of
+// `name` is compared as fold() makes it.
+template <typename Fold> bool matchesPrefix(QStringView pattern, QStringView name, Fold fold) {
     qsizetype p = 0, n = 0;
     qsizetype star = -1, resume = 0;
     while (p < pattern.size()) {
         if (n < name.size() &&
-            (pattern[p] == u'?' || (pattern[p] != u'*' && pattern[p] == name[n]))) {
+            (pattern[p] == u'?' || (pattern[p] != u'*' && pattern[p] == fold(name[n])))) {
             ++p;
             ++n;
         } else if (pattern[p] == u'*') {
@@ -43,17 +44,43 @@ NameFilter::NameFilter(const QString& text) : text_(text) {
         pattern_.prepend(u'*');
 }
 
-QString NameFilter::fold(const QString& name) {
-    qsizetype end = name.size();
-    while (end > 0 && name[end - 1] == u' ')
-        --end;
-    return name.left(end).toCaseFolded();
-}
-
-bool NameFilter::matches(QStringView folded) const {
+bool NameFilter::matches(QStringView name) const {
     if (pattern_.isEmpty())
         return true;
-    return wildcards_ ? matchesPrefix(pattern_, folded) : folded.contains(pattern_);
+    // One pass: the end of the name before its padding, and whether it has a surrogate pair
+    // (one character at a time folds as the whole string does, except for those).
+    qsizetype end = 0;
+    bool surrogates = false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c != u' ')
+            end = i + 1;
+        surrogates = surrogates || c.isSurrogate();
+    }
+    name.truncate(end);
+    if (surrogates)
+        return matchesFolded(name.toString().toCaseFolded());
+    const auto fold = [](QChar c) {
+        if (c.unicode() < 0x80) // ASCII folds to its lower case, nothing else
+            return c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 0x20) : c;
+        return c.toCaseFolded();
+    };
+    if (wildcards_)
+        return matchesPrefix(pattern_, name, fold);
+    const qsizetype length = pattern_.size();
+    for (qsizetype start = 0; start + length <= name.size(); ++start) {
+        qsizetype k = 0;
+        while (k < length && fold(name[start + k]) == pattern_[k])
+            ++k;
+        if (k == length)
+            return true;
+    }
+    return false;
+}
+
+bool NameFilter::matchesFolded(QStringView folded) const {
+    return wildcards_ ? matchesPrefix(pattern_, folded, [](QChar c) { return c; })
+                      : folded.contains(pattern_);
 }
 
 } // namespace kestrel::editor

@@ -19,15 +19,16 @@ public:
     // True when the text is empty (every name passes).
     bool empty() const { return text_.isEmpty(); }
 
-    // The form of a name that matches() expects: the name without its trailing blanks (the
-    // server's padding), case-folded.
-    static QString fold(const QString& name);
-
-    // Whether a name folded by fold() passes. Linear in the name's length for a plain text;
-    // with wildcards at worst the product of the two lengths (both at most a few dozen).
-    bool matches(QStringView folded) const;
+    // Whether a name as the rows hold it (padded with trailing blanks by the server, any case)
+    // passes; the padding is no part of the name. Folds the name as it goes, without copying
+    // it (a name with characters outside the Basic Multilingual Plane is copied and folded
+    // whole). Linear in the name's length for a plain text; with wildcards at worst the
+    // product of the two lengths (both at most a few dozen).
+    bool matches(QStringView name) const;
 
 private:
+    bool matchesFolded(QStringView folded) const;
+
     QString text_;
     QString pattern_; // the text case-folded, with a run of `*` made one
     bool wildcards_ = false;

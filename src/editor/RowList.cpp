@@ -7,7 +7,6 @@ namespace kestrel::editor {
 TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
     const int n = count();
     std::unique_ptr<TfrTable> row(new TfrTable(*this));
-    row->objectName = QStringLiteral("frTable") + QString::number(n);
     row->top = n * (RowLayout::Height - 2);
     row->width = width;
     row->laTableName.Tag = n;
@@ -19,7 +18,6 @@ TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
     rows_.push_back(std::move(row));
     previousOfCaption_.push_back(lastByCaption_.value(caption, -1));
     lastByCaption_.insert(caption, n);
-    folded_.push_back(NameFilter::fold(caption));
     positionOf_.push_back(-1);
     if (passes(n)) {
         positionOf_.back() = shownCount();
@@ -30,7 +28,6 @@ TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
 
 void RowList::clear() {
     details_.clear();
-    folded_.clear();
     shown_.clear();
     positionOf_.clear();
     lastByCaption_.clear();
@@ -102,7 +99,7 @@ bool holdsAny(const TfrTable& row) {
 } // namespace
 
 bool RowList::passes(int index) const {
-    return names_.matches(folded_[size_t(index)]) && (!grantedOnly_ || holdsAny(at(index)));
+    return names_.matches(at(index).laTableName.caption) && (!grantedOnly_ || holdsAny(at(index)));
 }
 
 void RowList::setFilter(const NameFilter& names, bool grantedOnly) {

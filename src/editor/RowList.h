@@ -96,7 +96,6 @@ private:
 
     bool passes(int index) const;
 
-    std::vector<QString> folded_; // per row: NameFilter::fold of its caption
     std::vector<int> shown_;
     std::vector<int> positionOf_;
     NameFilter names_;

@@ -19,9 +19,8 @@ class RowList;
 // RowList (RowList::add), which they belong to for their whole life.
 class TfrTable {
 public:
-    QString objectName; // "frTable" + index
-    int Tag = 0;        // selection mark: 1 selected, 0 not
-    int top = 0;        // position inside the scroll box
+    int Tag = 0; // selection mark: 1 selected, 0 not
+    int top = 0; // position inside the scroll box
     int width = RowLayout::DesignWidth;
     ObjectKind Kind = ObjectKind::None;
 
@@ -35,6 +34,8 @@ public:
 
     // The two meanings of Tag: the row's index in its list, and its selection.
     int index() const { return laTableName.Tag; }
+    // "frTable" + index, made when asked (the rows do not keep it).
+    QString objectName() const { return QStringLiteral("frTable") + QString::number(index()); }
     bool isSelected() const { return Tag == 1; }
 
     // Shows cbAll, cbS..cbR for a table or view and cbX for every other kind (the one box of a

@@ -61,6 +61,12 @@ private slots:
                                        << "ORDERS" << false;
         QTest::newRow("cyrillic, other case") << "ЗАК"
                                               << "Заказы" << true;
+        QTest::newRow("cyrillic, other case, wildcard") << "з*з"
+                                                        << "ЗАКАЗЫ" << true;
+        QTest::newRow("outside the basic plane, other case") << "\U00010400?"
+                                                             << "x\U00010428y" << true;
+        QTest::newRow("outside the basic plane, other letter") << "\U00010401"
+                                                               << "\U00010428" << false;
         QTest::newRow("padding is no part of the name") << "S "
                                                         << "ORDERS   " << false;
         QTest::newRow("? at the end needs a character") << "ORDERS?"
@@ -92,7 +98,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, name);
         QFETCH(bool, passes);
-        QCOMPARE(NameFilter(text).matches(NameFilter::fold(name)), passes);
+        QCOMPARE(NameFilter(text).matches(name), passes);
     }
 
     void shownRows_data() {
@@ -124,7 +130,7 @@ private slots:
         // A row made under the filter is shown when its name passes (granted only: never, it
         // holds nothing yet); clearing the filter shows every row again.
         rows.add(ObjectKind::TableOrView, QStringLiteral("NEW_ORDER"));
-        const bool newShown = !grantedOnly && NameFilter(text).matches(u"new_order");
+        const bool newShown = !grantedOnly && NameFilter(text).matches(u"NEW_ORDER");
         QCOMPARE(rows.isShown(7), newShown);
         rows.setFilter(NameFilter(), false);
         QCOMPARE(rows.shownCount(), 8);

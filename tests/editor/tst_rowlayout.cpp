@@ -35,8 +35,8 @@ void TestRowLayout::madeByTheList() {
     rows.add(ObjectKind::TableOrView, QStringLiteral("CUSTOMER"), 272);
     const TfrTable& procedure = rows.add(ObjectKind::Procedure, QStringLiteral("ADD_ORDER"), 272);
     const TfrTable& table = rows.at(0);
-    QCOMPARE(table.objectName, QStringLiteral("frTable0"));
-    QCOMPARE(procedure.objectName, QStringLiteral("frTable1"));
+    QCOMPARE(table.objectName(), QStringLiteral("frTable0"));
+    QCOMPARE(procedure.objectName(), QStringLiteral("frTable1"));
     QCOMPARE(procedure.index(), 1);
     QCOMPARE(procedure.laTableName.Tag, 1);
     QCOMPARE(procedure.Tag, 0);

@@ -94,7 +94,7 @@ inline QString mainState(const ui::TfoMain& w) {
         QString boxes;
         for (int b = 0; b < editor::BoxCount; ++b)
             boxes += row.checked(editor::Box(b)) ? u'1' : u'0';
-        lines << row.objectName + u' ' + row.laTableName.caption + u' ' + boxes;
+        lines << row.objectName() + u' ' + row.laTableName.caption + u' ' + boxes;
     }
     return lines.join(u'\n');
 }

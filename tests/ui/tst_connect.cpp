@@ -143,7 +143,7 @@ private slots:
         for (int i = 0; i < names.size(); ++i) {
             const editor::TfrTable& row = w.session().rows.at(i);
             const bool procedure = i >= 4;
-            QCOMPARE(row.objectName, QStringLiteral("frTable%1").arg(i));
+            QCOMPARE(row.objectName(), QStringLiteral("frTable%1").arg(i));
             QCOMPARE(row.laTableName.caption, padded(names[i]));
             QCOMPARE(row.laTableName.Tag, i);
             QCOMPARE(row.top, 14 * i);
