@@ -51,10 +51,10 @@ namespace {
 template <class Load>
 void loadRecords(RowList& rows, db::Query& query, const QString& user, const Load& load) {
     UpdatingScope loading(rows, false);
-    // Every box unchecked, cbAll with them (as unchecking the six one by one leaves it): one
-    // comparison for a row that holds nothing.
+    // Every box unchecked, cbAll with them (as unchecking the six one by one leaves it), in
+    // the rows that may hold one.
     const TfrTable::BoxStates none{};
-    for (int i = 0; i < rows.count(); ++i)
+    for (int i : rows.takeTicked())
         rows.at(i).setBoxStates(none);
     query.setParam(QStringLiteral("User"), user);
     db::forEachRecord(query, load);
@@ -78,10 +78,9 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 QStringList privilegeDetailsQueryText(bool oneObject) {
     // Three selects, each found through the index on RDB$User, rather than one select whose
     // alternatives make the server read every record of the table at every reading.
-    const QString object =
-        oneObject ? QStringLiteral(" and p.RDB$Relation_Name = :Object and "
-                                   "p.RDB$Object_Type = :ObjectType")
-                  : QString();
+    const QString object = oneObject ? QStringLiteral(" and p.RDB$Relation_Name = :Object and "
+                                                      "p.RDB$Object_Type = :ObjectType")
+                                     : QString();
     const QString columns = QStringLiteral(
         "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
         "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name");
@@ -206,7 +205,7 @@ void uncheck(TfrTable& row) {
 
 void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName) {
     UpdatingScope loading(rows, false);
-    for (int i = 0; i < rows.count(); ++i)
+    for (int i : rows.takeTicked())
         uncheck(rows.at(i));
     rows.clearDetails();
     query.setParam(QStringLiteral("User"), granteeName);

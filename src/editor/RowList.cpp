@@ -28,6 +28,7 @@ TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
 
 void RowList::clear() {
     details_.clear();
+    ticked_.clear();
     shown_.clear();
     positionOf_.clear();
     lastByCaption_.clear();
@@ -118,6 +119,21 @@ void RowList::refilter() {
             positionOf_[size_t(i)] = -1;
         }
     }
+}
+
+void RowList::noteTicked(TfrTable& row) {
+    if (row.listedTicked_)
+        return;
+    row.listedTicked_ = true;
+    ticked_.push_back(row.index());
+}
+
+std::vector<int> RowList::takeTicked() {
+    std::vector<int> taken;
+    taken.swap(ticked_);
+    for (int index : taken)
+        at(index).listedTicked_ = false;
+    return taken;
 }
 
 } // namespace kestrel::editor

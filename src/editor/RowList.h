@@ -43,10 +43,10 @@ public:
     // Frees every row; the filter stays set.
     void clear();
 
-    // Sets the filter and shows the rows that pass it now. One pass over the rows, comparing
-    // each name as folded when the row was made. The shown rows are computed again only here
-    // and by refilter(): a row whose boxes change keeps being shown or hidden until then (a
-    // row made while a filter is set is shown when its name passes and "granted only" is off).
+    // Sets the filter and shows the rows that pass it now. One pass over the rows. The shown rows
+    // are computed again only here and by refilter(): a row whose boxes change keeps being shown or
+    // hidden until then (a row made while a filter is set is shown when its name passes and
+    // "granted only" is off).
     void setFilter(const NameFilter& names, bool grantedOnly);
     // Computes the shown rows again with the filter as it is (after the boxes were read anew).
     void refilter();
@@ -82,6 +82,11 @@ public:
     void clearDetails(int index);
     void clearDetails();
 
+    // The rows that may hold a ticked box: every row whose box was ticked since the last
+    // call, each once (a row not among them holds none). Returns them and starts the list
+    // anew, so a reading unticks only these instead of every row.
+    std::vector<int> takeTicked();
+
     // While true, box changes send no statement. False for a new list.
     bool updating() const { return updating_; }
     void setUpdating(bool updating) { updating_ = updating; }
@@ -93,7 +98,10 @@ private:
     std::vector<int> previousOfCaption_; // per row: the row of the same caption before it, or -1
     QHash<quint32, BoxDetail> details_;  // by index * BoxCount + box
     bool updating_ = false;
+    std::vector<int> ticked_; // rows whose TfrTable::listedTicked_ is set
 
+    friend class TfrTable;
+    void noteTicked(TfrTable& row);
     bool passes(int index) const;
 
     std::vector<int> shown_;

@@ -43,6 +43,8 @@ void TfrTable::setChecked(Box box, bool checked) {
     if (checked_[slot(box)] == checked)
         return;
     checked_[slot(box)] = checked;
+    if (checked)
+        list_.noteTicked(*this);
     list_.host().rowChanged(index());
     cbAllClick(box);
 }
@@ -51,6 +53,8 @@ void TfrTable::setBoxStates(const BoxStates& states) {
     if (checked_ == states)
         return;
     checked_ = states;
+    if (std::ranges::find(states, true) != states.end())
+        list_.noteTicked(*this);
     list_.host().rowChanged(index());
 }
 

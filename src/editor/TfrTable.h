@@ -116,6 +116,7 @@ private:
     RowList& list_;
     std::array<bool, BoxCount> checked_{};
     std::array<bool, BoxCount> visible_{};
+    bool listedTicked_ = false; // among RowList::takeTicked()'s rows
 };
 
 } // namespace kestrel::editor

@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "editor/PrivilegeReader.h"
 #include "editor/TfrTable.h"
+#include "editor/UpdatingScope.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 
@@ -63,6 +64,7 @@ private slots:
     void readUser_data();
     void readUser();
     void readTwiceSendsNothing();
+    void everyTickIsReadAnew();
     void objectWithoutRow();
     void lastEqualRowWins();
     void failingRead();
@@ -158,6 +160,35 @@ void TestPrivilegeReader::readTwiceSendsNothing() {
     QCOMPARE(s.committedPrivileges(), granted);
 }
 
+// A reading unticks only the rows ticked since the one before; a box ticked in any way (one
+// box, all the states at once, cbAll following the five) is among them, and so is one ticked
+// after a reading.
+void TestPrivilegeReader::everyTickIsReadAnew() {
+    EditorSession& s = *session;
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
+    {
+        UpdatingScope silent(s.rows);
+        s.row("GET_CUSTOMER").setChecked(Box::X, true);
+        TfrTable::BoxStates states{};
+        states[size_t(Box::R)] = true;
+        s.row("PRODUCT").setBoxStates(states);
+        TfrTable& orders = s.row("ORDERS");
+        for (Box box : {Box::S, Box::U, Box::I, Box::D, Box::R})
+            orders.setChecked(box, true);
+        QVERIFY(orders.checked(Box::All));
+    }
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("NOBODY"));
+    QCOMPARE(loaded(s.rows), QStringList{});
+    QVERIFY(s.rows.takeTicked().empty());
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("MARY"));
+    const std::vector<int> ticked = s.rows.takeTicked();
+    QCOMPARE(QSet<int>(ticked.begin(), ticked.end()).size(), qsizetype(ticked.size()));
+    QCOMPARE(ticked.size(), size_t(3)); // ORDERS, PRODUCT, GET_CUSTOMER, each once
+    QVERIFY(s.host.sent.isEmpty());
+    tickEverything(s.rows); // every row listed again for the cases after this one
+    readPrivileges(s.rows, s.quPrivileges, QStringLiteral("NOBODY"));
+}
+
 // A grant on an object created after the rows were made changes no box; statements sent in the
 // working transaction are seen before they are committed.
 void TestPrivilegeReader::objectWithoutRow() {
@@ -178,7 +209,8 @@ void TestPrivilegeReader::lastEqualRowWins() {
     EditorSession s(server, {"grant delete on ORDERS to JOHN"});
     setUpPrivilegesQuery(s.quPrivileges);
     TfrTable& twin = s.addRow(ObjectKind::TableOrView, QStringLiteral("ORDERS"));
-    s.addRow(ObjectKind::TableOrView, QStringLiteral("ORDERS").leftJustified(32)); // one blank too many: no match
+    s.addRow(ObjectKind::TableOrView,
+             QStringLiteral("ORDERS").leftJustified(32)); // one blank too many: no match
     readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
     QCOMPARE(boxesOf(twin), QStringLiteral("Delete"));
     QCOMPARE(boxesOf(s.row("ORDERS")), QStringLiteral("-"));
