@@ -138,7 +138,13 @@ void addOnce(QStringList& list, const QString& value) {
 // a record of the grantee itself on the whole object ticks its box and names its grantor; one
 // on a column names the column; one of PUBLIC or of a role names that holder as the source.
 // The boxes of the rows concerned must have been unticked by the caller.
-void applyDetails(RowList& rows, db::Query& query, const QString& grantee) {
+void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
+                  const std::function<void()>& pause) {
+    int done = 0;
+    const auto step = [&] {
+        if (pause && ++done % PauseEvery == 0)
+            pause();
+    };
     QHash<quint32, Gathered> gathered;
     QList<quint32> order;
     const QString userColumn = QStringLiteral("RDB$USER");
@@ -182,6 +188,7 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee) {
                 addOnce(found->detail.sources, holder);
             }
         }
+        step();
     });
     for (quint32 key : order) {
         const Gathered& g = gathered[key];
@@ -193,6 +200,7 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee) {
             rows.at(index).setChecked(box, true);
         }
         rows.setDetail(index, box, detail);
+        step();
     }
 }
 
@@ -203,13 +211,14 @@ void uncheck(TfrTable& row) {
 
 } // namespace
 
-void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName) {
+void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
+                          const std::function<void()>& pause) {
     UpdatingScope loading(rows, false);
     for (int i : rows.takeTicked())
         uncheck(rows.at(i));
     rows.clearDetails();
     query.setParam(QStringLiteral("User"), granteeName);
-    applyDetails(rows, query, granteeName);
+    applyDetails(rows, query, granteeName, pause);
 }
 
 void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
@@ -221,7 +230,7 @@ void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& gra
     query.setParam(QStringLiteral("User"), granteeName);
     query.setParam(QStringLiteral("Object"), row.laTableName.caption);
     query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
-    applyDetails(rows, query, granteeName);
+    applyDetails(rows, query, granteeName, {});
 }
 
 } // namespace kestrel::editor

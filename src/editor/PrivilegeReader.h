@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace kestrel::db {
@@ -51,7 +52,11 @@ void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
 // sending no statement, from the query of setUpPrivilegeDetailsQuery(..., false). A box is
 // ticked when the grantee holds its privilege on the whole object; a privilege held on some
 // columns only, or through PUBLIC or a role, leaves it unticked and is told by its detail.
-void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName);
+// `pause`, when given, is called after every PauseEvery records read and boxes applied (so
+// that a window can answer while many are read); it must not touch the rows or the query.
+inline constexpr int PauseEvery = 500;
+void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
+                          const std::function<void()>& pause = {});
 // The same for the row `index` alone, from the query of setUpPrivilegeDetailsQuery(..., true).
 void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
                              int index);

@@ -311,9 +311,9 @@ void Session::rereadRow(int index) {
         editor::readRowPrivilegeDetails(rows, quRowPrivileges, grantee_, index);
 }
 
-void Session::rereadAll() {
+void Session::rereadAll(const std::function<void()>& pause) {
     if (editor::hasFirebird3Objects(ods_) && dbMain.connected())
-        editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee_);
+        editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee_, pause);
 }
 
 QStringList Session::columnsOf(int index) {

@@ -130,8 +130,9 @@ public:
     // Reads row `index`, or every row, again for the grantee of the last readPrivileges, in
     // the working transaction (so it sees what was sent), from ODS 12; nothing before. The
     // host reads a row again this way after each change of it.
+    // rereadAll calls `pause` now and then, as editor::readPrivilegeDetails says.
     void rereadRow(int index);
-    void rereadAll();
+    void rereadAll(const std::function<void()>& pause = {});
     // The columns of the table or view of row `index`, in their order. Throws Error.
     QStringList columnsOf(int index);
     // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.

@@ -225,8 +225,7 @@ void TfoMain::createControls() {
     paRoles = new RoleMembershipPanel(session_, paButtons);
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
-    connect(paRoles, &RoleMembershipPanel::membershipChanged, this,
-            guarded([this] {
+    connect(paRoles, &RoleMembershipPanel::membershipChanged, this, guarded([this] {
                 RowScrollBox::ChangeBatch repaintOnce(*SBox);
                 session_.rereadAll();
             }));
@@ -512,25 +511,29 @@ void TfoMain::buSetClick(QObject* Sender) {
     };
 
     // The rows are read again once, after the whole action (also when it ends refused), so
-    // that they show what the server holds.
+    // that they show what the server holds; the window answers during that reading too, with
+    // the controls still locked.
     const editor::BulkOutcome outcome = [&] {
         const End end{*this, locked};
+        const auto reread = [this] {
+            RowScrollBox::ChangeBatch repaintOnce(*SBox);
+            session_.rereadAll([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        };
+        editor::BulkOutcome result;
         try {
-            return editor::applyBulk(session_.rows, pressed, grant, sending);
+            result = editor::applyBulk(session_.rows, pressed, grant, sending);
         } catch (...) {
             try {
-                RowScrollBox::ChangeBatch repaintOnce(*SBox);
-                session_.rereadAll();
+                reread();
             } catch (const std::exception&) {
                 // The action's own failure is the one to show.
             }
             throw;
         }
+        if (result.sent > 0)
+            reread();
+        return result;
     }();
-    if (outcome.sent > 0) {
-        RowScrollBox::ChangeBatch repaintOnce(*SBox);
-        session_.rereadAll();
-    }
     if (outcome.showWarning())
         warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
     else if (outcome.nothingToChange())

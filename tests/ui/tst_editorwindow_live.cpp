@@ -294,15 +294,19 @@ private slots:
     // click on About is handled (the About window opens and closes) before the action ends,
     // while Set takes no second click; or Cancel, clicked then, stops the action there, and
     // exactly the first batch's statements are on the server and on the boxes; closing the
-    // window then does the same, and the window closes once the action has ended.
+    // window then does the same, and the window closes once the action has ended. After the
+    // last batch, while the rows are read again, the window answers About too, still locked.
     void longActionAnswersAndStops_data() {
         QTest::addColumn<QString>("during");
-        QTest::newRow("About during the action") << "about";
-        QTest::newRow("Cancel after the first batch") << "cancel";
-        QTest::newRow("window closed after the first batch") << "close";
+        QTest::addColumn<bool>("afterLastBatch");
+        QTest::newRow("About during the action") << "about" << false;
+        QTest::newRow("Cancel after the first batch") << "cancel" << false;
+        QTest::newRow("window closed after the first batch") << "close" << false;
+        QTest::newRow("About while the rows are read again") << "about" << true;
     }
     void longActionAnswersAndStops() {
         QFETCH(QString, during);
+        QFETCH(bool, afterLastBatch);
         const bool cancel = during != QLatin1String("about");
         connectWith({}, 1, 1000);
         if (QTest::currentTestFailed())
@@ -320,7 +324,8 @@ private slots:
         QStringList events;
         bool clicked = false;
         connect(w->pbBulk, &QProgressBar::valueChanged, w, [&](int value) {
-            if (value == 0 || std::exchange(clicked, true))
+            if (value == 0 || (afterLastBatch && value < w->pbBulk->maximum()) ||
+                std::exchange(clicked, true))
                 return;
             events << QStringLiteral("batch %1 of %2").arg(value).arg(w->pbBulk->maximum());
             QTimer::singleShot(0, w, [&] {
@@ -351,7 +356,9 @@ private slots:
         QTRY_COMPARE(w->isVisible(), during != QLatin1String("close"));
 
         QCOMPARE(catcher.texts(), QStringList{});
-        const QString first = QStringLiteral("batch 200 of %1").arg(tables.size());
+        const QString first = QStringLiteral("batch %1 of %2")
+                                  .arg(afterLastBatch ? tables.size() : 200)
+                                  .arg(tables.size());
         const QStringList expected = cancel ? QStringList{first, "clicked", "ended"}
                                             : QStringList{first, "About shown", "clicked", "ended"};
         QCOMPARE(events, expected);
