@@ -35,16 +35,16 @@ QStringList roleMembershipsQueryText() {
     };
 }
 
-std::vector<RoleMembership> readRoleMemberships(db::Database& database,
-                                                db::Transaction& transaction, int dialect,
-                                                const QString& grantee) {
-    db::Query query(database, transaction);
+void setUpRoleMembershipsQuery(db::Query& query, int dialect, int odsMajor) {
     query.setDialect(dialect);
     query.sql() = roleMembershipsQueryText();
-    query.addField(RoleColumn, nameFieldWidth(database.odsMajorVersion()));
+    query.addField(RoleColumn, nameFieldWidth(odsMajor));
     query.addField(SystemColumn, 6);
     query.addField(MemberColumn, 20);
     query.addField(AdminColumn, 20);
+}
+
+std::vector<RoleMembership> readRoleMemberships(db::Query& query, const QString& grantee) {
     query.setParam(QStringLiteral("User"), grantee);
 
     std::vector<RoleMembership> roles;

@@ -5,8 +5,7 @@
 #include <vector>
 
 namespace kestrel::db {
-class Database;
-class Transaction;
+class Query;
 } // namespace kestrel::db
 
 namespace kestrel::editor {
@@ -33,12 +32,15 @@ struct RoleMembership {
 // same prepared in dialect 1 or 3.
 QStringList roleMembershipsQueryText();
 
-// Reads the roles of the working database and `grantee`'s membership in each, in
-// `transaction` (so statements already sent in it are seen; an inactive transaction is started
-// and committed by the query), prepared in `dialect`. Throws Error with the server's text.
-std::vector<RoleMembership> readRoleMemberships(db::Database& database,
-                                                db::Transaction& transaction, int dialect,
-                                                const QString& grantee);
+// Sets up `query` (made on the working database and the transaction to read in, so that
+// statements already sent in it are seen) as the role list's query, prepared in `dialect`, its
+// role names as wide as ODS `odsMajor` makes them. The query is prepared at its first reading
+// and executed again at the next ones.
+void setUpRoleMembershipsQuery(db::Query& query, int dialect, int odsMajor);
+// Reads the roles of the working database and `grantee`'s membership in each with a query set
+// up by setUpRoleMembershipsQuery (an inactive transaction is started and committed by the
+// query). Throws Error with the server's text.
+std::vector<RoleMembership> readRoleMemberships(db::Query& query, const QString& grantee);
 
 // The statement that makes `grantee` a member of `role` ("grant R to U") or ends the
 // membership ("revoke R from U"); both names exact server names, written by

@@ -30,8 +30,13 @@ void RoleMembershipEditor::read(const QString& userText) {
 }
 
 void RoleMembershipEditor::readGrantee(const QString& grantee) {
-    std::vector<editor::RoleMembership> roles =
-        editor::readRoleMemberships(session_.dbMain, session_.trMain, session_.dialect(), grantee);
+    const std::pair<int, int> wanted{session_.dialect(), session_.odsMajorVersion()};
+    if (!query_ || queryFor_ != wanted) {
+        query_ = std::make_unique<db::Query>(session_.dbMain, session_.trMain);
+        editor::setUpRoleMembershipsQuery(*query_, wanted.first, wanted.second);
+        queryFor_ = wanted;
+    }
+    std::vector<editor::RoleMembership> roles = editor::readRoleMemberships(*query_, grantee);
     const bool isRole =
         std::any_of(roles.begin(), roles.end(),
                     [&](const editor::RoleMembership& r) { return r.role == grantee; });

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "db/Query.h"
 #include "editor/RoleMembership.h"
 
 #include <QString>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kestrel::session {
@@ -55,6 +58,9 @@ private:
     void readGrantee(const QString& grantee);
 
     Session& session_;
+    // The role list's query, kept for the dialect and ODS it was set up for.
+    std::unique_ptr<db::Query> query_;
+    std::pair<int, int> queryFor_{0, 0};
     Subject subject_ = Subject::None;
     QString grantee_;
     QString reason_;
