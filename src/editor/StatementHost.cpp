@@ -16,12 +16,12 @@ void StatementHost::execStatement(const QString& sql) {
         run(sql);
     } catch (const std::exception& failure) {
         if (listener_)
-            listener_(sql, &failure);
+            listener_({sql}, &failure);
         throw;
     }
     sent_ << sql;
     if (listener_)
-        listener_(sql, nullptr);
+        listener_({sql}, nullptr);
 }
 
 void StatementHost::execBlock(const QString& block, const QStringList& statements) {
@@ -30,8 +30,7 @@ void StatementHost::execBlock(const QString& block, const QStringList& statement
     run(block);
     sent_ << statements;
     if (listener_)
-        for (const QString& sql : statements)
-            listener_(sql, nullptr);
+        listener_(statements, nullptr);
 }
 
 void StatementHost::execStatements(const QStringList& statements) {
@@ -51,7 +50,7 @@ void StatementHost::execAllOrNone(const QStringList& statements, QString* refuse
                 *refused = sql;
             // The ones before it are undone with it: the listener hears of the refused one.
             if (listener_)
-                listener_(sql, &failure);
+                listener_({sql}, &failure);
             try {
                 run(QStringLiteral("rollback to savepoint KESTREL_CHANGE"));
             } catch (...) {
@@ -62,8 +61,7 @@ void StatementHost::execAllOrNone(const QStringList& statements, QString* refuse
     run(QStringLiteral("release savepoint KESTREL_CHANGE only"));
     sent_ << statements;
     if (listener_)
-        for (const QString& sql : statements)
-            listener_(sql, nullptr);
+        listener_(statements, nullptr);
 }
 
 void StatementHost::rowWritten(int index) {

@@ -32,9 +32,11 @@ public:
     // sent().
     void execBlock(const QString& block, const QStringList& statements) override;
 
-    // Hears of each statement execStatement sends: `failure` is null when it ran, else what it
+    // Hears of the statements sent, in order: those that ran (`failure` null; the statements of
+    // one block or one all-or-none change together), or the one that failed with what it
     // throws. It must not throw.
-    using Listener = std::function<void(const QString& sql, const std::exception* failure)>;
+    using Listener =
+        std::function<void(const QStringList& statements, const std::exception* failure)>;
     void setListener(Listener listener) { listener_ = std::move(listener); }
 
     // The statements that ran since the last forgetSent(), in order: the work of the working

@@ -58,12 +58,12 @@ Session::Session()
     editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, editor::Firebird3Ods, false);
     editor::setUpPrivilegeDetailsQuery(quRowPrivileges, editor::Firebird3Ods, true);
     host.setReread([this](int index) { rereadRow(index); });
-    host.setListener([this](const QString& sql, const std::exception* failure) {
+    host.setListener([this](const QStringList& statements, const std::exception* failure) {
         if (!failure) {
-            log.statementDone(sql);
+            log.statementsDone(statements);
             return;
         }
-        log.statementRefused(sql, messageOf(*failure));
+        log.statementRefused(statements.front(), messageOf(*failure));
         if (lostConnection(*failure))
             log.rolledBack(messageOf(*failure));
     });

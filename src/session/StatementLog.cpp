@@ -31,9 +31,24 @@ int StatementLog::openCount() const {
 }
 
 void StatementLog::statementDone(const QString& sql) {
-    entries_.append({QDateTime::currentDateTime(), sql, StatementOutcome::Done, {}, dialect_, 0});
-    write(sql, QStringLiteral("done"));
-    notify(count() - 1, count() - 1);
+    statementsDone({sql});
+}
+
+void StatementLog::statementsDone(const QStringList& statements) {
+    if (statements.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int first = count();
+    QList<QStringList> lines;
+    lines.reserve(statements.size());
+    const QString time = timeText(now);
+    for (const QString& sql : statements) {
+        entries_.append({now, sql, StatementOutcome::Done, {}, dialect_, 0});
+        lines.append({time, database_, login_, sql, QStringLiteral("done")});
+    }
+    if (file_)
+        file_->appendLines(lines);
+    notify(first, count() - 1);
 }
 
 void StatementLog::statementRefused(const QString& sql, const QString& message) {
@@ -80,12 +95,14 @@ void StatementLog::closeOpen(StatementOutcome outcome, int commit) {
     notify(first, count() - 1);
 }
 
+QString StatementLog::timeText(const QDateTime& time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
 void StatementLog::write(const QString& statement, const QString& outcome) {
     if (!file_)
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    file_->append({now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs), database_,
-                   login_, statement, outcome});
+    file_->append({timeText(QDateTime::currentDateTime()), database_, login_, statement, outcome});
 }
 
 void StatementLog::notify(int first, int last) {

@@ -53,6 +53,9 @@ public:
 
     // A statement ran in the open transaction.
     void statementDone(const QString& sql);
+    // The same for several at once: one time for all, their lines written to the file in one
+    // write and the listener told once.
+    void statementsDone(const QStringList& statements);
     // The server refused a statement with `message` (its first line is kept).
     void statementRefused(const QString& sql, const QString& message);
     // The open transaction was committed: its statements turn Committed, under a new commit
@@ -72,6 +75,8 @@ public:
 private:
     void closeOpen(StatementOutcome outcome, int commit);
     void write(const QString& statement, const QString& outcome);
+    // The file's time field: local time with its offset, to the millisecond.
+    static QString timeText(const QDateTime& time);
     void notify(int first, int last);
 
     QList<LoggedStatement> entries_;

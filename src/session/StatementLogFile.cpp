@@ -63,8 +63,10 @@ QStringList StatementLogFile::fieldsOf(const QByteArray& line) {
     return fields;
 }
 
-bool StatementLogFile::append(const QStringList& fields) {
-    const QByteArray line = lineOf(fields);
+bool StatementLogFile::appendLines(const QList<QStringList>& lines) {
+    QByteArray line;
+    for (const QStringList& fields : lines)
+        line += lineOf(fields);
     const QByteArray name = QFile::encodeName(path_);
     const auto open = [&] {
         return ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

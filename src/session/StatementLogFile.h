@@ -22,11 +22,13 @@ public:
     explicit StatementLogFile(const QString& path) : path_(path) {}
     QString path() const { return path_; }
 
-    // Appends lineOf(fields) with one write() to the file opened for appending (O_APPEND), so
-    // lines of other copies never cut into it; creates the folder and the file (mode 600) when
-    // missing. Returns false, with the reason in error(), when the line could not be written
-    // whole.
-    bool append(const QStringList& fields);
+    // Appends lineOf(fields) of all `lines` with one write() to the file opened for appending
+    // (O_APPEND), so lines of other copies never cut into them; creates the folder and the file
+    // (mode 600) when missing. Returns false, with the reason in error(), when the lines could
+    // not be written whole.
+    bool appendLines(const QList<QStringList>& lines);
+    // The same for one line.
+    bool append(const QStringList& fields) { return appendLines({fields}); }
     QString error() const { return error_; }
 
 private:

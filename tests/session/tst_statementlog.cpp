@@ -39,7 +39,8 @@ class TestStatementLog : public QObject {
 
 private slots:
     // Commits and rollbacks close only the statements of the open transaction; a refused one
-    // keeps its outcome and first message line; each event is one line of the file.
+    // keeps its outcome and first message line; each event is one line of the file; statements
+    // that ran together are told to the listener once.
     void eventsAndFile() {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/state/Quillon/Kestrel/statements.log");
@@ -54,8 +55,8 @@ private slots:
         log.statementRefused(QStringLiteral("revoke Select on \"B\" from \"ANNA\""),
                              QStringLiteral("unsuccessful metadata update\r\nREVOKE failed"));
         log.committed();
-        log.statementDone(QStringLiteral("grant Insert on \"A\" to \"ANNA\""));
-        log.statementDone(QStringLiteral("grant Delete on \"A\" to \"ANNA\""));
+        log.statementsDone({QStringLiteral("grant Insert on \"A\" to \"ANNA\""),
+                            QStringLiteral("grant Delete on \"A\" to \"ANNA\"")});
         QCOMPARE(log.openCount(), 2);
         log.rolledBack(QStringLiteral("Commit refused\r\nAt trigger 'G'"));
         log.committed(); // nothing open: no event
@@ -70,8 +71,8 @@ private slots:
         QCOMPARE(log.at(0).commit, 1);
         QCOMPARE(log.at(1).message, QStringLiteral("unsuccessful metadata update"));
         QCOMPARE(log.at(4).dialect, 3);
-        QCOMPARE(heard, (QList<std::pair<int, int>>{
-                            {0, 0}, {1, 1}, {0, 1}, {2, 2}, {3, 3}, {2, 3}, {4, 4}}));
+        QCOMPARE(heard,
+                 (QList<std::pair<int, int>>{{0, 0}, {1, 1}, {0, 1}, {2, 3}, {2, 3}, {4, 4}}));
 
         const QList<QByteArray> lines = linesOf(path);
         QCOMPARE(lines.size(), 7);
