@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionButton>
 #include <QToolTip>
 #include <algorithm>
@@ -134,7 +135,13 @@ void RowScrollBox::updateScrollRange() {
     const int page = viewport()->height();
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(page);
-    bar->setRange(0, std::max(0, contentHeight - page));
+    const int maximum = std::max(0, contentHeight - page);
+    // Each change of the range queues the scroll area's check whether to show the bar, one per
+    // row while rows are added; growing within a range that was already not empty needs none
+    // (and moves no value).
+    const bool growing = maximum > bar->maximum() && bar->maximum() > 0;
+    const QSignalBlocker quiet(growing ? bar : nullptr);
+    bar->setRange(0, maximum);
 }
 
 // Paints the content lines [top, bottom) at once, as far as they are in view.
