@@ -31,7 +31,10 @@ struct Query::Impl : SessionMember {
         int width;
         int index = -1;
         QString value;
+        bool read = false; // value holds the current record's text
     };
+    // The text of `field` in the current record (empty at the end), made at the first asking.
+    const QString& valueOf(Field& field);
 
     Impl(Database& database, Transaction& transaction)
         : SessionMember(database), transaction(transaction), statement(*database.impl().library) {}
@@ -149,10 +152,20 @@ void Query::Impl::resolveFields() {
 void Query::Impl::readRow() {
     eof = !statement.fetch(columns);
     for (Field& field : fields)
+        field.read = false;
+}
+
+const QString& Query::Impl::valueOf(Field& field) {
+    if (!field.read) {
         field.value = eof ? QString() : ColumnBuffers::text(columns[field.index], field.width);
+        field.read = true;
+    }
+    return field.value;
 }
 
 void Query::Impl::close() {
+    for (Field& field : fields) // the record read last stays readable after closing
+        valueOf(field);
     if (cursorOpen) {
         cursorOpen = false;
         eof = true;
@@ -251,9 +264,13 @@ void Query::next() {
 }
 
 QString Query::field(const QString& column) const {
-    for (const Impl::Field& field : d->fields)
+    // Callers name a column as they added it, so the exact comparison finds it first.
+    for (Impl::Field& field : d->fields)
+        if (field.column == column)
+            return d->valueOf(field);
+    for (Impl::Field& field : d->fields)
         if (field.column.compare(column, Qt::CaseInsensitive) == 0)
-            return field.value;
+            return d->valueOf(field);
     throw Error(QStringLiteral("Field %1 not found").arg(column));
 }
 
