@@ -157,7 +157,8 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     QHash<QString, QString> shared; // one copy of each name, however often it comes
     const auto name = [&shared](const QString& padded) {
         const QString trimmed = withoutTrailingBlanks(padded);
-        return *shared.insert(trimmed, shared.value(trimmed, trimmed));
+        const auto found = shared.constFind(trimmed);
+        return found != shared.constEnd() ? *found : *shared.insert(trimmed, trimmed);
     };
     db::forEachRecord(query, [&] {
         const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
