@@ -45,6 +45,8 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 // exists, else the user), by PUBLIC, or by a role the user is a member of; with the holder,
 // its type, the object and its type, the letter, the grantor, the grant option and the
 // column. With `oneObject` also parameters Object (the name) and ObjectType: that object only.
+// A record may come twice (the grantee PUBLIC itself; a membership granted by two grantors);
+// reading it twice changes nothing.
 QStringList privilegeDetailsQueryText(bool oneObject);
 void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
 

@@ -277,6 +277,13 @@ private slots:
         agree(*c, path, QStringLiteral("CARL"));
         QCOMPARE(fx::privilegesOf(server, path, "CARL"), (QSet<QString>{"R_SALES:M", "ORDERS:I"}));
         QCOMPARE(fx::privilegesOf(server, path, "R_SALES"), QSet<QString>{"ORDERS:I"});
+
+        // PUBLIC chosen itself: its own right, each grantor once, and no source besides.
+        c->choose(QStringLiteral("PUBLIC"));
+        QVERIFY(product.checked(Box::S));
+        QCOMPARE(product.detail(Box::S)->grantors, QStringList{server.user().toUpper()});
+        QVERIFY(product.detail(Box::S)->sources.isEmpty());
+        QVERIFY(!orders.checked(Box::I));
     }
 };
 
