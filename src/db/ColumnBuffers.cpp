@@ -45,9 +45,18 @@ QString ColumnBuffers::text(const XSQLVAR& column, int width) {
         return {};
     switch (column.sqltype & ~1) {
     case SQL_TEXT: {
-        QString value = QString::fromUtf8(column.sqldata, column.sqllen);
-        value.truncate(width);
-        return value.leftJustified(width, QLatin1Char(' '));
+        // The server pads with blanks to the column's length in bytes; only the characters
+        // before them are decoded, and the text is padded to `width` characters again (a blank
+        // never ends a multi-byte character, so this decodes as the whole buffer would).
+        qsizetype length = column.sqllen;
+        while (length > 0 && column.sqldata[length - 1] == ' ')
+            --length;
+        QString value = QString::fromUtf8(column.sqldata, length);
+        if (value.size() >= width)
+            value.truncate(width);
+        else
+            value.resize(width, QLatin1Char(' '));
+        return value;
     }
     case SQL_VARYING: {
         QString value =

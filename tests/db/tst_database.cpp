@@ -137,6 +137,10 @@ private slots:
             << "cast('ABCDEFGHIJ' as varchar(10))" << 4 << "ABCD";
         QTest::newRow("utf-8 bytes in a char column")
             << "FIXED_TEXT" << 10 << QString::fromUtf8("Иван      ");
+        QTest::newRow("utf-8 bytes in a char column, cut at the width")
+            << "FIXED_TEXT" << 2 << QString::fromUtf8("Ив");
+        QTest::newRow("char keeps its inner blanks")
+            << "cast(' A B' as char(6))" << 6 << " A B  ";
         QTest::newRow("utf-8 bytes in a varchar column")
             << "VAR_TEXT" << 10 << QString::fromUtf8("Иван");
         QTest::newRow("null") << "cast(null as varchar(5))" << 5 << "";
