@@ -47,7 +47,8 @@ QStringList held(const QStringList& records) {
 
 const char* const recordsSql =
     "select trim(RDB$RELATION_NAME) || ':' || iif(RDB$PRIVILEGE in ('X', 'G'), 'X', "
-    "trim(RDB$PRIVILEGE)) from RDB$USER_PRIVILEGES where RDB$USER = '%1' and RDB$FIELD_NAME "
+    "trim(RDB$PRIVILEGE)) as VALUE_ from RDB$USER_PRIVILEGES where RDB$USER = '%1' and "
+    "RDB$FIELD_NAME "
     "is null and RDB$OBJECT_TYPE in (0, 5, 7, 14, 15, 18)";
 
 } // namespace
@@ -96,14 +97,8 @@ class TestRights : public QObject {
         }
         // What the server holds for `grantee`, read in the session's own transaction.
         QStringList heldNow(const QString& grantee) {
-            db::Query query(session.dbMain, session.trMain);
-            query.sql() << QString::fromLatin1(recordsSql).arg(grantee);
-            query.addField(QStringLiteral("CONCATENATION"), 80);
-            QStringList records;
-            for (query.open(); !query.eof(); query.next())
-                records << query.field(QStringLiteral("CONCATENATION"));
-            query.close();
-            return held(records);
+            return held(fx::readColumnIn(session.dbMain, session.trMain,
+                                         QString::fromLatin1(recordsSql).arg(grantee)));
         }
     };
 

@@ -26,17 +26,6 @@ namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-// The membership records of `grantee` as "ROLE:GRANT_OPTION", sorted.
-QString membershipSelect(const QString& grantee) {
-    QString name = grantee;
-    name.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || coalesce(RDB$GRANT_OPTION, 0) "
-                          "from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and "
-                          "RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 and RDB$USER = '%1' "
-                          "order by 1")
-        .arg(name);
-}
-
 // What the editor shows, in the form of membershipSelect: its members, admin option as 2.
 QStringList shown(const RoleMembershipEditor& editor) {
     QStringList members;
@@ -67,15 +56,8 @@ struct Connected {
 
     // The membership records of the grantee, read in the working transaction.
     QStringList heldInTransaction(const QString& grantee) {
-        db::Query query(session.dbMain, session.trMain);
-        query.setDialect(session.dialect());
-        query.sql() = QStringList{membershipSelect(grantee)};
-        query.addField(QStringLiteral("CONCATENATION"), 80);
-        QStringList held;
-        for (query.open(); !query.eof(); query.next())
-            held << query.field(QStringLiteral("CONCATENATION")).trimmed();
-        query.close();
-        return held;
+        return fx::readColumnIn(session.dbMain, session.trMain, fx::membershipSelect(grantee),
+                                session.dialect());
     }
 
     void commit() {
@@ -186,11 +168,12 @@ private slots:
             QCOMPARE(shown(e), step.held);
             QCOMPARE(c.heldInTransaction("ANNA"), step.held);
             c.commit();
-            QCOMPARE(fx::readColumn(server, path, membershipSelect("ANNA")), step.held);
+            QCOMPARE(fx::readColumn(server, path, fx::membershipSelect("ANNA")), step.held);
             e.read(QStringLiteral("ANNA"));
             QCOMPARE(shown(e), step.held);
         }
-        QCOMPARE(fx::readColumn(server, path, membershipSelect("BORIS")), QStringList{"R_SALES:0"});
+        QCOMPARE(fx::readColumn(server, path, fx::membershipSelect("BORIS")),
+                 QStringList{"R_SALES:0"});
 
         // The statements went through the session's host (its work), in the dialect's form; a
         // membership that already is so sends nothing.

@@ -2,6 +2,8 @@
 
 #include "support/AdminConnection.h"
 
+#include "db/Query.h"
+
 #include <algorithm>
 
 namespace kestrel::test::fixtures {
@@ -95,6 +97,26 @@ void runSql(const TestServer& server, const QString& path, const QStringList& st
 
 QStringList readColumn(const TestServer& server, const QString& path, const QString& select) {
     return connect(server, path).column(select);
+}
+
+QStringList readColumnIn(db::Database& database, db::Transaction& transaction,
+                         const QString& select, int dialect) {
+    db::Query query(database, transaction);
+    query.setDialect(dialect);
+    query.sql() = QStringList{select};
+    const QString column = QStringLiteral("VALUE_");
+    query.addField(column, 256);
+    QStringList values;
+    db::forEachRecord(query, [&] { values << query.field(column).trimmed(); });
+    return values;
+}
+
+QString membershipSelect(const QString& grantee) {
+    return QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || coalesce(RDB$GRANT_OPTION, 0) "
+                          "as VALUE_ from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and "
+                          "RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 and RDB$USER = %1 "
+                          "order by 1")
+        .arg(quoted(grantee));
 }
 
 QSet<QString> privilegesOf(const TestServer& server, const QString& path, const QString& grantee) {

@@ -2,6 +2,11 @@
 
 #include "support/TestServer.h"
 
+namespace kestrel::db {
+class Database;
+class Transaction;
+} // namespace kestrel::db
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -47,6 +52,15 @@ void runSql(const TestServer& server, const QString& path, const QStringList& st
 // The first column of every row of `select`, as AdminConnection::column returns it, read on a
 // connection of its own (so only committed work is seen).
 QStringList readColumn(const TestServer& server, const QString& path, const QString& select);
+// The same, trimmed, for a select whose one column is named VALUE_, read in a transaction of the
+// program's own (so statements sent in it and not yet committed are seen), prepared in
+// `dialect`: the one fixture that goes through the database layer, since only that layer holds
+// the program's transaction.
+QStringList readColumnIn(db::Database& database, db::Transaction& transaction,
+                         const QString& select, int dialect = 1);
+
+// The select of `grantee`'s role membership records as "ROLE:GRANT_OPTION", sorted.
+QString membershipSelect(const QString& grantee);
 
 // What the server holds for `grantee` (exactly as stored, e.g. "JOHN") in
 // RDB$USER_PRIVILEGES, read on a connection of its own: one "OBJECT:LETTER" string per

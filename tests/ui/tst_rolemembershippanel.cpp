@@ -30,15 +30,6 @@ namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-// The membership records of `grantee` as "ROLE:GRANT_OPTION", sorted.
-QString membershipSelect(const QString& grantee) {
-    return QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || coalesce(RDB$GRANT_OPTION, 0) "
-                          "from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and "
-                          "RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 and RDB$USER = '%1' "
-                          "order by 1")
-        .arg(grantee);
-}
-
 // What the boxes show, in the form of membershipSelect (admin option 2, read from the item's
 // mark), sorted; and every item's text as the user reads it.
 QStringList ticked(const QListWidget* list) {
@@ -113,20 +104,12 @@ class TestRoleMembershipPanel : public QObject {
 
     QStringList heldInTransaction(const QString& grantee) {
         session::Session& s = w->session();
-        db::Query query(s.dbMain, s.trMain);
-        query.setDialect(s.dialect());
-        query.sql() = QStringList{membershipSelect(grantee)};
-        query.addField(QStringLiteral("CONCATENATION"), 80);
-        QStringList held;
-        for (query.open(); !query.eof(); query.next())
-            held << query.field(QStringLiteral("CONCATENATION")).trimmed();
-        query.close();
-        return held;
+        return fx::readColumnIn(s.dbMain, s.trMain, fx::membershipSelect(grantee), s.dialect());
     }
     QStringList heldAfterCommit(const QString& grantee) {
         w->session().trMain.commit();
         w->session().trMain.setActive(true);
-        return fx::readColumn(server, working, membershipSelect(grantee));
+        return fx::readColumn(server, working, fx::membershipSelect(grantee));
     }
 
     void typeUser(const QString& name) {
