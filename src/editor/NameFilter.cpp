@@ -37,10 +37,9 @@ NameFilter::NameFilter(const QString& text) : text_(text) {
         if (c == u'*' && pattern_.endsWith(u'*'))
             continue;
         pattern_ += c;
-        wildcards_ = wildcards_ || c == u'*' || c == u'?';
     }
     // Contains: with a `*` in front, a match of the pattern may start anywhere in the name.
-    if (wildcards_ && !pattern_.startsWith(u'*'))
+    if (!pattern_.isEmpty() && !pattern_.startsWith(u'*'))
         pattern_.prepend(u'*');
 }
 
@@ -65,22 +64,11 @@ bool NameFilter::matches(QStringView name) const {
             return c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 0x20) : c;
         return c.toCaseFolded();
     };
-    if (wildcards_)
-        return matchesPrefix(pattern_, name, fold);
-    const qsizetype length = pattern_.size();
-    for (qsizetype start = 0; start + length <= name.size(); ++start) {
-        qsizetype k = 0;
-        while (k < length && fold(name[start + k]) == pattern_[k])
-            ++k;
-        if (k == length)
-            return true;
-    }
-    return false;
+    return matchesPrefix(pattern_, name, fold);
 }
 
 bool NameFilter::matchesFolded(QStringView folded) const {
-    return wildcards_ ? matchesPrefix(pattern_, folded, [](QChar c) { return c; })
-                      : folded.contains(pattern_);
+    return matchesPrefix(pattern_, folded, [](QChar c) { return c; });
 }
 
 } // namespace kestrel::editor

@@ -22,16 +22,16 @@ public:
     // Whether a name as the rows hold it (padded with trailing blanks by the server, any case)
     // passes; the padding is no part of the name. Folds the name as it goes, without copying
     // it (a name with characters outside the Basic Multilingual Plane is copied and folded
-    // whole). Linear in the name's length for a plain text; with wildcards at worst the
-    // product of the two lengths (both at most a few dozen).
+    // whole). At worst the product of the two lengths (both at most a few dozen).
     bool matches(QStringView name) const;
 
 private:
     bool matchesFolded(QStringView folded) const;
 
     QString text_;
-    QString pattern_; // the text case-folded, with a run of `*` made one
-    bool wildcards_ = false;
+    // The text case-folded, a run of `*` made one, and a `*` in front (a plain text is one
+    // whose match may start anywhere); empty for an empty text.
+    QString pattern_;
 };
 
 } // namespace kestrel::editor
