@@ -2,9 +2,10 @@
 # Runs the benchmarks against a private Firebird server of their own and prints what each step
 # took, then the ratios and the growth:
 #   - bench_connect: Kestrel's windows on a database of 15,000 objects (made first, about 5 s);
-#   - for each size (objects; default 1000 5000 15000 40000): the bare floor, bench_floor, on a
-#     database of that many objects made for it, then Kestrel's own code on it, bench_kestrel,
-#     one line per measurement "<objects> <name> <seconds>", collected in
+#   - for each size (objects; default 1000 5000 15000 40000), on a database of that many
+#     objects made for it: the user switch of the bare floor (bench_floor) and of Kestrel's own
+#     code (bench_kestrel) by turns, three rounds; then the rest of the floor, then the rest of
+#     Kestrel's; one line per measurement "<objects> <name> <seconds>", collected in
 #     build/bench/results.txt.
 #
 #   scripts/bench.sh               all sizes
@@ -38,6 +39,12 @@ kestrel=build/tests/bench/bench_kestrel
 : >"$results"
 for n in "${sizes[@]}"; do
   "$floor" make "$n"
+  # The user switch first, on the fresh database, Kestrel's and the floor's by turns: each
+  # round's lines are kept, and the median of the rounds is the figure.
+  for round in 1 2 3; do
+    "$floor" switch "$n" | tee -a "$results"
+    "$kestrel" "$n" --switch 2>/dev/null | tee -a "$results"
+  done
   "$floor" run "$n" | tee -a "$results"
   # Kestrel's own code on the same databases, its lines ("<objects> kestrel.<name> <seconds>")
   # beside the floor's.
@@ -46,15 +53,25 @@ for n in "${sizes[@]}"; do
 done
 
 # Ratios at each size (numerator / denominator; pairs whose lines are missing are left out),
-# then each measurement's growth from the smallest size to the largest.
+# then each measurement's growth from the smallest size to the largest. A measurement printed
+# more than once (the rounds of the switch) counts with the median of its lines.
 awk '
   /^#/ || NF != 3 { next }
   {
-    if (!(($1 " " $2) in t) && !($1 in seen)) { seen[$1] = 1; order[++n] = $1 + 0 }
+    if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 + 0 }
     if (!($2 in named)) { named[$2] = 1; names[++m] = $2 }
-    t[$1 " " $2] = $3
+    key = $1 " " $2
+    v[key, ++c[key]] = $3 + 0
   }
   END {
+    for (key in c) {
+      k = c[key]
+      for (i = 2; i <= k; i++)
+        for (j = i; j > 1 && v[key, j - 1] > v[key, j]; j--) {
+          x = v[key, j]; v[key, j] = v[key, j - 1]; v[key, j - 1] = x
+        }
+      t[key] = v[key, int((k + 1) / 2)]
+    }
     split("isql.grant_one/floor.grant_batch floor.grant_one/floor.grant_batch " \
           "isql.connect/floor.connect kestrel.connect/floor.connect " \
           "kestrel.grant_batch/floor.grant_batch isql.grant_one/kestrel.grant_batch " \

@@ -23,6 +23,10 @@ QString scaled(ISC_INT64 value, int scale) {
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+QString columnLabel(const XSQLVAR& column) {
+    return QString::fromUtf8(column.aliasname, column.aliasname_length);
+}
+
 } // namespace
 
 void ColumnBuffers::bind(const Sqlda& sqlda) {
@@ -77,9 +81,48 @@ QString ColumnBuffers::text(const XSQLVAR& column, int width) {
         return QString::number(read<double>(column.sqldata));
     default:
         throw Error(QStringLiteral("Column %1 has a type (%2) that cannot be read as a string")
-                        .arg(QString::fromUtf8(column.aliasname, column.aliasname_length))
+                        .arg(columnLabel(column))
                         .arg(column.sqltype & ~1));
     }
+}
+
+QByteArrayView ColumnBuffers::bytes(const XSQLVAR& column) {
+    const bool null = (column.sqltype & 1) && *column.sqlind < 0;
+    switch (column.sqltype & ~1) {
+    case SQL_TEXT: {
+        if (null)
+            return {};
+        qsizetype length = column.sqllen;
+        while (length > 0 && column.sqldata[length - 1] == ' ')
+            --length;
+        return {column.sqldata, length};
+    }
+    case SQL_VARYING:
+        if (null)
+            return {};
+        return {column.sqldata + sizeof(short), read<unsigned short>(column.sqldata)};
+    default:
+        throw Error(QStringLiteral("Column %1 has a type (%2) that is not a string")
+                        .arg(columnLabel(column))
+                        .arg(column.sqltype & ~1));
+    }
+}
+
+std::optional<qint64> ColumnBuffers::integer(const XSQLVAR& column) {
+    const int type = column.sqltype & ~1;
+    if (column.sqlscale == 0 && (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64)) {
+        if ((column.sqltype & 1) && *column.sqlind < 0)
+            return std::nullopt;
+        if (type == SQL_SHORT)
+            return read<short>(column.sqldata);
+        if (type == SQL_LONG)
+            return read<ISC_LONG>(column.sqldata);
+        return read<ISC_INT64>(column.sqldata);
+    }
+    throw Error(QStringLiteral("Column %1 has a type (%2, scale %3) that is not an integer")
+                    .arg(columnLabel(column))
+                    .arg(column.sqltype & ~1)
+                    .arg(column.sqlscale));
 }
 
 } // namespace kestrel::db

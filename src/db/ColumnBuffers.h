@@ -2,7 +2,9 @@
 
 #include "db/Sqlda.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace kestrel::db {
@@ -20,6 +22,12 @@ public:
     // decoded, cut at `width`. Integers (with their scale) and floating-point numbers in
     // decimal. NULL: the empty string. Throws Error for other types.
     static QString text(const XSQLVAR& column, int width);
+    // The fetched bytes of a CHAR (its blank padding left out) or VARCHAR column, as the server
+    // sent them (UTF-8); empty for NULL. Throws Error for other types.
+    static QByteArrayView bytes(const XSQLVAR& column);
+    // The fetched value of an integer column (SMALLINT, INTEGER, BIGINT) of scale 0; nullopt
+    // for NULL. Throws Error for other types.
+    static std::optional<qint64> integer(const XSQLVAR& column);
 
 private:
     std::vector<ISC_INT64> data_;

@@ -274,6 +274,31 @@ QString Query::field(const QString& column) const {
     throw Error(QStringLiteral("Field %1 not found").arg(column));
 }
 
+int Query::fieldIndex(const QString& column) const {
+    for (size_t i = 0; i < d->fields.size(); ++i)
+        if (d->fields[i].column.compare(column, Qt::CaseInsensitive) == 0)
+            return int(i);
+    throw Error(QStringLiteral("Field %1 not found").arg(column));
+}
+
+QString Query::field(int index) const {
+    return d->valueOf(d->fields.at(size_t(index)));
+}
+
+QByteArrayView Query::bytes(int index) const {
+    const Impl::Field& field = d->fields.at(size_t(index));
+    if (d->eof)
+        return {};
+    return ColumnBuffers::bytes(d->columns[field.index]);
+}
+
+std::optional<qint64> Query::integer(int index) const {
+    const Impl::Field& field = d->fields.at(size_t(index));
+    if (d->eof)
+        return std::nullopt;
+    return ColumnBuffers::integer(d->columns[field.index]);
+}
+
 void Query::close() {
     d->close();
 }

@@ -2,10 +2,12 @@
 
 #include "db/Statement.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrel::db {
 
@@ -60,6 +62,20 @@ public:
     // The value of a declared field of the current record (empty at the end). Throws
     // Error("Field <column> not found") for a column not declared with addField.
     QString field(const QString& column) const;
+
+    // For a loop over many records: a declared field's position, then its value by position,
+    // without looking the name up at each record. fieldIndex throws Error("Field <column> not
+    // found") for a column not declared with addField; the others expect a position it gave.
+    int fieldIndex(const QString& column) const;
+    // field() by position.
+    QString field(int index) const;
+    // The current record's value of a CHAR or VARCHAR field as the server sent it (UTF-8, a
+    // CHAR's blank padding left out), without making a QString; empty for NULL and at the end.
+    // Valid until the next fetch or close. Throws Error for a field of another type.
+    QByteArrayView bytes(int index) const;
+    // The current record's value of an integer field (scale 0); nullopt for NULL and at the
+    // end. Throws Error for a field of another type.
+    std::optional<qint64> integer(int index) const;
     // Closes the cursor and commits the transaction if open() started it (a failing commit is
     // rolled back and thrown). Closing a closed query does nothing more.
     void close();

@@ -134,6 +134,28 @@ void addOnce(QStringList& list, const QString& value) {
         list << value;
 }
 
+// Names as the records bring them, made into text once per name: consecutive records mostly
+// repeat the one before (the same object, grantor, holder), and names that come again later
+// share one copy.
+class NameTexts {
+public:
+    const QString& text(QByteArrayView bytes) {
+        if (bytes != QByteArrayView(lastBytes_)) {
+            lastBytes_ = bytes.toByteArray();
+            const auto found = shared_.constFind(lastBytes_);
+            lastText_ = found != shared_.constEnd()
+                            ? *found
+                            : *shared_.insert(lastBytes_, QString::fromUtf8(lastBytes_));
+        }
+        return lastText_;
+    }
+
+private:
+    QByteArray lastBytes_;
+    QString lastText_;
+    QHash<QByteArray, QString> shared_;
+};
+
 // Runs `query` (set up and bound by the caller) and applies its records to the rows, silently:
 // a record of the grantee itself on the whole object ticks its box and names its grantor; one
 // on a column names the column; one of PUBLIC or of a role names that holder as the source.
@@ -147,26 +169,36 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     };
     QHash<quint32, Gathered> gathered;
     QList<quint32> order;
-    const QString userColumn = QStringLiteral("RDB$USER");
-    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
-    const QString typeColumn = QLatin1String(PrivilegeObjectTypeColumn);
-    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
-    const QString grantorColumn = QStringLiteral("RDB$GRANTOR");
-    const QString optionColumn = QStringLiteral("RDB$GRANT_OPTION");
-    const QString fieldColumn = QStringLiteral("RDB$FIELD_NAME");
-    QHash<QString, QString> shared; // one copy of each name, however often it comes
-    const auto name = [&shared](const QString& padded) {
-        const QString trimmed = withoutTrailingBlanks(padded);
-        const auto found = shared.constFind(trimmed);
-        return found != shared.constEnd() ? *found : *shared.insert(trimmed, trimmed);
-    };
+    const int userField = query.fieldIndex(QStringLiteral("RDB$USER"));
+    const int relationField = query.fieldIndex(QLatin1String(PrivilegeRelationColumn));
+    const int typeField = query.fieldIndex(QLatin1String(PrivilegeObjectTypeColumn));
+    const int privilegeField = query.fieldIndex(QLatin1String(PrivilegeColumn));
+    const int grantorField = query.fieldIndex(QStringLiteral("RDB$GRANTOR"));
+    const int optionField = query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"));
+    const int columnField = query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"));
+    const QByteArray granteeBytes = grantee.toUtf8();
+    NameTexts holders;
+    NameTexts grantors;
+    NameTexts columns;
+    // The row of the record before, found again without a lookup while the object stays.
+    QByteArray lastRelation;
+    std::optional<ObjectKind> lastKind;
+    TfrTable* lastRow = nullptr;
     db::forEachRecord(query, [&] {
-        const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
-        const QString privilege = query.field(privilegeColumn);
-        TfrTable* row = kind && !privilege.isEmpty()
-                            ? rows.findLast(*kind, query.field(relationColumn))
-                            : nullptr;
-        const auto box = row ? boxForObjectPrivilege(*kind, privilege.front()) : std::nullopt;
+        const auto kind = objectKindOfType(int(query.integer(typeField).value_or(0)));
+        const QByteArrayView privilege = query.bytes(privilegeField);
+        TfrTable* row = nullptr;
+        if (kind && !privilege.isEmpty()) {
+            const QByteArrayView relation = query.bytes(relationField);
+            if (kind != lastKind || relation != QByteArrayView(lastRelation)) {
+                lastRow = rows.findLast(*kind, query.field(relationField));
+                lastKind = kind;
+                lastRelation = relation.toByteArray();
+            }
+            row = lastRow;
+        }
+        const auto box =
+            row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
         if (box) {
             const quint32 key = quint32(row->index()) * BoxCount + quint32(*box);
             auto found = gathered.find(key);
@@ -174,33 +206,32 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
                 found = gathered.insert(key, {});
                 order << key;
             }
-            const QString holder = name(query.field(userColumn));
-            if (holder == grantee) {
-                const QString column = name(query.field(fieldColumn));
+            const QByteArrayView holder = query.bytes(userField);
+            if (holder == QByteArrayView(granteeBytes)) {
+                const QByteArrayView column = query.bytes(columnField);
                 if (column.isEmpty()) {
                     found->whole = true;
-                    addOnce(found->detail.grantors, name(query.field(grantorColumn)));
-                    if (query.field(optionColumn).trimmed() == QLatin1String("1"))
+                    addOnce(found->detail.grantors, grantors.text(query.bytes(grantorField)));
+                    if (query.integer(optionField).value_or(0) == 1)
                         found->detail.grantOption = true;
                 } else {
-                    addOnce(found->detail.columns, column);
+                    addOnce(found->detail.columns, columns.text(column));
                 }
             } else {
-                addOnce(found->detail.sources, holder);
+                addOnce(found->detail.sources, holders.text(holder));
             }
         }
         step();
     });
     for (quint32 key : order) {
-        const Gathered& g = gathered[key];
+        Gathered& g = gathered[key];
         const int index = int(key / BoxCount);
         const Box box = Box(key % BoxCount);
-        BoxDetail detail = g.detail;
         if (g.whole) {
-            detail.columns.clear(); // the whole object holds it: no column is told apart
+            g.detail.columns.clear(); // the whole object holds it: no column is told apart
             rows.at(index).setChecked(box, true);
         }
-        rows.setDetail(index, box, detail);
+        rows.setDetail(index, box, std::move(g.detail));
         step();
     }
 }

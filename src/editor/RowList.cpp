@@ -1,6 +1,6 @@
 #include "editor/RowList.h"
 
-#include <QSet>
+#include <algorithm>
 
 namespace kestrel::editor {
 
@@ -54,12 +54,12 @@ const BoxDetail* RowList::detail(int index, Box box) const {
     return found == details_.constEnd() ? nullptr : &*found;
 }
 
-void RowList::setDetail(int index, Box box, const BoxDetail& detail) {
+void RowList::setDetail(int index, Box box, BoxDetail detail) {
     if (detail.empty()) {
         if (details_.remove(detailKey(index, box)) == 0)
             return;
     } else {
-        details_.insert(detailKey(index, box), detail);
+        details_.insert(detailKey(index, box), std::move(detail));
     }
     host_.rowChanged(index);
 }
@@ -73,10 +73,13 @@ void RowList::clearDetails(int index) {
 }
 
 void RowList::clearDetails() {
-    QSet<int> changed;
+    std::vector<int> changed;
+    changed.reserve(size_t(details_.size()));
     for (auto it = details_.cbegin(); it != details_.cend(); ++it)
-        changed.insert(int(it.key() / BoxCount));
+        changed.push_back(int(it.key() / BoxCount));
     details_.clear();
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     for (int index : changed)
         host_.rowChanged(index);
 }

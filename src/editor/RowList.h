@@ -78,7 +78,7 @@ public:
     // nothing. Kept only for the boxes that have some, so rows without cost nothing. A change
     // of a row's details is told to the host (rowChanged), as a change of its boxes is.
     const BoxDetail* detail(int index, Box box) const;
-    void setDetail(int index, Box box, const BoxDetail& detail);
+    void setDetail(int index, Box box, BoxDetail detail);
     void clearDetails(int index);
     void clearDetails();
 

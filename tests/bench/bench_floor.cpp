@@ -3,8 +3,10 @@
 // and the same GRANTs run by isql-fb.
 //
 //   bench_floor make OBJECTS   makes the two databases of a benchmark of OBJECTS objects
-//   bench_floor run OBJECTS [--repeat R] [--batch B] [--batch-sizes B1,B2,...] [--switches K]
-//                              [--isql PATH]
+//   bench_floor run OBJECTS [--repeat R] [--batch B] [--batch-sizes B1,B2,...] [--isql PATH]
+//   bench_floor switch OBJECTS [--switches K]
+//                              the user switch alone (floor.switch.*), for scripts/bench.sh to
+//                              run by turns with Kestrel's, so that both meet the same server
 //
 // The server, password and data folder come from the private test server's environment
 // (KESTREL_TEST_FB_HOST, KESTREL_TEST_FB_PASSWORD, KESTREL_TEST_DATA, as scripts/bench.sh sets
@@ -14,8 +16,8 @@
 // T00001 ... (one integer column) and the rest as procedures P00001 ... (no parameters, empty
 // body); HOLDER holds ALL on the first 600 tables (3,000 privilege records).
 //
-// `run` prints one line per measurement, "<objects> <name> <seconds>", each the median of R runs
-// (3 unless told), and comment lines starting with "#". A benchmark of Kestrel's own code can
+// `run` and `switch` print one line per measurement, "<objects> <name> <seconds>", each the
+// median of R runs (3 unless told), and comment lines starting with "#". A benchmark of Kestrel's own code can
 // print its lines in the same form for scripts/bench.sh to set beside these:
 //   floor.connect        attach the security database, read USERS, detach; attach the working
 //                        database, ask its dialect and ODS version, start the transaction, read
@@ -32,7 +34,7 @@
 //                        (AUTODDL off), then rolling back: the process from start to end
 //   isql.connect         isql-fb running the four queries on the two databases, output
 //                        discarded
-//   floor.switch.none    the privilege query, prepared once, executed again for NOBODY (no
+//   floor.switch.none    (switch) the privilege query, prepared once, executed again for NOBODY (no
 //                        privilege) and fetched to the end; median of K executions (21 unless
 //                        told)
 //   floor.switch.held    the same for HOLDER (3,000 records)
@@ -629,7 +631,9 @@ void run(const Server& server, int objects, const Options& options) {
         report(objects, "floor.grant_batch." + std::to_string(sizes[s]), batches[s]);
     report(objects, "isql.grant_one", isqlOne);
     report(objects, "isql.connect", isqlConnect);
+}
 
+void runSwitches(const Server& server, int objects, const Options& options) {
     Attachment db(server.working(objects), server.user, server.password);
     Transaction tr(db);
     Query privileges(db, tr, PrivilegesSql);
@@ -648,7 +652,8 @@ void run(const Server& server, int objects, const Options& options) {
 int usage() {
     std::fprintf(stderr, "usage: bench_floor make OBJECTS\n"
                          "       bench_floor run OBJECTS [--repeat R] [--batch B] "
-                         "[--batch-sizes B1,B2,...] [--switches K] [--isql PATH]\n");
+                         "[--batch-sizes B1,B2,...] [--isql PATH]\n"
+                         "       bench_floor switch OBJECTS [--switches K]\n");
     return 2;
 }
 
@@ -675,7 +680,7 @@ int main(int argc, char** argv) {
             make(server, objects);
             return 0;
         }
-        if (command != "run")
+        if (command != "run" && command != "switch")
             return usage();
         Options options;
         for (int i = 3; i < argc; i += 2) {
@@ -683,15 +688,15 @@ int main(int argc, char** argv) {
                 return usage();
             const std::string option = argv[i];
             const char* value = argv[i + 1];
-            if (option == "--repeat") {
+            if (option == "--repeat" && command == "run") {
                 options.repeat = positive(value);
-            } else if (option == "--batch") {
+            } else if (option == "--batch" && command == "run") {
                 options.batch = positive(value);
-            } else if (option == "--switches") {
+            } else if (option == "--switches" && command == "switch") {
                 options.switches = positive(value);
-            } else if (option == "--isql") {
+            } else if (option == "--isql" && command == "run") {
                 options.isql = value;
-            } else if (option == "--batch-sizes") {
+            } else if (option == "--batch-sizes" && command == "run") {
                 for (std::string list = value; !list.empty();) {
                     const size_t comma = list.find(',');
                     options.batchSizes.push_back(positive(list.substr(0, comma).c_str()));
@@ -701,7 +706,10 @@ int main(int argc, char** argv) {
                 return usage();
             }
         }
-        run(server, objects, options);
+        if (command == "run")
+            run(server, objects, options);
+        else
+            runSwitches(server, objects, options);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_floor: %s\n", error.what());

@@ -1,7 +1,11 @@
 // Kestrel's own code on the databases that bench_floor makes, timed for scripts/bench.sh to set
 // beside the floor: the real windows offscreen, the real session, the real rows.
 //
-//   bench_kestrel OBJECTS [--repeat R] [--switches K]
+//   bench_kestrel OBJECTS [--repeat R]   all but the user switch
+//   bench_kestrel OBJECTS --switch [--switches K]
+//                                        the user switch alone, for scripts/bench.sh to run by
+//                                        turns with bench_floor's, so that both meet the same
+//                                        server
 //
 // Prints one line per measurement, "<objects> kestrel.<name> <value>" (seconds unless told),
 // each the median of R runs (3 unless told), and comment lines starting with "#":
@@ -17,8 +21,9 @@
 //                          sends them; the working transaction is rolled back afterwards
 //   kestrel.bulk_max_gap   the longest time the event loop did not turn during that buSet (a
 //                          10 ms timer's late firing): how long a click waits at most
-//   kestrel.switch.none    cbUserChange to NOBODY (no privilege): the busy window, the query
-//                          executed again, the rows updated; median of K switches (21 unless told)
+//   kestrel.switch.none    cbUserChange to NOBODY (no privilege), then the events it left
+//                          handled: the busy window, the query executed again, the rows updated
+//                          and painted, the role list read; median of K switches (21 unless told)
 //   kestrel.switch.held    the same to HOLDER (3,000 records)
 // The server comes from the private test server's environment (KESTREL_TEST_FB_HOST,
 // KESTREL_TEST_FB_PASSWORD, KESTREL_TEST_DATA), as scripts/bench.sh sets it.
@@ -76,6 +81,34 @@ void connect(ConnectScope& scope, const Paths& paths, BoxCatcher& boxes) {
         qFatal("connecting failed: %s", qPrintable(boxes.texts().join(u'\n')));
 }
 
+// The user switch: cbUserChange to NOBODY and to HOLDER by turns, each until the events it
+// left (the rows' paint) are handled.
+void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int switches) {
+    ConnectScope scope;
+    connect(scope, paths, boxes);
+    ui::TfoMain& w = *scope.main;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        qFatal("the main window was not shown");
+    QCoreApplication::processEvents();
+    std::vector<double> none;
+    std::vector<double> held;
+    for (int i = 0; i < switches; ++i) {
+        for (auto [user, runs] : {std::pair{"NOBODY", &none}, std::pair{"HOLDER", &held}}) {
+            w.cbUser->setEditText(QString::fromLatin1(user));
+            QElapsedTimer timer;
+            timer.start();
+            w.cbUserChange(w.cbUser);
+            QCoreApplication::processEvents();
+            runs->push_back(timer.nsecsElapsed() / 1e9);
+        }
+    }
+    if (!boxes.texts().isEmpty())
+        qFatal("a switch failed: %s", qPrintable(boxes.texts().join(u'\n')));
+    report(objects, "switch.none", median(none));
+    report(objects, "switch.held", median(held));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -96,14 +129,22 @@ int main(int argc, char** argv) {
     int objects = args.size() > 1 ? args[1].toInt() : 0;
     int repeat = 3;
     int switches = 21;
-    for (int i = 2; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--repeat"))
-            repeat = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--switches"))
-            switches = std::max(1, args[i + 1].toInt());
+    bool switchOnly = false;
+    bool known = true;
+    for (int i = 2; i < args.size(); ++i) {
+        const bool valued = i + 1 < args.size();
+        if (args[i] == QLatin1String("--switch"))
+            switchOnly = true;
+        else if (args[i] == QLatin1String("--repeat") && valued)
+            repeat = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--switches") && valued)
+            switches = std::max(1, args[++i].toInt());
+        else
+            known = false;
     }
-    if (objects <= 0) {
-        std::fprintf(stderr, "usage: bench_kestrel OBJECTS [--repeat R] [--switches K]\n");
+    if (objects <= 0 || !known) {
+        std::fprintf(stderr, "usage: bench_kestrel OBJECTS [--repeat R]\n"
+                             "       bench_kestrel OBJECTS --switch [--switches K]\n");
         return 2;
     }
     const QString host = qEnvironmentVariable("KESTREL_TEST_FB_HOST");
@@ -116,6 +157,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     BoxCatcher boxes;
+    if (switchOnly) {
+        measureSwitches(objects, paths, boxes, switches);
+        return 0;
+    }
     report(objects, "startup", startup);
 
     std::vector<double> connects;
@@ -173,24 +218,5 @@ int main(int argc, char** argv) {
     report(objects, "grant_batch", median(bulks));
     report(objects, "bulk_max_gap", median(gaps));
 
-    {
-        ConnectScope scope;
-        connect(scope, paths, boxes);
-        ui::TfoMain& w = *scope.main;
-        w.show();
-        std::vector<double> none;
-        std::vector<double> held;
-        for (int i = 0; i < switches; ++i) {
-            for (auto [user, runs] : {std::pair{"NOBODY", &none}, std::pair{"HOLDER", &held}}) {
-                w.cbUser->setEditText(QString::fromLatin1(user));
-                QElapsedTimer timer;
-                timer.start();
-                w.cbUserChange(w.cbUser);
-                runs->push_back(timer.nsecsElapsed() / 1e9);
-            }
-        }
-        report(objects, "switch.none", median(none));
-        report(objects, "switch.held", median(held));
-    }
     return 0;
 }

@@ -164,6 +164,58 @@ private slots:
         QVERIFY(query.eof());
     }
 
+    // The raw accessors of a record: a string's bytes as sent, an integer's value; each refuses
+    // a column of the other kind. "-" is a refusal, "null" no value.
+    void rawValuesAreReadInPlace_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("integer");
+        QTest::newRow("char without its padding")
+            << "cast(' A B' as char(6))" << QByteArray(" A B") << "-";
+        QTest::newRow("utf-8 char") << "FIXED_TEXT" << QByteArray("Иван") << "-";
+        QTest::newRow("varchar keeps its blanks")
+            << "cast(' JO ' as varchar(128))" << QByteArray(" JO ") << "-";
+        QTest::newRow("blank char is empty") << "cast(' ' as char(3))" << QByteArray() << "-";
+        QTest::newRow("null varchar") << "cast(null as varchar(5))" << QByteArray() << "-";
+        QTest::newRow("smallint") << "cast(-7 as smallint)" << QByteArray("-") << "-7";
+        QTest::newRow("integer") << "cast(2000000000 as integer)" << QByteArray("-")
+                                 << "2000000000";
+        QTest::newRow("null integer") << "cast(null as integer)" << QByteArray("-") << "null";
+        QTest::newRow("null string is no integer")
+            << "cast(null as char(3))" << QByteArray() << "-";
+        QTest::newRow("scaled number is no integer") << "N" << QByteArray("-") << "-";
+    }
+    void rawValuesAreReadInPlace() {
+        QFETCH(QString, expression);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, integer);
+        Database db;
+        Transaction tr(db);
+        Query query(db, tr);
+        query.sql() << "select " + expression + " as VALUE_ from V";
+        query.addField("VALUE_", 10);
+        attach(db, valuesDb, server.password());
+        const int at = query.fieldIndex("value_");
+        QVERIFY_THROWS_EXCEPTION(Error, query.fieldIndex("OTHER"));
+        query.open();
+        QVERIFY(!query.eof());
+        if (bytes == "-")
+            QVERIFY_THROWS_EXCEPTION(Error, query.bytes(at));
+        else
+            QCOMPARE(query.bytes(at).toByteArray(), bytes);
+        if (integer == "-")
+            QVERIFY_THROWS_EXCEPTION(Error, query.integer(at));
+        else if (integer == "null")
+            QVERIFY(!query.integer(at));
+        else
+            QCOMPARE(query.integer(at), std::optional<qint64>(integer.toLongLong()));
+        QCOMPARE(query.field(at), query.field("VALUE_"));
+        query.next();
+        QVERIFY(query.eof());
+        QVERIFY(query.bytes(at).isEmpty()); // nothing at the end
+        QVERIFY(!query.integer(at));
+    }
+
     // On a dialect-3 database: the program's statements are still prepared in dialect 1, and
     // the attachment carries no character set.
     void sessionSettings_data() { modes(); }
