@@ -22,6 +22,7 @@ TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
     if (passes(n)) {
         positionOf_.back() = shownCount();
         shown_.push_back(n);
+        ++shownVersion_;
     }
     return added;
 }
@@ -31,6 +32,7 @@ void RowList::clear() {
     ticked_.clear();
     shown_.clear();
     positionOf_.clear();
+    ++shownVersion_;
     lastByCaption_.clear();
     previousOfCaption_.clear();
     rows_.clear();
@@ -112,8 +114,12 @@ void RowList::setFilter(const NameFilter& names, bool grantedOnly) {
     refilter();
 }
 
-void RowList::refilter() {
-    shown_.clear();
+bool RowList::refilter() {
+    if (!filtered() && shownCount() == count())
+        return false;
+    std::vector<int> before;
+    before.swap(shown_);
+    shown_.reserve(before.size());
     for (int i = 0, n = count(); i < n; ++i) {
         if (passes(i)) {
             positionOf_[size_t(i)] = shownCount();
@@ -122,6 +128,10 @@ void RowList::refilter() {
             positionOf_[size_t(i)] = -1;
         }
     }
+    if (shown_ == before)
+        return false;
+    ++shownVersion_;
+    return true;
 }
 
 void RowList::noteTicked(TfrTable& row) {

@@ -48,8 +48,13 @@ public:
     // hidden until then (a row made while a filter is set is shown when its name passes and
     // "granted only" is off).
     void setFilter(const NameFilter& names, bool grantedOnly);
-    // Computes the shown rows again with the filter as it is (after the boxes were read anew).
-    void refilter();
+    // Computes the shown rows again with the filter as it is (after the boxes were read anew);
+    // without a filter, when every row is shown already, there is nothing to compute. True when
+    // the shown rows changed.
+    bool refilter();
+    // Changes whenever the shown rows change (a shown row added, a clear, a filter that shows
+    // others): the same version, the same shown rows.
+    quint64 shownVersion() const { return shownVersion_; }
     const NameFilter& nameFilter() const { return names_; }
     bool grantedOnly() const { return grantedOnly_; }
     // True when the filter may hide rows (a text or "granted only" is set).
@@ -106,6 +111,7 @@ private:
 
     std::vector<int> shown_;
     std::vector<int> positionOf_;
+    quint64 shownVersion_ = 0;
     NameFilter names_;
     bool grantedOnly_ = false;
 };

@@ -311,7 +311,9 @@ void TfoMain::buExitClick(QObject*) {
 void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
     paRoles->clear();
-    BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
+    if (!readingMessage_)
+        readingMessage_ = std::make_unique<TfoMessage>();
+    BusyMessage busy(*readingMessage_, QStringLiteral("Чтение прав доступа..."));
     RowScrollBox::ChangeBatch repaintOnce(*SBox);
     try {
         session_.readPrivileges(UserName);

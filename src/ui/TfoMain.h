@@ -3,6 +3,7 @@
 #include "editor/ColumnButtons.h"
 #include "editor/RowHost.h"
 #include "session/Session.h"
+#include "ui/TfoMessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 namespace kestrel::ui {
@@ -124,8 +126,9 @@ public:
     void buExitClick(QObject*);
 
     // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
-    // window "Чтение прав доступа..." of its own, sending no statement. Expects the session's
-    // dbMain connected and trMain active. The window is closed also when the reading fails; the
+    // window "Чтение прав доступа..." of its own (one window, kept hidden between readings),
+    // sending no statement. Expects the session's dbMain connected and trMain active. The
+    // window is hidden also when the reading fails; the
     // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
     // which cbUserChange's choices are compared with. paRoles then shows the memberships of
     // `UserName` (nothing while the rows are read or after a failure).
@@ -220,6 +223,8 @@ private:
 
     // The name the rows were last loaded for; empty when a reading failed or none was done.
     std::optional<QString> readUser_;
+    std::unique_ptr<TfoMessage> readingMessage_; // ReadPrivileges' window, made at the first
+                                                 // reading
     bool userEdited_ = false;     // the user has just edited cbUser's text
     bool bulkRunning_ = false;    // Set or Clear is sending
     bool bulkStop_ = false;       // stop the action after the current batch

@@ -139,17 +139,33 @@ private slots:
 
     // "granted only" follows the boxes only when the filter is applied again: a box changed
     // since leaves its row where it was.
+    // refilter() tells whether other rows are shown, and shownVersion() changes with them.
     void grantedOnlyFollowsTheBoxesOnRefilter() {
         rows.setFilter(NameFilter(), true);
         QCOMPARE(rows.shownCount(), 0);
         rows.at(2).click(Box::S);
         QCOMPARE(rows.shownCount(), 0);
-        rows.refilter();
+        quint64 version = rows.shownVersion();
+        QVERIFY(rows.refilter());
         QCOMPARE(shownOf(rows), QList<int>{2});
+        QVERIFY(rows.shownVersion() != version);
+        version = rows.shownVersion();
+        rows.at(4).click(Box::S);
+        rows.at(4).click(Box::S);
+        QVERIFY(!rows.refilter()); // the same rows
+        QCOMPARE(rows.shownVersion(), version);
         rows.at(2).click(Box::S);
         QCOMPARE(shownOf(rows), QList<int>{2});
-        rows.refilter();
+        QVERIFY(rows.refilter());
         QCOMPARE(shownOf(rows), QList<int>{});
+
+        // Without a filter every row is shown whatever the boxes hold.
+        rows.setFilter(NameFilter(), false);
+        version = rows.shownVersion();
+        rows.at(1).click(Box::S);
+        QVERIFY(!rows.refilter());
+        QCOMPARE(rows.shownVersion(), version);
+        QCOMPARE(rows.shownCount(), rows.count());
     }
 
     // Shown: 0 ORDERS, 1 ORDER_LINES, 5 ADD_ORDER. Row 3 is selected and hidden throughout.

@@ -64,6 +64,7 @@ void RowScrollBox::rowsChanged() {
     knownCount_ = count;
     const int shown = rows_ ? rows_->shownCount() : 0;
     knownShown_ = shown;
+    knownVersion_ = rows_ ? rows_->shownVersion() : 0;
     updateScrollRange();
     if (firstNew < shown)
         repaintContent(editor::RowList::shownTop(firstNew),
@@ -74,6 +75,9 @@ void RowScrollBox::shownChanged() {
     knownShown_ = rows_ ? rows_->shownCount() : 0;
     pressed_ = {};
     spaceDown_ = false;
+    const quint64 version = rows_ ? rows_->shownVersion() : 0;
+    if (std::exchange(knownVersion_, version) == version)
+        return; // the same rows, where they were
     if (focus_.valid() && !rows_->isShown(focus_.index))
         focus_ = {};
     updateScrollRange();

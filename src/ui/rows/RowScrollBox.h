@@ -67,7 +67,8 @@ public:
     void rowsChanged();
     // After the list's filter changed which rows are shown (RowList::setFilter, refilter): lays
     // the shown rows out again, drops the focus when its row is hidden (else keeps it in view)
-    // and repaints the view.
+    // and repaints the view; nothing of this when the same rows are shown as before
+    // (RowList::shownVersion). A press or Space held down is dropped either way.
     void shownChanged();
     // After row `index` changed (a box or its selection): repaints it at once when it is shown and
     // in view (while a ChangeBatch lives: at the batch's end, with the others).
@@ -151,6 +152,7 @@ private:
     editor::RowList* rows_ = nullptr;
     int knownCount_ = 0;
     int knownShown_ = 0;
+    quint64 knownVersion_ = 0; // the rows' shownVersion() that the view was laid out for
     BoxFocus focus_;
     BoxFocus pressed_;           // the box the left button was pressed on, until released
     bool pressedInside_ = false; // the mouse is over pressed_

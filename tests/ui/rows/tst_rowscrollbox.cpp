@@ -313,6 +313,18 @@ private slots:
         view->shownChanged();
         QCOMPARE(view->labelRect(4).top(), view->labelRect(0).top() + 4 * 14);
         QCOMPARE(bar->maximum(), 14 * (RowCount - 1) + 16 - view->viewport()->height());
+        QCoreApplication::processEvents();
+
+        // The same rows shown again: nothing to lay out or paint anew.
+        const int paints = view->paintStats().paints;
+        rows.refilter();
+        view->shownChanged();
+        QCoreApplication::processEvents();
+        QCOMPARE(view->paintStats().paints, paints);
+        rows.setFilter(editor::NameFilter(QStringLiteral("proc")), false);
+        view->shownChanged();
+        QCoreApplication::processEvents();
+        QVERIFY(view->paintStats().paints > paints);
     }
 
     void keyboard() {
