@@ -176,6 +176,12 @@ void RowScrollBox::paintEvent(QPaintEvent* event) {
     }
 }
 
+void RowScrollBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        indicators_.clear();
+    QAbstractScrollArea::changeEvent(event);
+}
+
 void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
     const editor::TfrTable& row = rows_->at(index);
     const QPalette& pal = palette();
@@ -238,7 +244,7 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
             boxOption.state |= QStyle::State_HasFocus;
         if (downBox() == BoxFocus{index, box})
             boxOption.state |= QStyle::State_Sunken;
-        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &boxOption, &painter, this);
+        indicators_.draw(painter, boxOption, this);
         if (checked && detail && detail->grantOption) { // a corner mark: with the grant option
             const QRect tick = boxOption.rect;
             const QPoint corner = tick.topRight() + QPoint(1, 0);

@@ -2,6 +2,7 @@
 
 #include "editor/RowList.h"
 #include "ui/rows/BoxFocus.h"
+#include "ui/rows/IndicatorCache.h"
 
 #include <QAbstractScrollArea>
 #include <exception>
@@ -132,6 +133,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int scrollTop() const;
@@ -158,6 +160,7 @@ private:
     bool pressedInside_ = false; // the mouse is over pressed_
     bool spaceDown_ = false;     // Space is held on the focused box
     PaintStats stats_;
+    IndicatorCache indicators_;
     FailureHandler failureHandler_;
     void flushChanges();
     int batchDepth_ = 0;
