@@ -27,6 +27,17 @@ QString columnLabel(const XSQLVAR& column) {
     return QString::fromUtf8(column.aliasname, column.aliasname_length);
 }
 
+// The length of a CHAR value without the blanks the server pads it with: eight bytes at a time
+// while they are all blanks (a name's padding is most of its bytes), then byte by byte.
+qsizetype unpaddedLength(const char* data, qsizetype length) {
+    constexpr quint64 Blanks = 0x2020202020202020ULL;
+    while (length >= 8 && read<quint64>(data + length - 8) == Blanks)
+        length -= 8;
+    while (length > 0 && data[length - 1] == ' ')
+        --length;
+    return length;
+}
+
 } // namespace
 
 void ColumnBuffers::bind(const Sqlda& sqlda) {
@@ -52,9 +63,7 @@ QString ColumnBuffers::text(const XSQLVAR& column, int width) {
         // The server pads with blanks to the column's length in bytes; only the characters
         // before them are decoded, and the text is padded to `width` characters again (a blank
         // never ends a multi-byte character, so this decodes as the whole buffer would).
-        qsizetype length = column.sqllen;
-        while (length > 0 && column.sqldata[length - 1] == ' ')
-            --length;
+        const qsizetype length = unpaddedLength(column.sqldata, column.sqllen);
         QString value = QString::fromUtf8(column.sqldata, length);
         if (value.size() >= width)
             value.truncate(width);
@@ -92,10 +101,7 @@ QByteArrayView ColumnBuffers::bytes(const XSQLVAR& column) {
     case SQL_TEXT: {
         if (null)
             return {};
-        qsizetype length = column.sqllen;
-        while (length > 0 && column.sqldata[length - 1] == ' ')
-            --length;
-        return {column.sqldata, length};
+        return {column.sqldata, unpaddedLength(column.sqldata, column.sqllen)};
     }
     case SQL_VARYING:
         if (null)

@@ -141,11 +141,11 @@ class NameTexts {
 public:
     const QString& text(QByteArrayView bytes) {
         if (bytes != QByteArrayView(lastBytes_)) {
-            lastBytes_ = bytes.toByteArray();
-            const auto found = shared_.constFind(lastBytes_);
-            lastText_ = found != shared_.constEnd()
-                            ? *found
-                            : *shared_.insert(lastBytes_, QString::fromUtf8(lastBytes_));
+            auto found = shared_.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+            if (found == shared_.constEnd())
+                found = shared_.insert(bytes.toByteArray(), QString::fromUtf8(bytes));
+            lastBytes_ = found.key(); // shared, not copied
+            lastText_ = *found;
         }
         return lastText_;
     }
@@ -154,6 +154,30 @@ private:
     QByteArray lastBytes_;
     QString lastText_;
     QHash<QByteArray, QString> shared_;
+};
+
+// The rows of the objects the records name, each looked up among the rows once, then found
+// again by the bytes of its name as the server sends them (without making a text).
+class ObjectRows {
+public:
+    explicit ObjectRows(RowList& rows) : rows_(rows) {}
+
+    // The row of the object of `kind` named `bytes`, whose text as the rows hold it is
+    // `caption()`, asked only the first time; nullptr when no row shows it.
+    template <class Caption>
+    TfrTable* find(ObjectKind kind, QByteArrayView bytes, const Caption& caption) {
+        const Key key{int(kind), QByteArray::fromRawData(bytes.data(), bytes.size())};
+        auto found = found_.constFind(key);
+        if (found == found_.constEnd())
+            found =
+                found_.insert({int(kind), bytes.toByteArray()}, rows_.findLast(kind, caption()));
+        return *found;
+    }
+
+private:
+    using Key = std::pair<int, QByteArray>;
+    RowList& rows_;
+    QHash<Key, TfrTable*> found_;
 };
 
 // Runs `query` (set up and bound by the caller) and applies its records to the rows, silently:
@@ -180,23 +204,14 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     NameTexts holders;
     NameTexts grantors;
     NameTexts columns;
-    // The row of the record before, found again without a lookup while the object stays.
-    QByteArray lastRelation;
-    std::optional<ObjectKind> lastKind;
-    TfrTable* lastRow = nullptr;
+    ObjectRows objects(rows);
     db::forEachRecord(query, [&] {
         const auto kind = objectKindOfType(int(query.integer(typeField).value_or(0)));
         const QByteArrayView privilege = query.bytes(privilegeField);
-        TfrTable* row = nullptr;
-        if (kind && !privilege.isEmpty()) {
-            const QByteArrayView relation = query.bytes(relationField);
-            if (kind != lastKind || relation != QByteArrayView(lastRelation)) {
-                lastRow = rows.findLast(*kind, query.field(relationField));
-                lastKind = kind;
-                lastRelation = relation.toByteArray();
-            }
-            row = lastRow;
-        }
+        TfrTable* const row = kind && !privilege.isEmpty()
+                                  ? objects.find(*kind, query.bytes(relationField),
+                                                 [&] { return query.field(relationField); })
+                                  : nullptr;
         const auto box =
             row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
         if (box) {

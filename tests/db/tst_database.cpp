@@ -141,6 +141,8 @@ private slots:
             << "FIXED_TEXT" << 2 << QString::fromUtf8("Ив");
         QTest::newRow("char keeps its inner blanks")
             << "cast(' A B' as char(6))" << 6 << " A B  ";
+        QTest::newRow("long char keeps a long run of inner blanks")
+            << "cast('AB         CD' as char(40))" << 16 << "AB         CD   ";
         QTest::newRow("utf-8 bytes in a varchar column")
             << "VAR_TEXT" << 10 << QString::fromUtf8("Иван");
         QTest::newRow("null") << "cast(null as varchar(5))" << 5 << "";
@@ -173,6 +175,10 @@ private slots:
         QTest::newRow("char without its padding")
             << "cast(' A B' as char(6))" << QByteArray(" A B") << "-";
         QTest::newRow("utf-8 char") << "FIXED_TEXT" << QByteArray("Иван") << "-";
+        QTest::newRow("long char, blanks inside")
+            << "cast('AB         CD' as char(40))" << QByteArray("AB         CD") << "-";
+        QTest::newRow("char filled to its length")
+            << "cast('ABCDEFGHIJKLMNOP' as char(16))" << QByteArray("ABCDEFGHIJKLMNOP") << "-";
         QTest::newRow("varchar keeps its blanks")
             << "cast(' JO ' as varchar(128))" << QByteArray(" JO ") << "-";
         QTest::newRow("blank char is empty") << "cast(' ' as char(3))" << QByteArray() << "-";
