@@ -3,9 +3,9 @@
 # took, then the ratios and the growth:
 #   - bench_connect: Kestrel's windows on a database of 15,000 objects (made first, about 5 s);
 #   - for each size (objects; default 1000 5000 15000 40000), on a database of that many
-#     objects made for it: the user switch of the bare floor (bench_floor) and of Kestrel's own
-#     code (bench_kestrel) by turns, three rounds; then the rest of the floor, then the rest of
-#     Kestrel's; one line per measurement "<objects> <name> <seconds>", collected in
+#     objects made for it: the user switch of Kestrel's own code and of the bare client by turns
+#     (bench_kestrel --switch); then the bare floor, bench_floor; then the rest of Kestrel's,
+#     bench_kestrel; one line per measurement "<objects> <name> <seconds>", collected in
 #     build/bench/results.txt.
 #
 #   scripts/bench.sh               all sizes
@@ -39,12 +39,9 @@ kestrel=build/tests/bench/bench_kestrel
 : >"$results"
 for n in "${sizes[@]}"; do
   "$floor" make "$n"
-  # The user switch first, on the fresh database, Kestrel's and the floor's by turns: each
-  # round's lines are kept, and the median of the rounds is the figure.
-  for round in 1 2 3; do
-    "$floor" switch "$n" | tee -a "$results"
-    "$kestrel" "$n" --switch 2>/dev/null | tee -a "$results"
-  done
+  # The user switch first, on the fresh database: Kestrel's and the bare client's by turns in
+  # one process, so that both meet the server in the same state.
+  "$kestrel" "$n" --switch --switches 41 2>/dev/null | tee -a "$results"
   "$floor" run "$n" | tee -a "$results"
   # Kestrel's own code on the same databases, its lines ("<objects> kestrel.<name> <seconds>")
   # beside the floor's.
@@ -54,7 +51,7 @@ done
 
 # Ratios at each size (numerator / denominator; pairs whose lines are missing are left out),
 # then each measurement's growth from the smallest size to the largest. A measurement printed
-# more than once (the rounds of the switch) counts with the median of its lines.
+# more than once (by runs made by hand into the same file) counts with the median of its lines.
 awk '
   /^#/ || NF != 3 { next }
   {

@@ -4,9 +4,6 @@
 //
 //   bench_floor make OBJECTS   makes the two databases of a benchmark of OBJECTS objects
 //   bench_floor run OBJECTS [--repeat R] [--batch B] [--batch-sizes B1,B2,...] [--isql PATH]
-//   bench_floor switch OBJECTS [--switches K]
-//                              the user switch alone (floor.switch.*), for scripts/bench.sh to
-//                              run by turns with Kestrel's, so that both meet the same server
 //
 // The server, password and data folder come from the private test server's environment
 // (KESTREL_TEST_FB_HOST, KESTREL_TEST_FB_PASSWORD, KESTREL_TEST_DATA, as scripts/bench.sh sets
@@ -16,8 +13,8 @@
 // T00001 ... (one integer column) and the rest as procedures P00001 ... (no parameters, empty
 // body); HOLDER holds ALL on the first 600 tables (3,000 privilege records).
 //
-// `run` and `switch` print one line per measurement, "<objects> <name> <seconds>", each the
-// median of R runs (3 unless told), and comment lines starting with "#". A benchmark of Kestrel's own code can
+// `run` prints one line per measurement, "<objects> <name> <seconds>", each the median of R runs
+// (3 unless told), and comment lines starting with "#". A benchmark of Kestrel's own code can
 // print its lines in the same form for scripts/bench.sh to set beside these:
 //   floor.connect        attach the security database, read USERS, detach; attach the working
 //                        database, ask its dialect and ODS version, start the transaction, read
@@ -34,10 +31,9 @@
 //                        (AUTODDL off), then rolling back: the process from start to end
 //   isql.connect         isql-fb running the four queries on the two databases, output
 //                        discarded
-//   floor.switch.none    (switch) the privilege query, prepared once, executed again for NOBODY (no
-//                        privilege) and fetched to the end; median of K executions (21 unless
-//                        told)
-//   floor.switch.held    the same for HOLDER (3,000 records)
+// The floor of the user switch is measured by bench_kestrel, by turns with Kestrel's own.
+#include "BareClient.h"
+
 #include <ibase.h>
 
 #include <algorithm>
@@ -60,9 +56,9 @@ extern char** environ;
 
 namespace {
 
+using namespace bare;
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned short Dialect = 1;
 constexpr int MaxBlockBytes = 65535;
 constexpr int HeldTables = 600;
 constexpr int ObjectsPerTransaction = 250;
@@ -91,199 +87,6 @@ const char* const Firebird3ObjectsSql[] = {
     "select RDB$EXCEPTION_NAME from RDB$EXCEPTIONS\nwhere coalesce(RDB$SYSTEM_FLAG, 0) = 0\n"
     "order by RDB$EXCEPTION_NAME",
 };
-const char* const PrivilegesSql =
-    "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
-    "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
-    "from RDB$User_Privileges p\n"
-    "where p.RDB$User = ? and p.RDB$User_Type =\n"
-    "      iif(exists(select * from RDB$Roles where RDB$Role_Name = ?), 13, 8)\n"
-    "  and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
-    "union all\n"
-    "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
-    "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
-    "from RDB$User_Privileges p\n"
-    "where p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8\n"
-    "  and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
-    "union all\n"
-    "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
-    "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
-    "from RDB$User_Privileges m\n"
-    "join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name\n"
-    "where m.RDB$User = ? and m.RDB$User_Type = 8 and m.RDB$Privilege = 'M'\n"
-    "  and p.RDB$User_Type = 13 and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n";
-
-// --- the client library, each call one line ------------------------------------------------
-
-std::string statusText(const ISC_STATUS* status) {
-    std::string text;
-    char line[1024];
-    const ISC_STATUS* cursor = status;
-    while (fb_interpret(line, sizeof line, &cursor) > 0) {
-        if (!text.empty())
-            text += " / ";
-        text += line;
-    }
-    return text;
-}
-
-// Calls function(status, arguments...) and throws the library's text when it failed.
-template <typename... Parameters, typename... Arguments>
-ISC_STATUS check(ISC_STATUS (*function)(ISC_STATUS*, Parameters...), Arguments&&... arguments) {
-    ISC_STATUS status[20] = {};
-    const ISC_STATUS result = function(status, std::forward<Arguments>(arguments)...);
-    if (status[0] == 1 && status[1] != 0)
-        throw std::runtime_error(statusText(status));
-    return result;
-}
-
-class Attachment {
-public:
-    Attachment(const std::string& path, const std::string& user, const std::string& password,
-               bool asyncWrites = false) {
-        std::string dpb(1, char(isc_dpb_version1));
-        const auto add = [&dpb](char tag, const std::string& value) {
-            dpb += tag;
-            dpb += char(value.size());
-            dpb += value;
-        };
-        add(isc_dpb_user_name, user);
-        add(isc_dpb_password, password);
-        if (asyncWrites)
-            add(isc_dpb_force_write, std::string(1, '\0'));
-        check(isc_attach_database, short(0), path.c_str(), &handle, short(dpb.size()), dpb.data());
-    }
-    ~Attachment() {
-        if (handle) {
-            ISC_STATUS status[20];
-            isc_detach_database(status, &handle);
-        }
-    }
-    Attachment(const Attachment&) = delete;
-    Attachment& operator=(const Attachment&) = delete;
-
-    // Drops the database; the attachment is gone afterwards.
-    void drop() { check(isc_drop_database, &handle); }
-
-    isc_db_handle handle = 0;
-};
-
-class Transaction {
-public:
-    explicit Transaction(Attachment& db) {
-        // The transaction existence block of isc_start_multiple (not declared by ibase.h).
-        struct {
-            isc_db_handle* database;
-            int optionsLength;
-            const char* options;
-        } block{&db.handle, 0, nullptr};
-        check(isc_start_multiple, &handle, short(1), static_cast<void*>(&block));
-    }
-    ~Transaction() {
-        if (handle) {
-            ISC_STATUS status[20];
-            isc_rollback_transaction(status, &handle);
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    void commit() { check(isc_commit_transaction, &handle); }
-    void rollback() { check(isc_rollback_transaction, &handle); }
-    // Runs `sql` in this transaction, one round trip.
-    void run(Attachment& db, const std::string& sql) {
-        check(isc_dsql_execute_immediate, &db.handle, &handle, (unsigned short)0, sql.c_str(),
-              Dialect, (const XSQLDA*)nullptr);
-    }
-
-    isc_tr_handle handle = 0;
-};
-
-struct FreeSqlda {
-    void operator()(XSQLDA* sqlda) const { std::free(sqlda); }
-};
-using SqldaPtr = std::unique_ptr<XSQLDA, FreeSqlda>;
-
-SqldaPtr makeSqlda(int count) {
-    SqldaPtr sqlda(static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count))));
-    sqlda->version = SQLDA_VERSION1;
-    sqlda->sqln = short(count);
-    return sqlda;
-}
-
-// A prepared SELECT with its column buffers (every parameter marker takes the same string).
-class Query {
-public:
-    Query(Attachment& db, Transaction& tr, const char* sql) : columns_(makeSqlda(2)) {
-        check(isc_dsql_allocate_statement, &db.handle, &handle_);
-        check(isc_dsql_prepare, &tr.handle, &handle_, (unsigned short)0, sql, Dialect,
-              columns_.get());
-        if (columns_->sqld > columns_->sqln) {
-            columns_ = makeSqlda(columns_->sqld);
-            check(isc_dsql_describe, &handle_, Dialect, columns_.get());
-        }
-        buffers_.resize(size_t(columns_->sqld));
-        nulls_.resize(size_t(columns_->sqld));
-        for (int i = 0; i < columns_->sqld; ++i) {
-            XSQLVAR& var = columns_->sqlvar[i];
-            buffers_[size_t(i)].resize(size_t(var.sqllen) + 2);
-            var.sqldata = buffers_[size_t(i)].data();
-            var.sqlind = &nulls_[size_t(i)];
-        }
-        parameters_ = makeSqlda(2);
-        check(isc_dsql_describe_bind, &handle_, Dialect, parameters_.get());
-        if (parameters_->sqld > parameters_->sqln) {
-            parameters_ = makeSqlda(parameters_->sqld);
-            check(isc_dsql_describe_bind, &handle_, Dialect, parameters_.get());
-        }
-    }
-    ~Query() {
-        ISC_STATUS status[20];
-        isc_dsql_free_statement(status, &handle_, DSQL_drop);
-    }
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-
-    // Executes with `parameter` (when the query has one), calls onRow for each record with the
-    // first column's bytes as delivered, and closes the cursor. Returns the number of records.
-    int each(Transaction& tr, const std::string& parameter,
-             const std::function<void(const char*, int)>& onRow = {}) {
-        const XSQLDA* in = nullptr;
-        short notNull = 0;
-        for (int i = 0; i < parameters_->sqld; ++i) { // every marker: `parameter`
-            XSQLVAR& var = parameters_->sqlvar[i];
-            var.sqltype = SQL_TEXT | 1;
-            var.sqllen = short(parameter.size());
-            var.sqldata = const_cast<char*>(parameter.data());
-            var.sqlind = &notNull;
-            in = parameters_.get();
-        }
-        check(isc_dsql_execute, &tr.handle, &handle_, Dialect, in);
-        int count = 0;
-        while (check(isc_dsql_fetch, &handle_, Dialect, columns_.get()) != 100) {
-            ++count;
-            if (onRow) {
-                const XSQLVAR& first = columns_->sqlvar[0];
-                if ((first.sqltype & ~1) == SQL_VARYING) {
-                    short length;
-                    std::memcpy(&length, first.sqldata, sizeof length);
-                    onRow(first.sqldata + 2, length);
-                } else {
-                    onRow(first.sqldata, first.sqllen);
-                }
-            }
-        }
-        check(isc_dsql_free_statement, &handle_, (unsigned short)DSQL_close);
-        return count;
-    }
-
-private:
-    isc_stmt_handle handle_ = 0;
-    SqldaPtr columns_;
-    SqldaPtr parameters_;
-    std::vector<std::vector<char>> buffers_;
-    std::vector<short> nulls_;
-};
-
 // --- the benchmark's databases --------------------------------------------------------------
 
 struct Server {
@@ -564,7 +367,6 @@ struct Options {
     int repeat = 3;
     int batch = 200; // Kestrel's statements per block
     std::vector<int> batchSizes;
-    int switches = 21;
     std::string isql = "isql-fb";
 };
 
@@ -633,27 +435,10 @@ void run(const Server& server, int objects, const Options& options) {
     report(objects, "isql.connect", isqlConnect);
 }
 
-void runSwitches(const Server& server, int objects, const Options& options) {
-    Attachment db(server.working(objects), server.user, server.password);
-    Transaction tr(db);
-    Query privileges(db, tr, PrivilegesSql);
-    std::vector<double> none, held;
-    for (int i = 0; i < options.switches; ++i) {
-        for (auto [user, runs] : {std::pair{"NOBODY", &none}, std::pair{"HOLDER", &held}}) {
-            const Clock::time_point start = Clock::now();
-            privileges.each(tr, user);
-            runs->push_back(secondsSince(start));
-        }
-    }
-    report(objects, "floor.switch.none", none);
-    report(objects, "floor.switch.held", held);
-}
-
 int usage() {
     std::fprintf(stderr, "usage: bench_floor make OBJECTS\n"
                          "       bench_floor run OBJECTS [--repeat R] [--batch B] "
-                         "[--batch-sizes B1,B2,...] [--isql PATH]\n"
-                         "       bench_floor switch OBJECTS [--switches K]\n");
+                         "[--batch-sizes B1,B2,...] [--isql PATH]\n");
     return 2;
 }
 
@@ -680,7 +465,7 @@ int main(int argc, char** argv) {
             make(server, objects);
             return 0;
         }
-        if (command != "run" && command != "switch")
+        if (command != "run")
             return usage();
         Options options;
         for (int i = 3; i < argc; i += 2) {
@@ -688,15 +473,13 @@ int main(int argc, char** argv) {
                 return usage();
             const std::string option = argv[i];
             const char* value = argv[i + 1];
-            if (option == "--repeat" && command == "run") {
+            if (option == "--repeat") {
                 options.repeat = positive(value);
-            } else if (option == "--batch" && command == "run") {
+            } else if (option == "--batch") {
                 options.batch = positive(value);
-            } else if (option == "--switches" && command == "switch") {
-                options.switches = positive(value);
-            } else if (option == "--isql" && command == "run") {
+            } else if (option == "--isql") {
                 options.isql = value;
-            } else if (option == "--batch-sizes" && command == "run") {
+            } else if (option == "--batch-sizes") {
                 for (std::string list = value; !list.empty();) {
                     const size_t comma = list.find(',');
                     options.batchSizes.push_back(positive(list.substr(0, comma).c_str()));
@@ -706,10 +489,7 @@ int main(int argc, char** argv) {
                 return usage();
             }
         }
-        if (command == "run")
-            run(server, objects, options);
-        else
-            runSwitches(server, objects, options);
+        run(server, objects, options);
         return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_floor: %s\n", error.what());

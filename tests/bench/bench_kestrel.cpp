@@ -3,9 +3,8 @@
 //
 //   bench_kestrel OBJECTS [--repeat R]   all but the user switch
 //   bench_kestrel OBJECTS --switch [--switches K]
-//                                        the user switch alone, for scripts/bench.sh to run by
-//                                        turns with bench_floor's, so that both meet the same
-//                                        server
+//                                        the user switch alone, Kestrel's and the floor's by
+//                                        turns
 //
 // Prints one line per measurement, "<objects> kestrel.<name> <value>" (seconds unless told),
 // each the median of R runs (3 unless told), and comment lines starting with "#":
@@ -25,9 +24,14 @@
 //                          handled: the busy window, the query executed again, the rows updated
 //                          and painted, the role list read; median of K switches (21 unless told)
 //   kestrel.switch.held    the same to HOLDER (3,000 records)
+//   floor.switch.none      before each of Kestrel's switches, the bare client (BareClient.h, the
+//                          client library alone) executing the privilege query, prepared once,
+//                          again for the same user and fetching to the end
+//   floor.switch.held      the same for HOLDER
 // The server comes from the private test server's environment (KESTREL_TEST_FB_HOST,
 // KESTREL_TEST_FB_PASSWORD, KESTREL_TEST_DATA), as scripts/bench.sh sets it.
 
+#include "BareClient.h"
 #include "ui/BoxCatcher.h"
 #include "ui/ConnectFixture.h"
 #include "ui/KestrelApplication.h"
@@ -82,7 +86,9 @@ void connect(ConnectScope& scope, const Paths& paths, BoxCatcher& boxes) {
 }
 
 // The user switch: cbUserChange to NOBODY and to HOLDER by turns, each until the events it
-// left (the rows' paint) are handled.
+// left (the rows' paint) are handled; each switch right after the floor's for the same user,
+// the bare client's execution of the same query on an attachment of its own, so that both
+// meet the server in the same state.
 void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int switches) {
     ConnectScope scope;
     connect(scope, paths, boxes);
@@ -91,22 +97,36 @@ void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int swi
     if (!QTest::qWaitForWindowExposed(&w))
         qFatal("the main window was not shown");
     QCoreApplication::processEvents();
-    std::vector<double> none;
-    std::vector<double> held;
+    bare::Attachment db(paths.working.toStdString(), "SYSDBA", paths.password.toStdString());
+    bare::Transaction tr(db);
+    bare::Query privileges(db, tr, bare::PrivilegesSql);
+    struct Runs {
+        const char* user;
+        std::vector<double> floor;
+        std::vector<double> kestrel;
+    };
+    Runs none{"NOBODY", {}, {}};
+    Runs held{"HOLDER", {}, {}};
     for (int i = 0; i < switches; ++i) {
-        for (auto [user, runs] : {std::pair{"NOBODY", &none}, std::pair{"HOLDER", &held}}) {
-            w.cbUser->setEditText(QString::fromLatin1(user));
+        for (Runs* runs : {&none, &held}) {
             QElapsedTimer timer;
+            timer.start();
+            privileges.each(tr, runs->user);
+            runs->floor.push_back(timer.nsecsElapsed() / 1e9);
+
+            w.cbUser->setEditText(QString::fromLatin1(runs->user));
             timer.start();
             w.cbUserChange(w.cbUser);
             QCoreApplication::processEvents();
-            runs->push_back(timer.nsecsElapsed() / 1e9);
+            runs->kestrel.push_back(timer.nsecsElapsed() / 1e9);
         }
     }
     if (!boxes.texts().isEmpty())
         qFatal("a switch failed: %s", qPrintable(boxes.texts().join(u'\n')));
-    report(objects, "switch.none", median(none));
-    report(objects, "switch.held", median(held));
+    std::printf("%d floor.switch.none %.6f\n", objects, median(none.floor));
+    std::printf("%d floor.switch.held %.6f\n", objects, median(held.floor));
+    report(objects, "switch.none", median(none.kestrel));
+    report(objects, "switch.held", median(held.kestrel));
 }
 
 } // namespace
