@@ -5,6 +5,8 @@
 #include "editor/PrivilegeStatement.h"
 #include "editor/UpdatingScope.h"
 
+#include <algorithm>
+
 namespace kestrel::editor {
 
 QStringList privilegesQueryText() {
@@ -85,7 +87,7 @@ QStringList privilegeDetailsQueryText(bool oneObject) {
         "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
         "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name");
     const QString kinds = QStringLiteral("p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)");
-    return {
+    QStringList lines{
         columns,
         QStringLiteral("from RDB$User_Privileges p"),
         QStringLiteral("where p.RDB$User = :User and p.RDB$User_Type ="),
@@ -105,6 +107,19 @@ QStringList privilegeDetailsQueryText(bool oneObject) {
                        "m.RDB$Privilege = 'M'"),
         QStringLiteral("  and p.RDB$User_Type = 13 and ") + kinds + object,
     };
+    if (oneObject)
+        return lines;
+    lines << QStringLiteral("union all")
+          << QStringLiteral(
+                 "select r.RDB$Role_Name, iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), "
+                 "r.RDB$Role_Name, 13,")
+          << QStringLiteral("  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, null")
+          << QStringLiteral("from RDB$Roles r")
+          << QStringLiteral("left join RDB$User_Privileges m on m.RDB$User = :User and "
+                            "m.RDB$User_Type = 8 and")
+          << QStringLiteral("  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and "
+                            "m.RDB$Relation_Name = r.RDB$Role_Name");
+    return lines;
 }
 
 void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject) {
@@ -121,6 +136,9 @@ void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject) 
 }
 
 namespace {
+
+// RDB$OBJECT_TYPE of a role: the records of the role list.
+constexpr int RoleObjectType = 13;
 
 // What the records say of the boxes, gathered before they are applied (records come in any
 // order: a whole-object grant and column grants of the same letter, several grantors ...).
@@ -185,7 +203,7 @@ private:
 // on a column names the column; one of PUBLIC or of a role names that holder as the source.
 // The boxes of the rows concerned must have been unticked by the caller.
 void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
-                  const std::function<void()>& pause) {
+                  const std::function<void()>& pause, std::vector<RoleMembership>* roles) {
     int done = 0;
     const auto step = [&] {
         if (pause && ++done % PauseEvery == 0)
@@ -194,6 +212,7 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     QHash<quint32, Gathered> gathered;
     QList<quint32> order;
     const int userField = query.fieldIndex(QStringLiteral("RDB$USER"));
+    const int userTypeField = query.fieldIndex(QStringLiteral("RDB$USER_TYPE"));
     const int relationField = query.fieldIndex(QLatin1String(PrivilegeRelationColumn));
     const int typeField = query.fieldIndex(QLatin1String(PrivilegeObjectTypeColumn));
     const int privilegeField = query.fieldIndex(QLatin1String(PrivilegeColumn));
@@ -205,8 +224,29 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     NameTexts grantors;
     NameTexts columns;
     ObjectRows objects(rows);
+    NameTexts roleNames;
+    QHash<QString, size_t> roleAt;
     db::forEachRecord(query, [&] {
-        const auto kind = objectKindOfType(int(query.integer(typeField).value_or(0)));
+        const int type = int(query.integer(typeField).value_or(0));
+        if (type == RoleObjectType) {
+            if (roles) {
+                const QString& role = roleNames.text(query.bytes(userField));
+                auto at = roleAt.constFind(role);
+                if (at == roleAt.constEnd()) {
+                    at = roleAt.insert(role, roles->size());
+                    roles->push_back({role, query.integer(userTypeField).value_or(0) != 0});
+                }
+                RoleMembership& membership = (*roles)[*at];
+                if (query.bytes(privilegeField) == QByteArrayView("M")) {
+                    membership.member = true;
+                    if (query.integer(optionField).value_or(0) != 0)
+                        membership.admin = true;
+                }
+            }
+            step();
+            return;
+        }
+        const auto kind = objectKindOfType(type);
         const QByteArrayView privilege = query.bytes(privilegeField);
         TfrTable* const row = kind && !privilege.isEmpty()
                                   ? objects.find(*kind, query.bytes(relationField),
@@ -249,6 +289,11 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
         rows.setDetail(index, box, std::move(g.detail));
         step();
     }
+    if (roles) // in the server's order of the names: their bytes'
+        std::sort(roles->begin(), roles->end(),
+                  [](const RoleMembership& a, const RoleMembership& b) {
+                      return a.role.toUtf8() < b.role.toUtf8();
+                  });
 }
 
 void uncheck(TfrTable& row) {
@@ -259,13 +304,15 @@ void uncheck(TfrTable& row) {
 } // namespace
 
 void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
-                          const std::function<void()>& pause) {
+                          const std::function<void()>& pause, std::vector<RoleMembership>* roles) {
     UpdatingScope loading(rows, false);
     for (int i : rows.takeTicked())
         uncheck(rows.at(i));
     rows.clearDetails();
     query.setParam(QStringLiteral("User"), granteeName);
-    applyDetails(rows, query, granteeName, pause);
+    if (roles)
+        roles->clear();
+    applyDetails(rows, query, granteeName, pause, roles);
 }
 
 void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
@@ -277,7 +324,7 @@ void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& gra
     query.setParam(QStringLiteral("User"), granteeName);
     query.setParam(QStringLiteral("Object"), row.laTableName.caption);
     query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
-    applyDetails(rows, query, granteeName, {});
+    applyDetails(rows, query, granteeName, {}, nullptr);
 }
 
 } // namespace kestrel::editor

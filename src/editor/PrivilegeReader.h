@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/RoleMembership.h"
 #include "editor/RowList.h"
 
 #include <QChar>
@@ -7,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kestrel::db {
 class Query;
@@ -44,9 +46,12 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 // sequence, function or package held by that grantee (the role when a role of that name
 // exists, else the user), by PUBLIC, or by a role the user is a member of; with the holder,
 // its type, the object and its type, the letter, the grantor, the grant option and the
-// column. With `oneObject` also parameters Object (the name) and ObjectType: that object only.
-// A record may come twice (the grantee PUBLIC itself; a membership granted by two grantors);
-// reading it twice changes nothing.
+// column. A record may come twice (the grantee PUBLIC itself; a membership granted by two
+// grantors); reading it twice changes nothing. Without `oneObject` the same round trip brings
+// the role list too: a record per role (object type 13, the role in RDB$USER and
+// RDB$RELATION_NAME, RDB$USER_TYPE 1 for a system role, else 0) and per membership of the
+// grantee in it (privilege M, its grantor and grant option; NULL when the grantee is none). With
+// `oneObject` parameters Object (the name) and ObjectType too: that object only, no role.
 QStringList privilegeDetailsQueryText(bool oneObject);
 void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
 
@@ -56,9 +61,12 @@ void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
 // columns only, or through PUBLIC or a role, leaves it unticked and is told by its detail.
 // `pause`, when given, is called after every PauseEvery records read and boxes applied (so
 // that a window can answer while many are read); it must not touch the rows or the query.
+// `roles`, when given, receives the role list the query brought, sorted by name as the server
+// sorts them (RoleMembership; the same as readRoleMemberships would read).
 inline constexpr int PauseEvery = 500;
 void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
-                          const std::function<void()>& pause = {});
+                          const std::function<void()>& pause = {},
+                          std::vector<RoleMembership>* roles = nullptr);
 // The same for the row `index` alone, from the query of setUpPrivilegeDetailsQuery(..., true).
 void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
                              int index);

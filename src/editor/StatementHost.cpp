@@ -5,6 +5,7 @@
 namespace kestrel::editor {
 
 void StatementHost::run(const QString& sql) {
+    ++executed_;
     sqExec_.sql().clear();
     sqExec_.sql() << sql;
     sqExec_.setDialect(dialect_);

@@ -43,6 +43,9 @@ public:
     // transaction, lost if its commit fails.
     const QStringList& sent() const { return sent_; }
     void forgetSent() { sent_.clear(); }
+    // How many statements the host has executed (or tried to) so far, savepoints and blocks
+    // among them: what was read before is still what the server holds while this stays.
+    quint64 executedCount() const { return executed_; }
 
     // Several statements as one change (execAllOrNone); one statement alone is sent as
     // execStatement sends it.
@@ -84,6 +87,7 @@ private:
     int dialect_ = 1;
     QSet<QString> serverNames_;
     QStringList sent_;
+    quint64 executed_ = 0;
     QString currentUser_;
     std::function<void(int)> reread_;
     Listener listener_;

@@ -30,13 +30,7 @@ void RoleMembershipEditor::read(const QString& userText) {
 }
 
 void RoleMembershipEditor::readGrantee(const QString& grantee) {
-    const std::pair<int, int> wanted{session_.dialect(), session_.odsMajorVersion()};
-    if (!query_ || queryFor_ != wanted) {
-        query_ = std::make_unique<db::Query>(session_.dbMain, session_.trMain);
-        editor::setUpRoleMembershipsQuery(*query_, wanted.first, wanted.second);
-        queryFor_ = wanted;
-    }
-    std::vector<editor::RoleMembership> roles = editor::readRoleMemberships(*query_, grantee);
+    std::vector<editor::RoleMembership> roles = readRoles(grantee);
     const bool isRole =
         std::any_of(roles.begin(), roles.end(),
                     [&](const editor::RoleMembership& r) { return r.role == grantee; });
@@ -48,6 +42,18 @@ void RoleMembershipEditor::readGrantee(const QString& grantee) {
     }
     subject_ = Subject::Grantee;
     roles_ = std::move(roles);
+}
+
+std::vector<editor::RoleMembership> RoleMembershipEditor::readRoles(const QString& grantee) {
+    if (auto read = session_.takeRoleMemberships(grantee))
+        return std::move(*read);
+    const std::pair<int, int> wanted{session_.dialect(), session_.odsMajorVersion()};
+    if (!query_ || queryFor_ != wanted) {
+        query_ = std::make_unique<db::Query>(session_.dbMain, session_.trMain);
+        editor::setUpRoleMembershipsQuery(*query_, wanted.first, wanted.second);
+        queryFor_ = wanted;
+    }
+    return editor::readRoleMemberships(*query_, grantee);
 }
 
 void RoleMembershipEditor::setMember(int index, bool member) {

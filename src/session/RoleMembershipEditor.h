@@ -30,8 +30,10 @@ public:
     explicit RoleMembershipEditor(Session& session) : session_(session) {}
 
     // Reads the memberships of the grantee that `userText` stands for (the host's
-    // granteeNameOf), in the working transaction. Subject None when dbMain is not connected.
-    // A failing reading leaves Subject None and throws its Error.
+    // granteeNameOf), in the working transaction: the role list the session read with the rows
+    // for that grantee when it hands it over (Session::takeRoleMemberships), else with a query
+    // of its own. Subject None when dbMain is not connected. A failing reading leaves Subject
+    // None and throws its Error.
     void read(const QString& userText);
     // Forgets what was read: Subject None.
     void clear();
@@ -56,6 +58,7 @@ public:
 
 private:
     void readGrantee(const QString& grantee);
+    std::vector<editor::RoleMembership> readRoles(const QString& grantee);
 
     Session& session_;
     // The role list's query, kept for the dialect and ODS it was set up for.

@@ -75,6 +75,7 @@ Session::~Session() {
 
 void Session::disconnect() {
     rows.clear();
+    roles_.reset();
     if (dbISC4.connected())
         dbISC4.setConnected(false);
     disconnectWorking();
@@ -113,6 +114,7 @@ void Session::commitWork() {
 
 void Session::rollbackWork() {
     lost_.clear();
+    roles_.reset();
     host.forgetSent();
     try {
         trMain.rollback();
@@ -273,16 +275,29 @@ void Session::readPrivileges(const QString& userText) {
         // No statement can name it (dialect 1): the rows show what the text itself holds.
     }
     grantee_ = grantee;
+    roles_.reset();
     try {
-        if (editor::hasFirebird3Objects(ods_))
-            editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee);
-        else
+        if (editor::hasFirebird3Objects(ods_)) {
+            std::vector<editor::RoleMembership> roles;
+            editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee, {}, &roles);
+            roles_ = std::move(roles);
+            rolesExecuted_ = host.executedCount();
+        } else {
             editor::readPrivileges(rows, quPrivileges, grantee);
+        }
     } catch (...) {
         rows.refilter();
         throw;
     }
     rows.refilter();
+}
+
+std::optional<std::vector<editor::RoleMembership>>
+Session::takeRoleMemberships(const QString& grantee) {
+    std::optional<std::vector<editor::RoleMembership>> roles = std::exchange(roles_, std::nullopt);
+    if (!roles || grantee != grantee_ || host.executedCount() != rolesExecuted_)
+        return std::nullopt;
+    return roles;
 }
 
 QStringList Session::copyStatementsFrom(const QString& templateText) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "editor/RoleMembership.h"
 #include "editor/RowList.h"
 #include "editor/StatementHost.h"
 #include "session/ConnectionParameters.h"
@@ -127,6 +131,11 @@ public:
     // computes the rows' shown rows again (RowList::refilter: "granted only" follows the
     // grantee), also after a failure. Expects dbMain connected and trMain active. Throws Error.
     void readPrivileges(const QString& userText);
+    // From ODS 12 readPrivileges reads the role list in the same round trip (every role, and
+    // the grantee's membership in each): handed over once, to the role list shown next, when it
+    // is asked for the same grantee and no statement was sent and no work rolled back since;
+    // else nothing (the role list is then read with a query of its own).
+    std::optional<std::vector<editor::RoleMembership>> takeRoleMemberships(const QString& grantee);
     // Reads row `index`, or every row, again for the grantee of the last readPrivileges, in
     // the working transaction (so it sees what was sent), from ODS 12; nothing before. The
     // host reads a row again this way after each change of it.
@@ -176,6 +185,10 @@ private:
     int dialect_ = 1;
     int ods_ = 0;
     QString grantee_; // the name the rows were last read for
+    // The role list read with the rows, for grantee_, while the host's executedCount() was
+    // rolesExecuted_.
+    std::optional<std::vector<editor::RoleMembership>> roles_;
+    quint64 rolesExecuted_ = 0;
 };
 
 } // namespace kestrel::session

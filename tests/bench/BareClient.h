@@ -18,7 +18,8 @@ namespace bare {
 // Every statement is prepared in dialect 1, as Kestrel prepares its own.
 constexpr unsigned short Dialect = 1;
 
-// Kestrel's privilege query on a Firebird 3 database, its named parameter sent as "?".
+// Kestrel's privilege query on a Firebird 3 database, with the role list and the grantee's
+// memberships, its named parameter sent as "?".
 inline const char* const PrivilegesSql =
     "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
     "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
@@ -38,7 +39,13 @@ inline const char* const PrivilegesSql =
     "from RDB$User_Privileges m\n"
     "join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name\n"
     "where m.RDB$User = ? and m.RDB$User_Type = 8 and m.RDB$Privilege = 'M'\n"
-    "  and p.RDB$User_Type = 13 and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n";
+    "  and p.RDB$User_Type = 13 and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
+    "union all\n"
+    "select r.RDB$Role_Name, iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), r.RDB$Role_Name, 13,\n"
+    "  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, null\n"
+    "from RDB$Roles r\n"
+    "left join RDB$User_Privileges m on m.RDB$User = ? and m.RDB$User_Type = 8 and\n"
+    "  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and m.RDB$Relation_Name = r.RDB$Role_Name\n";
 
 inline std::string statusText(const ISC_STATUS* status) {
     std::string text;

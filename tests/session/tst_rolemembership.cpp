@@ -210,6 +210,57 @@ private slots:
         QVERIFY(e.roles().empty());
     }
 
+    // From ODS 12 the role list comes with the rows, in their round trip: the same list as the
+    // role query's (every role in the server's order, a membership from two grantors once, the
+    // admin option), handed over once, for the grantee read only, and not after a statement
+    // or a rollback.
+    void roleListReadWithTheRows() {
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("withrows")));
+        fx::createWorkingDatabase(server, path, 3);
+        fx::runSql(server, path,
+                   {"create role R_SALES", "create role R_HR", "create role \"r_low\"",
+                    "create role \"Роль\"", "grant R_HR to ANNA with admin option",
+                    "grant \"r_low\" to ANNA", "grant R_SALES to " + clerk + " with admin option",
+                    "grant R_SALES to ANNA"},
+                   3);
+        test::AdminConnection(path, clerk, QStringLiteral("clerk1"), 3)
+            .run(QStringLiteral("grant R_SALES to ANNA"));
+        Connected c(QString(), path, server);
+        session::Session& s = c.session;
+
+        s.readPrivileges(QStringLiteral("ANNA"));
+        const auto handed = s.takeRoleMemberships(QStringLiteral("ANNA"));
+        QVERIFY(handed);
+        db::Query query(s.dbMain, s.trMain);
+        editor::setUpRoleMembershipsQuery(query, 3, s.odsMajorVersion());
+        QCOMPARE(*handed, editor::readRoleMemberships(query, QStringLiteral("ANNA")));
+        QCOMPARE(*handed, (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false},
+                                                               {"R_HR", false, true, true},
+                                                               {"R_SALES", false, true, false},
+                                                               {"r_low", false, true, false},
+                                                               {"Роль", false, false, false}}));
+        QVERIFY(!s.takeRoleMemberships(QStringLiteral("ANNA"))); // once
+
+        s.readPrivileges(QStringLiteral("ANNA"));
+        QVERIFY(!s.takeRoleMemberships(QStringLiteral("BORIS")));
+        s.readPrivileges(QStringLiteral("ANNA"));
+        s.host.execStatement(QStringLiteral("grant R_HR to BORIS"));
+        QVERIFY(!s.takeRoleMemberships(QStringLiteral("ANNA")));
+        s.readPrivileges(QStringLiteral("ANNA"));
+        s.rollbackWork();
+        QVERIFY(!s.takeRoleMemberships(QStringLiteral("ANNA")));
+
+        // The editor shows the same, handed over or read by its own query.
+        s.readPrivileges(QStringLiteral("ANNA"));
+        c.editor.read(QStringLiteral("ANNA"));
+        QCOMPARE(c.editor.roles(), *handed);
+        c.editor.read(QStringLiteral("ANNA"));
+        QCOMPARE(c.editor.roles(), *handed);
+        s.readPrivileges(QStringLiteral("R_HR"));
+        c.editor.read(QStringLiteral("R_HR"));
+        QCOMPARE(c.editor.subject(), Subject::Role);
+    }
+
     // A membership made by another grantor: the login's revoke is refused with the server's
     // text, and the editor still shows it (what the server holds). Another grantor's record
     // beside the login's own keeps the membership after the revoke.
