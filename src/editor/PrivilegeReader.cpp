@@ -140,13 +140,6 @@ namespace {
 // RDB$OBJECT_TYPE of a role: the records of the role list.
 constexpr int RoleObjectType = 13;
 
-// What the records say of the boxes, gathered before they are applied (records come in any
-// order: a whole-object grant and column grants of the same letter, several grantors ...).
-struct Gathered {
-    bool whole = false;
-    BoxDetail detail;
-};
-
 void addOnce(QStringList& list, const QString& value) {
     if (!list.contains(value))
         list << value;
@@ -209,8 +202,11 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
         if (pause && ++done % PauseEvery == 0)
             pause();
     };
-    QHash<quint32, Gathered> gathered;
-    QList<quint32> order;
+    // What the records say of the boxes, gathered before they are applied (records come in any
+    // order: a whole-object grant and column grants of the same letter, several grantors ...),
+    // and the boxes held on the whole object.
+    QHash<quint32, BoxDetail> details;
+    std::vector<quint32> whole;
     const int userField = query.fieldIndex(QStringLiteral("RDB$USER"));
     const int userTypeField = query.fieldIndex(QStringLiteral("RDB$USER_TYPE"));
     const int relationField = query.fieldIndex(QLatin1String(PrivilegeRelationColumn));
@@ -255,40 +251,32 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
         const auto box =
             row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
         if (box) {
-            const quint32 key = quint32(row->index()) * BoxCount + quint32(*box);
-            auto found = gathered.find(key);
-            if (found == gathered.end()) {
-                found = gathered.insert(key, {});
-                order << key;
-            }
+            const quint32 key = RowList::detailKey(row->index(), *box);
+            BoxDetail& detail = details[key];
             const QByteArrayView holder = query.bytes(userField);
             if (holder == QByteArrayView(granteeBytes)) {
                 const QByteArrayView column = query.bytes(columnField);
                 if (column.isEmpty()) {
-                    found->whole = true;
-                    addOnce(found->detail.grantors, grantors.text(query.bytes(grantorField)));
+                    if (detail.grantors.isEmpty())
+                        whole.push_back(key);
+                    addOnce(detail.grantors, grantors.text(query.bytes(grantorField)));
                     if (query.integer(optionField).value_or(0) == 1)
-                        found->detail.grantOption = true;
+                        detail.grantOption = true;
                 } else {
-                    addOnce(found->detail.columns, columns.text(column));
+                    addOnce(detail.columns, columns.text(column));
                 }
             } else {
-                addOnce(found->detail.sources, holders.text(holder));
+                addOnce(detail.sources, holders.text(holder));
             }
         }
         step();
     });
-    for (quint32 key : order) {
-        Gathered& g = gathered[key];
-        const int index = int(key / BoxCount);
-        const Box box = Box(key % BoxCount);
-        if (g.whole) {
-            g.detail.columns.clear(); // the whole object holds it: no column is told apart
-            rows.at(index).setChecked(box, true);
-        }
-        rows.setDetail(index, box, std::move(g.detail));
+    for (quint32 key : whole) {
+        details[key].columns.clear(); // the whole object holds it: no column is told apart
+        rows.at(int(key / BoxCount)).setChecked(Box(key % BoxCount), true);
         step();
     }
+    rows.setDetails(std::move(details));
     if (roles) // in the server's order of the names: their bytes'
         std::sort(roles->begin(), roles->end(),
                   [](const RoleMembership& a, const RoleMembership& b) {

@@ -43,14 +43,6 @@ TfrTable* RowList::findLast(const QString& caption) const {
     return found == lastByCaption_.constEnd() ? nullptr : rows_[size_t(*found)].get();
 }
 
-namespace {
-
-quint32 detailKey(int index, Box box) {
-    return quint32(index) * BoxCount + quint32(box);
-}
-
-} // namespace
-
 const BoxDetail* RowList::detail(int index, Box box) const {
     const auto found = details_.constFind(detailKey(index, box));
     return found == details_.constEnd() ? nullptr : &*found;
@@ -64,6 +56,27 @@ void RowList::setDetail(int index, Box box, BoxDetail detail) {
         details_.insert(detailKey(index, box), std::move(detail));
     }
     host_.rowChanged(index);
+}
+
+void RowList::setDetails(QHash<quint32, BoxDetail> details) {
+    std::vector<int> changed;
+    changed.reserve(size_t(details.size()));
+    for (auto it = details.cbegin(); it != details.cend(); ++it)
+        changed.push_back(int(it.key() / BoxCount));
+    if (details_.isEmpty()) {
+        details.removeIf([](const auto& item) { return item.value().empty(); });
+        details_ = std::move(details);
+    } else {
+        for (auto it = details.begin(); it != details.end(); ++it)
+            if (it->empty())
+                details_.remove(it.key());
+            else
+                details_.insert(it.key(), std::move(*it));
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (int index : changed)
+        host_.rowChanged(index);
 }
 
 void RowList::clearDetails(int index) {

@@ -84,6 +84,14 @@ public:
     // of a row's details is told to the host (rowChanged), as a change of its boxes is.
     const BoxDetail* detail(int index, Box box) const;
     void setDetail(int index, Box box, BoxDetail detail);
+    // The key of a box among the details: index x BoxCount + box.
+    static quint32 detailKey(int index, Box box) {
+        return quint32(index) * BoxCount + quint32(box);
+    }
+    // The details of many boxes at once, by detailKey, as setDetail would set each (an empty one
+    // removes the box's); the rows concerned are told once each. Taken whole when the rows hold
+    // none yet.
+    void setDetails(QHash<quint32, BoxDetail> details);
     void clearDetails(int index);
     void clearDetails();
 
