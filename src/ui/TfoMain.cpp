@@ -310,7 +310,6 @@ void TfoMain::buExitClick(QObject*) {
 
 void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
-    paRoles->clear();
     if (!readingMessage_)
         readingMessage_ = std::make_unique<TfoMessage>();
     BusyMessage busy(*readingMessage_, QStringLiteral("Чтение прав доступа..."));
@@ -318,6 +317,7 @@ void TfoMain::ReadPrivileges(const QString& UserName) {
     try {
         session_.readPrivileges(UserName);
     } catch (...) {
+        paRoles->clear();
         SBox->shownChanged();
         throw;
     }

@@ -128,10 +128,10 @@ public:
     // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
     // window "Чтение прав доступа..." of its own (one window, kept hidden between readings),
     // sending no statement. Expects the session's dbMain connected and trMain active. The
-    // window is hidden also when the reading fails; the
-    // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
-    // which cbUserChange's choices are compared with. paRoles then shows the memberships of
-    // `UserName` (nothing while the rows are read or after a failure).
+    // window is hidden also when the reading fails; the Error goes on. Remembers `UserName` as
+    // the name the rows show (none after a failure), which cbUserChange's choices are compared
+    // with. paRoles then shows the memberships of `UserName` (nothing after a failure),
+    // changing only what differs from the list before.
     void ReadPrivileges(const QString& UserName);
 
     // The user list's change event. It runs for every edit of cbUser's text by the user (one
