@@ -167,30 +167,6 @@ private:
     QHash<QByteArray, QString> shared_;
 };
 
-// The rows of the objects the records name, each looked up among the rows once, then found
-// again by the bytes of its name as the server sends them (without making a text).
-class ObjectRows {
-public:
-    explicit ObjectRows(RowList& rows) : rows_(rows) {}
-
-    // The row of the object of `kind` named `bytes`, whose text as the rows hold it is
-    // `caption()`, asked only the first time; nullptr when no row shows it.
-    template <class Caption>
-    TfrTable* find(ObjectKind kind, QByteArrayView bytes, const Caption& caption) {
-        const Key key{int(kind), QByteArray::fromRawData(bytes.data(), bytes.size())};
-        auto found = found_.constFind(key);
-        if (found == found_.constEnd())
-            found =
-                found_.insert({int(kind), bytes.toByteArray()}, rows_.findLast(kind, caption()));
-        return *found;
-    }
-
-private:
-    using Key = std::pair<int, QByteArray>;
-    RowList& rows_;
-    QHash<Key, TfrTable*> found_;
-};
-
 // Runs `query` (set up and bound by the caller) and applies its records to the rows, silently:
 // a record of the grantee itself on the whole object ticks its box and names its grantor; one
 // on a column names the column; one of PUBLIC or of a role names that holder as the source.
@@ -219,7 +195,6 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     NameTexts holders;
     NameTexts grantors;
     NameTexts columns;
-    ObjectRows objects(rows);
     NameTexts roleNames;
     QHash<QString, size_t> roleAt;
     db::forEachRecord(query, [&] {
@@ -245,8 +220,8 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
         const auto kind = objectKindOfType(type);
         const QByteArrayView privilege = query.bytes(privilegeField);
         TfrTable* const row = kind && !privilege.isEmpty()
-                                  ? objects.find(*kind, query.bytes(relationField),
-                                                 [&] { return query.field(relationField); })
+                                  ? rows.findLastByName(*kind, query.bytes(relationField),
+                                                        [&] { return query.field(relationField); })
                                   : nullptr;
         const auto box =
             row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;

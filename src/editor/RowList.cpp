@@ -16,6 +16,7 @@ TfrTable& RowList::add(ObjectKind kind, const QString& caption, int width) {
     row->laTableName.caption = caption;
     TfrTable& added = *row;
     rows_.push_back(std::move(row));
+    byName_.clear(); // a name not found before may be this row's
     previousOfCaption_.push_back(lastByCaption_.value(caption, -1));
     lastByCaption_.insert(caption, n);
     positionOf_.push_back(-1);
@@ -35,6 +36,7 @@ void RowList::clear() {
     ++shownVersion_;
     lastByCaption_.clear();
     previousOfCaption_.clear();
+    byName_.clear();
     rows_.clear();
 }
 

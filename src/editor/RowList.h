@@ -6,9 +6,12 @@
 #include "editor/RowHost.h"
 #include "editor/TfrTable.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kestrel::editor {
@@ -77,6 +80,18 @@ public:
     // The same among the rows of `kind` only (a sequence named like a table is another
     // object). Time in proportion to the rows of that caption.
     TfrTable* findLast(ObjectKind kind, const QString& caption) const;
+    // findLast(kind, caption) for a name given as the server sends it (its bytes, without the
+    // padding), `caption()` making the caption only the first time the list is asked for that
+    // name: a reading finds its objects again by a short hash of their bytes, without making a
+    // text. The names asked for are kept until a row is added or the list cleared.
+    template <class Caption>
+    TfrTable* findLastByName(ObjectKind kind, QByteArrayView name, const Caption& caption) const {
+        const ByName key{int(kind), QByteArray::fromRawData(name.data(), name.size())};
+        auto found = byName_.constFind(key);
+        if (found == byName_.constEnd())
+            found = byName_.insert({int(kind), name.toByteArray()}, findLast(kind, caption()));
+        return *found;
+    }
 
     // What the server holds behind a box beyond its tick (grantors, grant option, column-only
     // grants, rights through PUBLIC or roles), as the last reading left it; nullptr when
@@ -110,6 +125,8 @@ private:
     QHash<QString, int> lastByCaption_;
     std::vector<int> previousOfCaption_; // per row: the row of the same caption before it, or -1
     QHash<quint32, BoxDetail> details_;  // by index * BoxCount + box
+    using ByName = std::pair<int, QByteArray>; // an object's kind and name, as findLastByName
+    mutable QHash<ByName, TfrTable*> byName_;
     bool updating_ = false;
     std::vector<int> ticked_; // rows whose TfrTable::listedTicked_ is set
 

@@ -168,6 +168,30 @@ private slots:
         QCOMPARE(rows.shownCount(), rows.count());
     }
 
+    // A reading finds its objects by the server's bytes of their names: by kind, the caption
+    // made once per name, a name without a row found as none until such a row is added.
+    void rowsFoundByTheirNamesBytes() {
+        int made = 0;
+        const auto caption = [&made](const char* name) {
+            return [&made, name] {
+                ++made;
+                return QString::fromUtf8(name);
+            };
+        };
+        QCOMPARE(rows.findLastByName(ObjectKind::TableOrView, "Заказы", caption("Заказы")),
+                 &rows.at(3));
+        QCOMPARE(rows.findLastByName(ObjectKind::TableOrView, "Заказы", caption("Заказы")),
+                 &rows.at(3));
+        QCOMPARE(made, 1);
+        QCOMPARE(rows.findLastByName(ObjectKind::Procedure, "ORDERS", caption("ORDERS")), nullptr);
+        QCOMPARE(rows.findLastByName(ObjectKind::Procedure, "ORDERS", caption("ORDERS")), nullptr);
+        QCOMPARE(made, 2);
+        TfrTable& added = rows.add(ObjectKind::Procedure, QStringLiteral("ORDERS"));
+        QCOMPARE(rows.findLastByName(ObjectKind::Procedure, "ORDERS", caption("ORDERS")), &added);
+        QCOMPARE(rows.findLastByName(ObjectKind::TableOrView, "ORDERS", caption("ORDERS")),
+                 &rows.at(0));
+    }
+
     // Shown: 0 ORDERS, 1 ORDER_LINES, 5 ADD_ORDER. Row 3 is selected and hidden throughout.
     void selectionActsOnShownRows_data() {
         QTest::addColumn<QList<int>>("before");
