@@ -195,6 +195,9 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     NameTexts holders;
     NameTexts grantors;
     NameTexts columns;
+    std::optional<ObjectKind> lastKind;
+    QByteArray lastRelation;
+    TfrTable* lastRow = nullptr;
     NameTexts roleNames;
     QHash<QString, size_t> roleAt;
     db::forEachRecord(query, [&] {
@@ -219,10 +222,18 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
         }
         const auto kind = objectKindOfType(type);
         const QByteArrayView privilege = query.bytes(privilegeField);
-        TfrTable* const row = kind && !privilege.isEmpty()
-                                  ? rows.findLastByName(*kind, query.bytes(relationField),
-                                                        [&] { return query.field(relationField); })
-                                  : nullptr;
+        TfrTable* row = nullptr;
+        if (kind && !privilege.isEmpty()) {
+            // The records of one object mostly come together (its letters, granted at once).
+            const QByteArrayView relation = query.bytes(relationField);
+            if (kind != lastKind || relation != QByteArrayView(lastRelation)) {
+                lastRow = rows.findLastByName(*kind, relation,
+                                              [&] { return query.field(relationField); });
+                lastKind = kind;
+                lastRelation = relation.toByteArray();
+            }
+            row = lastRow;
+        }
         const auto box =
             row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
         if (box) {
