@@ -115,6 +115,7 @@ void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int swi
             runs->floor.push_back(timer.nsecsElapsed() / 1e9);
 
             w.cbUser->setEditText(QString::fromLatin1(runs->user));
+            QCoreApplication::processEvents(); // the user list's own paint of the new text
             timer.start();
             w.cbUserChange(w.cbUser);
             QCoreApplication::processEvents();
