@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStaticText>
 #include <QStyleOptionButton>
 #include <QToolTip>
 #include <algorithm>
@@ -179,7 +180,27 @@ void RowScrollBox::paintEvent(QPaintEvent* event) {
 void RowScrollBox::changeEvent(QEvent* event) {
     if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
         indicators_.clear();
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        names_.clear();
     QAbstractScrollArea::changeEvent(event);
+}
+
+const QStaticText* RowScrollBox::nameText(const QString& caption, bool bold, const QFont& font) {
+    const std::pair<QString, bool> key{caption, bold};
+    auto found = names_.find(key);
+    if (found == names_.end()) {
+        if (names_.size() >= MaxNameTexts)
+            names_.clear(); // the names in view change with the scrolling: start again
+        std::optional<QStaticText> text;
+        // A name with a line break or a tab is drawn as one line, those as blanks, by drawText.
+        if (std::none_of(caption.cbegin(), caption.cend(), [](QChar c) { return c < u' '; })) {
+            text.emplace(caption);
+            text->setTextFormat(Qt::PlainText);
+            text->prepare(QTransform(), font);
+        }
+        found = names_.insert(key, std::move(text));
+    }
+    return found->has_value() ? &**found : nullptr;
 }
 
 void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
@@ -213,8 +234,11 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
         nameArea.setRight(kindRect.left() - 4);
     }
     painter.setClipRect(nameArea);
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     row.laTableName.caption);
+    if (const QStaticText* name = nameText(row.laTableName.caption, row.laTableName.bold, font))
+        painter.drawStaticText(label.topLeft(), *name);
+    else
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         row.laTableName.caption);
 
     painter.setClipRect(frame);
     QStyleOptionButton option;

@@ -5,8 +5,12 @@
 #include "ui/rows/IndicatorCache.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
+#include <QStaticText>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QPainter;
 
@@ -141,6 +145,10 @@ private:
     void updateScrollRange();
     void repaintContent(int top, int bottom);
     void paintRow(QPainter& painter, int index, int top);
+    // A row name laid out once for drawing again (null for a name that drawText draws better:
+    // one with a line break or a tab), of the last MaxNameTexts or so drawn.
+    const QStaticText* nameText(const QString& caption, bool bold, const QFont& font);
+    static constexpr int MaxNameTexts = 1024;
     void moveFocus(BoxFocus focus);
     BoxFocus focusInView(bool last) const;
     BoxFocus jumpTarget(int key) const;
@@ -161,6 +169,7 @@ private:
     bool spaceDown_ = false;     // Space is held on the focused box
     PaintStats stats_;
     IndicatorCache indicators_;
+    QHash<std::pair<QString, bool>, std::optional<QStaticText>> names_; // by caption and bold
     FailureHandler failureHandler_;
     void flushChanges();
     int batchDepth_ = 0;
