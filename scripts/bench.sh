@@ -40,8 +40,12 @@ kestrel=build/tests/bench/bench_kestrel
 for n in "${sizes[@]}"; do
   "$floor" make "$n"
   # The user switch first, on the fresh database: Kestrel's and the bare client's by turns in
-  # one process, so that both meet the server in the same state.
-  "$kestrel" "$n" --switch --switches 41 2>/dev/null | tee -a "$results"
+  # one process, so that both meet the server in the same state; three processes (the server
+  # serves each attachment from a thread of its own, sometimes better placed than the other's),
+  # the median of each measurement kept.
+  for round in 1 2 3; do
+    "$kestrel" "$n" --switch --switches 41 2>/dev/null | tee -a "$results"
+  done
   "$floor" run "$n" | tee -a "$results"
   # Kestrel's own code on the same databases, its lines ("<objects> kestrel.<name> <seconds>")
   # beside the floor's.
