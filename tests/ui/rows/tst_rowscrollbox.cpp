@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleHints>
@@ -658,6 +659,40 @@ private slots:
         qInfo("15000 rows: adding %lld ms, one full paint %lld ms, selecting all %lld ms", addMs,
               paintMs, selectMs);
         QVERIFY(addMs + paintMs < 1000);
+    }
+
+    // A name is drawn as drawText writes it on one line, pixel for pixel, however often it is
+    // drawn again: plain, bold (a procedure), and with a line break and a tab (written as
+    // blanks).
+    void namesAreDrawnAsText() {
+        rows.clear();
+        const QString names[] = {QStringLiteral("ORDERS").leftJustified(31),
+                                 QStringLiteral("ADD_ORDER").leftJustified(31),
+                                 QStringLiteral("Заказы\tс\nпереносом")};
+        rows.add(editor::ObjectKind::TableOrView, names[0], RowWidth);
+        rows.add(editor::ObjectKind::Procedure, names[1], RowWidth);
+        rows.add(editor::ObjectKind::TableOrView, names[2], RowWidth);
+        showView();
+        for (int time = 0; time < 2; ++time) {
+            view->viewport()->repaint();
+            for (int i = 0; i < 3; ++i) {
+                const QRect area(view->labelRect(i).topLeft(), QSize(100, 12));
+                const QImage drawn = view->viewport()->grab(area).toImage().convertToFormat(
+                    QImage::Format_ARGB32_Premultiplied);
+                QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+                expected.setDevicePixelRatio(drawn.devicePixelRatio());
+                expected.fill(view->palette().color(QPalette::Active, QPalette::Button));
+                QPainter painter(&expected);
+                QFont font = view->font();
+                font.setBold(i == 1);
+                painter.setFont(font);
+                painter.setPen(view->palette().color(QPalette::Active, QPalette::WindowText));
+                painter.drawText(QRect(QPoint(0, 0), area.size()),
+                                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, names[i]);
+                painter.end();
+                QVERIFY2(drawn == expected, qPrintable(QStringLiteral("row %1").arg(i)));
+            }
+        }
     }
 
     // What the rows look like: selection colours, bold procedure names, tick marks.
