@@ -75,8 +75,8 @@ private slots:
         for (int time = 0; time < 2; ++time) {
             const QImage blitted = drawn(
                 widget, ratio, [&](QPainter& painter) { cache.draw(painter, option, &widget); });
-            QVERIFY2(difference(direct, blitted) <= 2,
-                     QTest::toString(difference(direct, blitted)));
+            const int most = difference(direct, blitted);
+            QVERIFY2(most <= 2, qPrintable(QString::number(most)));
             QCOMPARE(cache.size(), 1); // drawn by the style once
         }
         QVERIFY(direct != drawn(widget, ratio, [](QPainter&) {})); // something was drawn
