@@ -16,26 +16,16 @@ BusyMessage::BusyMessage(Scope scope, const QString& text) : scope_(scope) {
         shown->setText(text);
 }
 
-BusyMessage::BusyMessage(TfoMessage& kept, const QString& text) : scope_(Local), kept_(&kept) {
-    if (kept.Msg->text() != text)
-        kept.setText(text);
-    kept.showNow();
-}
-
 BusyMessage::~BusyMessage() {
     if (scope_ == Global) {
         if (foMessage && foMessage == global_)
             CloseMessage();
-    } else if (kept_) {
-        kept_->hide();
     } else if (local_) {
         local_->close();
     }
 }
 
 TfoMessage* BusyMessage::window() const {
-    if (kept_)
-        return kept_;
     if (scope_ == Local)
         return local_.get();
     return foMessage == global_ ? global_ : nullptr;

@@ -19,10 +19,6 @@ public:
     enum Scope { Global, Local };
 
     explicit BusyMessage(Scope scope, const QString& text = QString());
-    // A local message in a window the caller keeps for many messages (made once, hidden between
-    // them), cheaper than a new window each time: the text is set while it is hidden, the
-    // window painted once as it is shown, and hidden again at the end.
-    BusyMessage(TfoMessage& kept, const QString& text);
     ~BusyMessage();
     BusyMessage(const BusyMessage&) = delete;
     BusyMessage& operator=(const BusyMessage&) = delete;
@@ -36,7 +32,6 @@ private:
     Scope scope_;
     std::unique_ptr<TfoMessage> local_;
     TfoMessage* global_ = nullptr;
-    TfoMessage* kept_ = nullptr;
 };
 
 } // namespace kestrel::ui

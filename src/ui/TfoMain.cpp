@@ -310,9 +310,7 @@ void TfoMain::buExitClick(QObject*) {
 
 void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
-    if (!readingMessage_)
-        readingMessage_ = std::make_unique<TfoMessage>();
-    BusyMessage busy(*readingMessage_, QStringLiteral("Чтение прав доступа..."));
+    BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
     RowScrollBox::ChangeBatch repaintOnce(*SBox);
     try {
         session_.readPrivileges(UserName);

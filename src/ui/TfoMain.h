@@ -3,7 +3,6 @@
 #include "editor/ColumnButtons.h"
 #include "editor/RowHost.h"
 #include "session/Session.h"
-#include "ui/TfoMessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +15,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
-#include <memory>
 #include <optional>
 
 namespace kestrel::ui {
@@ -126,12 +124,11 @@ public:
     void buExitClick(QObject*);
 
     // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
-    // window "Чтение прав доступа..." of its own (one window, kept hidden between readings),
-    // sending no statement. Expects the session's dbMain connected and trMain active. The
-    // window is hidden also when the reading fails; the Error goes on. Remembers `UserName` as
-    // the name the rows show (none after a failure), which cbUserChange's choices are compared
-    // with. paRoles then shows the memberships of `UserName` (nothing after a failure),
-    // changing only what differs from the list before.
+    // window "Чтение прав доступа..." of its own, sending no statement. Expects the session's
+    // dbMain connected and trMain active. The window is closed also when the reading fails; the
+    // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
+    // which cbUserChange's choices are compared with. paRoles then shows the memberships of
+    // `UserName` (nothing after a failure), changing only what differs from the list before.
     void ReadPrivileges(const QString& UserName);
 
     // The user list's change event. It runs for every edit of cbUser's text by the user (one
@@ -223,8 +220,6 @@ private:
 
     // The name the rows were last loaded for; empty when a reading failed or none was done.
     std::optional<QString> readUser_;
-    std::unique_ptr<TfoMessage> readingMessage_; // ReadPrivileges' window, made at the first
-                                                 // reading
     bool userEdited_ = false;     // the user has just edited cbUser's text
     bool bulkRunning_ = false;    // Set or Clear is sending
     bool bulkStop_ = false;       // stop the action after the current batch

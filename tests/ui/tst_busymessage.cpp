@@ -127,31 +127,6 @@ private slots:
         QCOMPARE(foMessage, global);
         QCOMPARE(messageWindows(), 1);
     }
-
-    void keptMessageIsShownAgainAndHidden() {
-        TfoMessage kept;
-        const int windows = messageWindows();
-        for (const QString& text : {QStringLiteral("Чтение прав доступа..."),
-                                    QStringLiteral("Чтение прав доступа..."),
-                                    QStringLiteral("Другое")}) {
-            PaintCounter counter;
-            try {
-                BusyMessage busy(kept, text);
-                QCOMPARE(busy.window(), &kept);
-                QVERIFY(kept.isVisible());
-                // Painted at once, with its own text only (no text of before).
-                const QStringList painted = counter.paintedTexts("Msg");
-                QVERIFY(!painted.isEmpty());
-                QCOMPARE(painted.filter(text).size(), painted.size());
-                QCOMPARE(kept.Msg->size(), kept.Msg->sizeHint());
-                throw std::runtime_error("reading failed");
-            } catch (const std::runtime_error&) {
-            }
-            QVERIFY(!kept.isVisible());
-            QCOMPARE(messageWindows(), windows);
-            QCOMPARE(foMessage, nullptr);
-        }
-    }
 };
 
 KESTREL_TEST_MAIN(TestBusyMessage)

@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(edits.size(), 1);
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("B"));
         for (QWidget* top : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TfoMessage*>(top) || !top->isVisible()); // the busy window
+            QVERIFY(!qobject_cast<TfoMessage*>(top)); // the busy window is gone
         w->disconnectDatabases(); // the lost connection's commit fails too, shown while caught
     }
 

@@ -466,7 +466,7 @@ private slots:
         // Painted at once, inside the call, with its text; gone when the call has failed.
         QVERIFY(counter.paintedTexts("Msg").contains(QStringLiteral("Чтение прав доступа...")));
         for (QWidget* top : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TfoMessage*>(top) || !top->isVisible());
+            QVERIFY(!qobject_cast<TfoMessage*>(top));
         QCOMPARE(foMessage, nullptr);
     }
 

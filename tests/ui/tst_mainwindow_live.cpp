@@ -262,7 +262,7 @@ private slots:
         QVERIFY(!customer.checked(editor::Box::All));
         QVERIFY(w->session().rows.at(1).checked(editor::Box::X));
         for (QWidget* top : QApplication::topLevelWidgets())
-            QVERIFY(!qobject_cast<TfoMessage*>(top) || !top->isVisible());
+            QVERIFY(!qobject_cast<TfoMessage*>(top));
         // A user with nothing clears every box.
         w->ReadPrivileges(QStringLiteral("NOBODY"));
         QVERIFY(!w->session().rows.at(0).checked(editor::Box::S));
