@@ -127,7 +127,8 @@ bool RoleMembershipPanel::fill(bool rebuild) {
         laRolesNote->setText(editor_.reason());
         break;
     case Subject::Grantee:
-        laRolesNote->clear();
+        if (!laRolesNote->text().isEmpty()) // clearing an empty label would lay it out again
+            laRolesNote->clear();
         break;
     }
     const bool applies = editor_.subject() == Subject::Grantee;
