@@ -170,7 +170,8 @@ private:
 // Runs `query` (set up and bound by the caller) and applies its records to the rows, silently:
 // a record of the grantee itself on the whole object ticks its box and names its grantor; one
 // on a column names the column; one of PUBLIC or of a role names that holder as the source.
-// The boxes of the rows concerned must have been unticked by the caller.
+// A record of the role list (object type 13) goes to `roles` when given. The boxes of the rows
+// concerned must have been unticked by the caller.
 void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
                   const std::function<void()>& pause, std::vector<RoleMembership>* roles) {
     int done = 0;
