@@ -310,12 +310,12 @@ void TfoMain::buExitClick(QObject*) {
 
 void TfoMain::ReadPrivileges(const QString& UserName) {
     readUser_.reset();
+    paRoles->clear();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
     RowScrollBox::ChangeBatch repaintOnce(*SBox);
     try {
         session_.readPrivileges(UserName);
     } catch (...) {
-        paRoles->clear();
         SBox->shownChanged();
         throw;
     }

@@ -128,7 +128,7 @@ public:
     // dbMain connected and trMain active. The window is closed also when the reading fails; the
     // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
     // which cbUserChange's choices are compared with. paRoles then shows the memberships of
-    // `UserName` (nothing after a failure), changing only what differs from the list before.
+    // `UserName` (nothing while the rows are read or after a failure).
     void ReadPrivileges(const QString& UserName);
 
     // The user list's change event. It runs for every edit of cbUser's text by the user (one
