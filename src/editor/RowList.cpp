@@ -50,21 +50,25 @@ const BoxDetail* RowList::detail(int index, Box box) const {
     return found == details_.constEnd() ? nullptr : &*found;
 }
 
-void RowList::setDetail(int index, Box box, BoxDetail detail) {
-    if (detail.empty()) {
-        if (details_.remove(detailKey(index, box)) == 0)
-            return;
-    } else {
-        details_.insert(detailKey(index, box), std::move(detail));
-    }
-    host_.rowChanged(index);
+void RowList::tellRows(const std::vector<quint32>& keys) {
+    int told = -1;
+    for (quint32 key : keys) // sorted: a row's keys lie together
+        if (const int index = int(key / BoxCount); index != told)
+            host_.rowChanged(told = index);
 }
 
+namespace {
+
+std::vector<quint32> sortedKeys(const QHash<quint32, BoxDetail>& details) {
+    std::vector<quint32> keys(details.keyBegin(), details.keyEnd());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
 void RowList::setDetails(QHash<quint32, BoxDetail> details) {
-    std::vector<int> changed;
-    changed.reserve(size_t(details.size()));
-    for (auto it = details.cbegin(); it != details.cend(); ++it)
-        changed.push_back(int(it.key() / BoxCount));
+    const std::vector<quint32> changed = sortedKeys(details);
     if (details_.isEmpty()) {
         details.removeIf([](const auto& item) { return item.value().empty(); });
         details_ = std::move(details);
@@ -75,10 +79,7 @@ void RowList::setDetails(QHash<quint32, BoxDetail> details) {
             else
                 details_.insert(it.key(), std::move(*it));
     }
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    for (int index : changed)
-        host_.rowChanged(index);
+    tellRows(changed);
 }
 
 void RowList::clearDetails(int index) {
@@ -90,15 +91,9 @@ void RowList::clearDetails(int index) {
 }
 
 void RowList::clearDetails() {
-    std::vector<int> changed;
-    changed.reserve(size_t(details_.size()));
-    for (auto it = details_.cbegin(); it != details_.cend(); ++it)
-        changed.push_back(int(it.key() / BoxCount));
+    const std::vector<quint32> changed = sortedKeys(details_);
     details_.clear();
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-    for (int index : changed)
-        host_.rowChanged(index);
+    tellRows(changed);
 }
 
 TfrTable* RowList::findLast(ObjectKind kind, const QString& caption) const {

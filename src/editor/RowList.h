@@ -98,14 +98,12 @@ public:
     // nothing. Kept only for the boxes that have some, so rows without cost nothing. A change
     // of a row's details is told to the host (rowChanged), as a change of its boxes is.
     const BoxDetail* detail(int index, Box box) const;
-    void setDetail(int index, Box box, BoxDetail detail);
     // The key of a box among the details: index x BoxCount + box.
     static quint32 detailKey(int index, Box box) {
         return quint32(index) * BoxCount + quint32(box);
     }
-    // The details of many boxes at once, by detailKey, as setDetail would set each (an empty one
-    // removes the box's); the rows concerned are told once each. Taken whole when the rows hold
-    // none yet.
+    // Sets the details of many boxes at once, by detailKey (an empty one removes the box's);
+    // then tells each row concerned once. Taken whole when the rows hold none yet.
     void setDetails(QHash<quint32, BoxDetail> details);
     void clearDetails(int index);
     void clearDetails();
@@ -132,6 +130,8 @@ private:
 
     friend class TfrTable;
     void noteTicked(TfrTable& row);
+    // Tells the host of the rows of `keys` (detailKey, sorted), each once.
+    void tellRows(const std::vector<quint32>& keys);
     bool passes(int index) const;
 
     std::vector<int> shown_;
