@@ -11,6 +11,19 @@ using namespace kestrel::test::session;
 class TestDatabase : public LiveDatabaseTest {
     Q_OBJECT
 
+    // `expression` read as the field VALUE_ of `width` characters from the values database's
+    // one-record table V, attached (not yet open).
+    struct ValueQuery {
+        Database db;
+        Transaction tr{db};
+        Query query{db, tr};
+        ValueQuery(const TestDatabase& test, const QString& expression, int width) {
+            query.sql() << "select " + expression + " as VALUE_ from V";
+            query.addField("VALUE_", width);
+            attach(db, test.valuesDb, test.server.password());
+        }
+    };
+
 private slots:
     void initTestCase() { requireServer(); }
 
@@ -153,12 +166,8 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(int, width);
         QFETCH(QString, expected);
-        Database db;
-        Transaction tr(db);
-        Query query(db, tr);
-        query.sql() << "select " + expression + " as VALUE_ from V";
-        query.addField("VALUE_", width);
-        attach(db, valuesDb, server.password());
+        ValueQuery value(*this, expression, width);
+        Query& query = value.query;
         query.open();
         QVERIFY(!query.eof());
         QCOMPARE(query.field("VALUE_"), expected);
@@ -195,12 +204,8 @@ private slots:
         QFETCH(QString, expression);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, integer);
-        Database db;
-        Transaction tr(db);
-        Query query(db, tr);
-        query.sql() << "select " + expression + " as VALUE_ from V";
-        query.addField("VALUE_", 10);
-        attach(db, valuesDb, server.password());
+        ValueQuery value(*this, expression, 10);
+        Query& query = value.query;
         const int at = query.fieldIndex("value_");
         QVERIFY_THROWS_EXCEPTION(Error, query.fieldIndex("OTHER"));
         query.open();
