@@ -196,6 +196,10 @@ void Query::addField(const QString& column, int width) {
     d->fields.push_back({column, width, -1, {}});
 }
 
+void Query::clearFields() {
+    d->fields.clear();
+}
+
 void Query::setParam(const QString& name, const QString& value) {
     d->values.insert(name.toUpper(), value);
 }

@@ -36,6 +36,9 @@ public:
     // characters. A CHAR value comes back at exactly `width` characters, blank-padded (never
     // trimmed); a VARCHAR value at its stored length, at most `width`.
     void addField(const QString& column, int width);
+    // Forgets every declared field (to declare them again, e.g. at another width); the prepared
+    // statement is kept.
+    void clearFields();
 
     // Sets the named parameter (without its colon) to a string value.
     void setParam(const QString& name, const QString& value);

@@ -42,7 +42,7 @@ std::vector<ObjectListQuery> firebird3ObjectQueries(int odsMajor) {
 
 QStringList standaloneProceduresQueryText() {
     return {QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES"),
-            QStringLiteral("where RDB$PACKAGE_NAME is null"),
+            QStringLiteral("where RDB$PACKAGE_NAME is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
             QStringLiteral("order by RDB$PROCEDURE_NAME")};
 }
 

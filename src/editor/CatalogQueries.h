@@ -43,7 +43,8 @@ struct ObjectListQuery {
 std::vector<ObjectListQuery> firebird3ObjectQueries(int odsMajor);
 
 // The procedures that can be granted by name: RDB$PROCEDURES outside packages (a packaged
-// procedure is granted through its package), sorted by name; column RDB$PROCEDURE_NAME.
+// procedure is granted through its package) and not the system's own, sorted by name; column
+// RDB$PROCEDURE_NAME.
 // For ODS 12 and later (RDB$PACKAGE_NAME does not exist before).
 QStringList standaloneProceduresQueryText();
 

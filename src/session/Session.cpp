@@ -51,12 +51,9 @@ Session::Session()
     quUsers.sql() = usersQueryText();
     quUsers.addField(QStringLiteral("USER_NAME"), 128);
     quTables.sql() = tablesQueryText();
-    quTables.addField(QStringLiteral("RDB$RELATION_NAME"), 31);
     quProcs.sql() = proceduresQueryText();
-    quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), 31);
     editor::setUpPrivilegesQuery(quPrivileges);
-    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, editor::Firebird3Ods, false);
-    editor::setUpPrivilegeDetailsQuery(quRowPrivileges, editor::Firebird3Ods, true);
+    setUpNameFields(editor::Firebird3Ods);
     host.setReread([this](int index) { rereadRow(index); });
     host.setListener([this](const QStringList& statements, const std::exception* failure) {
         if (!failure) {
@@ -67,6 +64,22 @@ Session::Session()
         if (lostConnection(*failure))
             log.rolledBack(messageOf(*failure));
     });
+}
+
+void Session::setUpNameFields(int odsMajor) {
+    const int width = editor::nameFieldWidth(odsMajor);
+    quTables.clearFields();
+    quTables.addField(QStringLiteral("RDB$RELATION_NAME"), width);
+    quProcs.clearFields();
+    quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), width);
+    quPrivilegeDetails.clearFields();
+    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, odsMajor, false);
+    quRowPrivileges.clearFields();
+    editor::setUpPrivilegeDetailsQuery(quRowPrivileges, odsMajor, true);
+}
+
+int Session::maxUserNameLength(int odsMajor) {
+    return editor::nameFieldWidth(odsMajor);
 }
 
 Session::~Session() {
@@ -202,10 +215,11 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     QString firstUser;
     if (!usersFromServer) {
         attach(dbISC4, parameters, parameters.securityPath);
+        userNameLimit_ = maxUserNameLength(dbISC4.odsMajorVersion());
         quUsers.open();
         while (!quUsers.eof()) {
             const QString name = quUsers.field(QStringLiteral("USER_NAME"));
-            if (name.size() > MaxUserNameLength)
+            if (name.size() > userNameLimit_)
                 skippedUsers_ << name;
             else
                 view.userRead(name, false);
@@ -221,6 +235,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     trMain.setActive(true);
     dialect_ = dbMain.sqlDialect();
     ods_ = dbMain.odsMajorVersion();
+    setUpNameFields(ods_);
     log.setConnection(parameters.databasePath, parameters.login, dialect_);
     const bool firebird3 = editor::hasFirebird3Objects(ods_);
     for (db::Query* query :

@@ -27,7 +27,7 @@ namespace kestrel::session {
 class ConnectionView;
 
 // The program's database session, with no display: the two connections, their transactions,
-// the four queries, the statement component, and the object rows whose boxes send their
+// the kept queries, the statement component, and the object rows whose boxes send their
 // statements through it (row -> host -> sqExec). One connection attempt is disconnect(), then
 // connect().
 class Session {
@@ -51,8 +51,8 @@ public:
     db::Transaction trISC4;
     db::Transaction trMain;
     db::Query quUsers;            // on dbISC4: USER_NAME (128)
-    db::Query quTables;           // on dbMain: RDB$RELATION_NAME (31)
-    db::Query quProcs;            // on dbMain: RDB$PROCEDURE_NAME (31)
+    db::Query quTables;           // on dbMain: RDB$RELATION_NAME (31, 63 from ODS 13)
+    db::Query quProcs;            // on dbMain: RDB$PROCEDURE_NAME (31, 63 from ODS 13)
     db::Query quPrivileges;       // on dbMain: the privilege query, parameter User
     db::Query quPrivilegeDetails; // on dbMain, from ODS 12: every kind, with what lies behind
     db::Query quRowPrivileges;    // the same for one object
@@ -90,16 +90,20 @@ public:
     // Starts trMain when it is inactive. Throws Error.
     void beginWork();
 
-    // The longest name a grantee can have: the server's user and privilege columns hold 31
-    // characters.
-    static constexpr int MaxUserNameLength = 31;
+    // The longest name a grantee can have in a database of ODS `odsMajor`: as many characters
+    // as the server's user and privilege columns hold there (31 up to ODS 12, 63 from ODS 13).
+    static int maxUserNameLength(int odsMajor);
+    // The bound the last connect() applied to the security database's user names: the width of
+    // that database's ODS.
+    int userNameLimit() const { return userNameLimit_; }
 
     // The rest of a connection attempt, in this order: attaches dbISC4 with `parameters`
     // (security path, login, password), reads every user name into the view (a name longer
-    // than MaxUserNameLength is no grantee and would make every reading fail: it is left out
-    // and kept in skippedUsers()), detaches it; lets the view choose the first user;
+    // than maxUserNameLength of that database's ODS is no grantee and would make every reading
+    // fail: it is left out and kept in skippedUsers()), detaches it; lets the view choose the first user;
     // "Соединение с рабочей базой..."; attaches dbMain (working path), starts trMain and reads
-    // the database's SQL dialect and ODS version; makes one row per table and view, then per
+    // the database's SQL dialect and ODS version (every kept query then reads names as wide as
+    // that ODS makes them, editor::nameFieldWidth); makes one row per table and view, then per
     // procedure (from ODS 12 the stand-alone ones only: a packaged procedure is granted through
     // its package), then per stand-alone function, package, sequence and exception (ODS 12 and
     // later), in the queries' order (the view hears of each); the view aligns its columns, then
@@ -167,6 +171,8 @@ public:
     void disconnectAll(const std::function<void(const std::exception&)>& report);
 
 private:
+    // Declares the name fields of the kept queries at the width of ODS `odsMajor`.
+    void setUpNameFields(int odsMajor);
     void connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
                       ConnectionView& view);
     // The login's name as the working database tells it (CURRENT_USER).
@@ -184,6 +190,7 @@ private:
     ConnectionParameters last_; // of the last connect()
     int dialect_ = 1;
     int ods_ = 0;
+    int userNameLimit_ = 31;
     QString grantee_; // the name the rows were last read for
     // The role list read with the rows, for grantee_, while the host's executedCount() was
     // rolesExecuted_.

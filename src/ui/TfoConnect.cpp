@@ -103,13 +103,16 @@ QIcon roleIcon() {
 }
 
 // The warning about names of the security database that are left out of the user list.
-QString skippedUsersText(const QStringList& names) {
+QString skippedUsersText(const QStringList& names, int limit) {
     QStringList shown;
     for (const QString& name : names)
         shown << (name.size() > 40 ? name.left(40) + QStringLiteral("…") : name);
-    return QStringLiteral("Имена пользователей длиннее %1 символа не могут быть получателями прав "
-                          "и пропущены в списке:\r%2")
-        .arg(session::Session::MaxUserNameLength)
+    // "длиннее 31 символа", "длиннее 63 символов": the genitive after the number.
+    const bool singular = limit % 10 == 1 && limit % 100 != 11;
+    return QStringLiteral("Имена пользователей длиннее %1 %2 не могут быть получателями прав "
+                          "и пропущены в списке:\r%3")
+        .arg(limit)
+        .arg(singular ? QStringLiteral("символа") : QStringLiteral("символов"))
         .arg(shown.join(QStringLiteral("\r")));
 }
 
@@ -284,7 +287,7 @@ void TfoConnect::buOKClick(QObject*) {
     busy_ = nullptr;
     CloseMessage();
     if (!session.skippedUsers().isEmpty())
-        warningBox(skippedUsersText(session.skippedUsers()));
+        warningBox(skippedUsersText(session.skippedUsers(), session.userNameLimit()));
     accept();
 }
 
