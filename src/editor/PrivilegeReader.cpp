@@ -1,5 +1,6 @@
 #include "editor/PrivilegeReader.h"
 
+#include "core/Error.h"
 #include "db/Query.h"
 #include "editor/CatalogQueries.h"
 #include "editor/PrivilegeStatement.h"
@@ -77,15 +78,21 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
     });
 }
 
-QStringList privilegeDetailsQueryText(bool oneObject) {
+QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
     // Three selects, each found through the index on RDB$User, rather than one select whose
     // alternatives make the server read every record of the table at every reading.
     const QString object = oneObject ? QStringLiteral(" and p.RDB$Relation_Name = :Object and "
                                                       "p.RDB$Object_Type = :ObjectType")
                                      : QString();
-    const QString columns = QStringLiteral(
-        "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
-        "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name");
+    // From ODS 13 the role list's records bring the role's system privileges in a column of
+    // their own; the other records leave it null.
+    const bool systemPrivileges = odsMajor >= Firebird4Ods && !oneObject;
+    const QString columns =
+        QStringLiteral("select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, "
+                       "p.RDB$Object_Type, "
+                       "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name") +
+        (systemPrivileges ? QStringLiteral(", cast(null as varchar(16)) as System_Privileges")
+                          : QString());
     const QString kinds = QStringLiteral("p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)");
     QStringList lines{
         columns,
@@ -113,7 +120,11 @@ QStringList privilegeDetailsQueryText(bool oneObject) {
           << QStringLiteral(
                  "select r.RDB$Role_Name, iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), "
                  "r.RDB$Role_Name, 13,")
-          << QStringLiteral("  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, null")
+          << QStringLiteral("  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, "
+                            "m.RDB$Field_Name") +
+                 (systemPrivileges
+                      ? QStringLiteral(", cast(hex_encode(r.RDB$System_Privileges) as varchar(16))")
+                      : QString())
           << QStringLiteral("from RDB$Roles r")
           << QStringLiteral("left join RDB$User_Privileges m on m.RDB$User = :User and "
                             "m.RDB$User_Type = 8 and")
@@ -124,7 +135,7 @@ QStringList privilegeDetailsQueryText(bool oneObject) {
 
 void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject) {
     const int width = nameFieldWidth(odsMajor);
-    query.sql() = privilegeDetailsQueryText(oneObject);
+    query.sql() = privilegeDetailsQueryText(oneObject, odsMajor);
     query.addField(QStringLiteral("RDB$USER"), width);
     query.addField(QStringLiteral("RDB$USER_TYPE"), 6);
     query.addField(QLatin1String(PrivilegeRelationColumn), width);
@@ -133,6 +144,8 @@ void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject) 
     query.addField(QStringLiteral("RDB$GRANTOR"), width);
     query.addField(QStringLiteral("RDB$GRANT_OPTION"), 6);
     query.addField(QStringLiteral("RDB$FIELD_NAME"), width);
+    if (odsMajor >= Firebird4Ods && !oneObject)
+        query.addField(QLatin1String(SystemPrivilegesColumn), 16);
 }
 
 namespace {
@@ -192,6 +205,14 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     const int grantorField = query.fieldIndex(QStringLiteral("RDB$GRANTOR"));
     const int optionField = query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"));
     const int columnField = query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"));
+    int privilegesField = -1;
+    if (roles) {
+        try {
+            privilegesField = query.fieldIndex(QLatin1String(SystemPrivilegesColumn));
+        } catch (const Error&) {
+            // Before ODS 13: roles hold no system privileges.
+        }
+    }
     const QByteArray granteeBytes = grantee.toUtf8();
     NameTexts holders;
     NameTexts grantors;
@@ -216,7 +237,13 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
                     membership.member = true;
                     if (query.integer(optionField).value_or(0) != 0)
                         membership.admin = true;
+                    if (query.bytes(columnField) == QByteArrayView("D"))
+                        membership.defaultRole = true;
                 }
+                if (privilegesField >= 0 && !membership.system &&
+                    membership.systemPrivileges.isEmpty())
+                    membership.systemPrivileges =
+                        systemPrivilegeNames(query.bytes(privilegesField));
             }
             step();
             return;

@@ -52,7 +52,11 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 // RDB$RELATION_NAME, RDB$USER_TYPE 1 for a system role, else 0) and per membership of the
 // grantee in it (privilege M, its grantor and grant option; NULL when the grantee is none). With
 // `oneObject` parameters Object (the name) and ObjectType too: that object only, no role.
-QStringList privilegeDetailsQueryText(bool oneObject);
+// From ODS 13 the role list's records also bring the role's system privileges (column
+// SYSTEM_PRIVILEGES, the hex_encode of RDB$SYSTEM_PRIVILEGES; NULL in the other records), and a
+// default role's membership RDB$FIELD_NAME 'D'.
+inline constexpr const char* SystemPrivilegesColumn = "SYSTEM_PRIVILEGES";
+QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor);
 void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
 
 // Loads the privileges of `granteeName` into every row, with their details (RowList::detail),

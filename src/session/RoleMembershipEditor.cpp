@@ -60,8 +60,21 @@ void RoleMembershipEditor::setMember(int index, bool member) {
     const editor::RoleMembership& role = roles_.at(size_t(index));
     if (role.member == member)
         return;
-    const QString sql =
-        editor::roleMembershipStatement(member, role.role, grantee_, session_.dialect());
+    change(editor::roleMembershipStatement(member, role.role, grantee_, session_.dialect()));
+}
+
+bool RoleMembershipEditor::defaultRoles() const {
+    return session_.odsMajorVersion() >= editor::Firebird4Ods;
+}
+
+void RoleMembershipEditor::setDefault(int index, bool makeDefault) {
+    const editor::RoleMembership& role = roles_.at(size_t(index));
+    if (role.defaultRole == makeDefault || !role.member || !defaultRoles())
+        return;
+    change(editor::defaultRoleStatement(makeDefault, role.role, grantee_, session_.dialect()));
+}
+
+void RoleMembershipEditor::change(const QString& sql) {
     const QString grantee = grantee_;
     try {
         session_.host.execStatement(sql);

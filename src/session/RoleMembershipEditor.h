@@ -4,6 +4,7 @@
 #include "editor/RoleMembership.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,8 +56,17 @@ public:
     // membership record the login granted; one granted by another user stays, and the server
     // refuses the statement when it is the only one.
     void setMember(int index, bool member);
+    // Whether memberships can be default roles in the working database (ODS 13 and later).
+    bool defaultRoles() const;
+    // Makes the membership in roles()[index] a default role or a plain one, keeping the
+    // membership and its admin option (editor::defaultRoleStatement), unless it already is so,
+    // then reads the memberships again, as setMember does. Expects Subject Grantee; sends
+    // nothing for a role the grantee is no member of, or without defaultRoles().
+    void setDefault(int index, bool makeDefault);
 
 private:
+    // Sends `sql` through the session's host, then reads the memberships again (see setMember).
+    void change(const QString& sql);
     void readGrantee(const QString& grantee);
     std::vector<editor::RoleMembership> readRoles(const QString& grantee);
 

@@ -7,8 +7,10 @@
 #include "core/Layout.h"
 
 #include <QEvent>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <memory>
 
 namespace kestrel::ui {
 
@@ -24,6 +26,8 @@ QString itemText(const editor::RoleMembership& role) {
         marks << QStringLiteral("системная");
     if (role.admin)
         marks << QStringLiteral("admin");
+    if (role.defaultRole)
+        marks << QStringLiteral("по умолчанию");
     return marks.isEmpty() ? role.role
                            : role.role + QStringLiteral(" (") + marks.join(QStringLiteral(", ")) +
                                  QLatin1Char(')');
@@ -35,6 +39,12 @@ QString itemHint(const editor::RoleMembership& role) {
         lines << QStringLiteral("Системная роль: все права в этой базе данных");
     if (role.admin)
         lines << QStringLiteral("Член роли с правом передачи (with admin option)");
+    if (role.defaultRole)
+        lines << QStringLiteral("Роль по умолчанию: действует при каждом подключении, без "
+                                "указания роли (default)");
+    if (!role.systemPrivileges.isEmpty())
+        lines << QStringLiteral("Системные привилегии роли: ") +
+                     role.systemPrivileges.join(QStringLiteral(", "));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -56,7 +66,46 @@ RoleMembershipPanel::RoleMembershipPanel(session::Session& session, QWidget* par
     laRolesNote->setWordWrap(true);
     laRolesNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(lbRoles, &QListWidget::itemChanged, this, &RoleMembershipPanel::itemChanged);
+    lbRoles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lbRoles, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QListWidgetItem* item = lbRoles->itemAt(at);
+        if (!item)
+            item = lbRoles->currentItem(); // the menu key
+        if (!item)
+            return;
+        std::unique_ptr<QMenu> menu(roleMenu(lbRoles->row(item)));
+        menu->exec(lbRoles->viewport()->mapToGlobal(lbRoles->visualItemRect(item).center()));
+    });
     fill(true);
+}
+
+QMenu* RoleMembershipPanel::roleMenu(int index) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmRole"));
+    const editor::RoleMembership& role = editor_.roles().at(size_t(index));
+    QAction* makeDefault = menu->addAction(QStringLiteral("Роль по умолчанию"));
+    makeDefault->setObjectName(QStringLiteral("miDefaultRole"));
+    makeDefault->setCheckable(true);
+    makeDefault->setChecked(role.defaultRole);
+    // A default role is a kind of membership, and only a server of ODS 13 or later has it.
+    makeDefault->setEnabled(role.member && editor_.defaultRoles());
+    const bool wanted = !role.defaultRole;
+    connect(makeDefault, &QAction::triggered, this, [this, index, wanted] {
+        try {
+            try {
+                editor::BusyCursor busy(session_.host);
+                editor_.setDefault(index, wanted);
+            } catch (...) {
+                fill(true);
+                throw;
+            }
+            fill(true);
+            emit membershipChanged(editor_.grantee());
+        } catch (const std::exception& error) {
+            KestrelApplication::showException(error);
+        }
+    });
+    return menu;
 }
 
 QString RoleMembershipPanel::noConnectionText() {

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QString>
 #include <QWidget>
 
@@ -15,8 +16,9 @@ namespace kestrel::ui {
 
 // The chosen user's role memberships, in the main window's button column: the caption
 // laRoles "Роли пользователя" over lbRoles, one check box per role of the working database
-// (ticked: a member; "(admin)" after the name: with admin option; the system role RDB$ADMIN
-// marked "(системная)"). A click on a box sends "grant R to U" or "revoke R from U" through
+// (ticked: a member; "(admin)" after the name: with admin option; "(по умолчанию)": a default
+// role; the system role RDB$ADMIN marked "(системная)"; the hint also names the role's system
+// privileges). A click on a box sends "grant R to U" or "revoke R from U" through
 // the session's statement host, then the memberships are read again, so the boxes show what
 // the server holds; a refused statement puts the box back and its failure goes to the error
 // box "Kestrel". With no connection, for a role, or for a name no statement can name,
@@ -30,6 +32,11 @@ public:
     QLabel* laRoles;
     QListWidget* lbRoles; // item data Qt::UserRole: the role's server name
     QLabel* laRolesNote;
+
+    // The context menu of role `index` (a right click or the menu key on an item): "Роль по
+    // умолчанию", ticked for a default role, makes the membership a default role or a plain
+    // one (enabled for a member, from ODS 13); then the memberships are read again.
+    QMenu* roleMenu(int index);
 
     // Reads and shows the memberships of the grantee `userText` stands for (nothing but the
     // note when dbMain is not connected). A failing reading leaves the panel empty, with the

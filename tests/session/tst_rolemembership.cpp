@@ -261,9 +261,88 @@ private slots:
         QCOMPARE(c.editor.subject(), Subject::Role);
     }
 
-    // A membership made by another grantor: the login's revoke is refused with the server's
-    // text, and the editor still shows it (what the server holds). Another grantor's record
-    // beside the login's own keeps the membership after the revoke.
+    // The system privileges of a role as the server stores them (values seen on a Firebird 4
+    // server: USER_MANAGEMENT alone, READ_RAW_PAGES with CREATE_DATABASE).
+    void systemPrivilegeNames_data() {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("none") << QByteArray("0000000000000000") << QStringList();
+        QTest::newRow("empty") << QByteArray() << QStringList();
+        QTest::newRow("one") << QByteArray("0200000000000000") << QStringList{"USER_MANAGEMENT"};
+        QTest::newRow("two bytes")
+            << QByteArray("0402000000000000") << QStringList{"READ_RAW_PAGES", "CREATE_DATABASE"};
+        QTest::newRow("bit 0 is none, an unknown bit by number")
+            << QByteArray("0100000000010000") << QStringList{"#40"};
+    }
+    void systemPrivilegeNames() {
+        QFETCH(QByteArray, hex);
+        QFETCH(QStringList, names);
+        QCOMPARE(editor::systemPrivilegeNames(hex), names);
+    }
+
+    // A default role (from ODS 13) is shown as such, made plain and default again with the
+    // membership and its admin option kept; a role's system privileges are named. Before ODS 13
+    // neither exists: the same readings show none, and no default can be set.
+    void defaultRoleAndSystemPrivileges() {
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("default")));
+        fx::createWorkingDatabase(server, path, 3);
+        const int ods = test::AdminConnection(path, server.user(), server.password())
+                            .column(QStringLiteral("select MON$ODS_MAJOR from MON$DATABASE"))
+                            .value(0)
+                            .toInt();
+        const bool firebird4 = ods >= editor::Firebird4Ods;
+        fx::runSql(server, path,
+                   {"create role R_SALES",
+                    firebird4 ? "create role R_AUDIT set system privileges to USER_MANAGEMENT, "
+                                "CREATE_DATABASE"
+                              : "create role R_AUDIT",
+                    firebird4 ? "grant default R_SALES to ANNA with admin option"
+                              : "grant R_SALES to ANNA with admin option"},
+                   3);
+        const QString flags = QStringLiteral(
+            "select trim(RDB$RELATION_NAME) || ':' || RDB$GRANT_OPTION || ':' || "
+            "coalesce(trim(RDB$FIELD_NAME), '-') as VALUE_ from RDB$USER_PRIVILEGES where "
+            "RDB$USER = 'ANNA' and RDB$PRIVILEGE = 'M'");
+        Connected c(QString(), path, server);
+        RoleMembershipEditor& e = c.editor;
+        QCOMPARE(e.defaultRoles(), firebird4);
+        const editor::RoleMembership audit{
+            "R_AUDIT",
+            false,
+            false,
+            false,
+            false,
+            firebird4 ? QStringList{"USER_MANAGEMENT", "CREATE_DATABASE"} : QStringList()};
+        const editor::RoleMembership sales{"R_SALES", false, true, true, firebird4, {}};
+        const std::vector<editor::RoleMembership> expected{
+            {"RDB$ADMIN", true, false, false, false, {}}, audit, sales};
+        // Read with the rows in one round trip, and by the role query: the same.
+        c.session.readPrivileges(QStringLiteral("ANNA"));
+        QCOMPARE(*c.session.takeRoleMemberships(QStringLiteral("ANNA")), expected);
+        e.read(QStringLiteral("ANNA"));
+        QCOMPARE(e.roles(), expected);
+        if (!firebird4) {
+            e.setDefault(indexOf(e, "R_SALES"), true); // no default roles here: nothing sent
+            QCOMPARE(c.session.host.sent(), QStringList());
+            return;
+        }
+        e.setDefault(indexOf(e, "R_SALES"), false);
+        QVERIFY(!e.roles()[size_t(indexOf(e, "R_SALES"))].defaultRole);
+        QCOMPARE(c.heldInTransaction("ANNA"), QStringList{"R_SALES:2"});
+        QCOMPARE(fx::readColumnIn(c.session.dbMain, c.session.trMain, flags, 3),
+                 QStringList{"R_SALES:2:-"});
+        e.setDefault(indexOf(e, "R_SALES"), true);
+        QCOMPARE(e.roles(), expected);
+        c.commit();
+        QCOMPARE(fx::readColumn(server, path, flags), QStringList{"R_SALES:2:D"});
+        QCOMPARE(c.session.host.sent(), (QStringList{"revoke default \"R_SALES\" from \"ANNA\"",
+                                                     "grant default \"R_SALES\" to \"ANNA\""}));
+    }
+
+    // A membership made by another grantor. Firebird 3 refuses the login's revoke with the
+    // server's text, and the editor still shows it (what the server holds); another grantor's
+    // record beside the login's own keeps the membership after the revoke. From Firebird 4 an
+    // administrator's revoke ends the membership from every grantor.
     void anotherGrantor() {
         const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("grantor")));
         fx::createWorkingDatabase(server, path, 3);
@@ -275,21 +354,31 @@ private slots:
         Connected c(QString(), path, server);
         RoleMembershipEditor& e = c.editor;
 
+        const bool firebird4 = c.session.odsMajorVersion() >= editor::Firebird4Ods;
+        const QString grantorsOfCarl = QStringLiteral(
+            "select trim(RDB$GRANTOR) from RDB$USER_PRIVILEGES where RDB$USER = 'CARL' and "
+            "RDB$PRIVILEGE = 'M'");
+
         e.read(QStringLiteral("BORIS"));
         const QString error = test::errorOf([&] { e.setMember(indexOf(e, "R_SALES"), false); });
-        QVERIFY2(error.contains("SYSDBA is not grantor"), qPrintable(error));
-        QCOMPARE(shown(e), QStringList{"R_SALES:0"});
-        QCOMPARE(c.session.host.sent(), QStringList());
+        if (firebird4) {
+            QCOMPARE(error, QString());
+            QCOMPARE(shown(e), QStringList());
+            QCOMPARE(c.heldInTransaction("BORIS"), QStringList());
+        } else {
+            QVERIFY2(error.contains("SYSDBA is not grantor"), qPrintable(error));
+            QCOMPARE(shown(e), QStringList{"R_SALES:0"});
+            QCOMPARE(c.session.host.sent(), QStringList());
+        }
 
         e.read(QStringLiteral("CARL"));
         e.setMember(indexOf(e, "R_SALES"), false);
-        QCOMPARE(shown(e), QStringList{"R_SALES:0"});
-        QCOMPARE(c.heldInTransaction("CARL"), QStringList{"R_SALES:0"});
+        const QStringList left = firebird4 ? QStringList() : QStringList{"R_SALES:0"};
+        QCOMPARE(shown(e), left);
+        QCOMPARE(c.heldInTransaction("CARL"), left);
         c.commit();
-        QCOMPARE(fx::readColumn(server, path,
-                                "select trim(RDB$GRANTOR) from RDB$USER_PRIVILEGES where "
-                                "RDB$USER = 'CARL' and RDB$PRIVILEGE = 'M'"),
-                 QStringList{clerk});
+        QCOMPARE(fx::readColumn(server, path, grantorsOfCarl),
+                 firebird4 ? QStringList() : QStringList{clerk});
     }
 };
 

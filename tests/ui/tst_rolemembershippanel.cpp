@@ -9,11 +9,14 @@
 #include "KestrelTestMain.h"
 #include "core/Layout.h"
 #include "db/Query.h"
+#include "editor/CatalogQueries.h"
+#include "editor/RoleMembership.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/Panel.h"
 #include "ui/RoleMembershipPanel.h"
 #include "ui/TfoMain.h"
+#include <QMenu>
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -183,8 +186,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         w->session().host.execStatement(QStringLiteral("grant select on CUSTOMER to R_SALES"));
-        editor::TfrTable& customer =
-            *w->session().rows.findLast(QStringLiteral("CUSTOMER").leftJustified(31));
+        editor::TfrTable& customer = *w->session().rows.findLast(
+            QStringLiteral("CUSTOMER")
+                .leftJustified(editor::nameFieldWidth(w->session().odsMajorVersion())));
         w->ReadPrivileges(QStringLiteral("ANNA"));
         QVERIFY(!customer.detail(editor::Box::S));
         clickBox(QStringLiteral("R_SALES"));
@@ -195,8 +199,9 @@ private slots:
         QVERIFY(!customer.detail(editor::Box::S));
     }
 
-    // BOB's membership is BOSS's grant: SYSDBA's revoke is refused, the catch point shows the
-    // server's text, and the box is ticked again.
+    // BOB's membership is BOSS's grant: Firebird 3 refuses SYSDBA's revoke, the catch point
+    // shows the server's text, and the box is ticked again. From Firebird 4 an administrator's
+    // revoke ends it, and the box shows that.
     void refusedStatement() {
         connect();
         if (QTest::currentTestFailed())
@@ -206,6 +211,13 @@ private slots:
         QSignalSpy changes(panel, &RoleMembershipPanel::membershipChanged);
         BoxCatcher catcher;
         clickBox(QStringLiteral("R_SALES"));
+        if (w->session().odsMajorVersion() >= editor::Firebird4Ods) {
+            QCOMPARE(catcher.boxes().size(), 0);
+            QCOMPARE(ticked(panel->lbRoles), QStringList());
+            QCOMPARE(changes.size(), 1);
+            QCOMPARE(heldAfterCommit("BOB"), QStringList());
+            return;
+        }
         QCOMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
         QCOMPARE(catcher.boxes().first().icon, QMessageBox::Critical);
@@ -214,6 +226,48 @@ private slots:
         QCOMPARE(ticked(panel->lbRoles), QStringList{"R_SALES:0"});
         QCOMPARE(changes.size(), 0);
         QCOMPARE(heldAfterCommit("BOB"), QStringList{"R_SALES:0"});
+    }
+
+    // The menu of a role: from ODS 13 a membership is made a default role and plain again,
+    // marked "по умолчанию" in between, the admin option kept; before ODS 13 the entry is
+    // there but disabled.
+    void defaultRoleFromTheMenu() {
+        connect();
+        if (QTest::currentTestFailed())
+            return;
+        const bool firebird4 = w->session().odsMajorVersion() >= editor::Firebird4Ods;
+        int hr = -1;
+        for (int i = 0; i < panel->lbRoles->count(); ++i)
+            if (panel->lbRoles->item(i)->data(Qt::UserRole).toString() == "R_HR")
+                hr = i;
+        const auto menuEntry = [&](std::unique_ptr<QMenu>& menu) {
+            menu.reset(panel->roleMenu(hr));
+            return menu->findChild<QAction*>(QStringLiteral("miDefaultRole"));
+        };
+        std::unique_ptr<QMenu> menu;
+        QAction* entry = menuEntry(menu);
+        QVERIFY(entry);
+        QCOMPARE(entry->isEnabled(), firebird4);
+        QVERIFY(!entry->isChecked());
+        if (!firebird4)
+            return;
+        entry->trigger();
+        QCOMPARE(panel->lbRoles->item(hr)->text(), QStringLiteral("R_HR (admin, по умолчанию)"));
+        QVERIFY(panel->lbRoles->item(hr)->toolTip().contains(QStringLiteral("Роль по умолчанию")));
+        entry = menuEntry(menu);
+        QVERIFY(entry->isChecked());
+        QCOMPARE(
+            fx::readColumnIn(w->session().dbMain, w->session().trMain,
+                             "select coalesce(trim(RDB$FIELD_NAME), '-') || RDB$GRANT_OPTION as "
+                             "VALUE_ from RDB$USER_PRIVILEGES where RDB$USER = 'ANNA' and "
+                             "RDB$PRIVILEGE = 'M'",
+                             3),
+            QStringList{"D2"});
+        entry->trigger();
+        QCOMPARE(panel->lbRoles->item(hr)->text(), QStringLiteral("R_HR (admin)"));
+        QCOMPARE(heldAfterCommit("ANNA"), QStringList{"R_HR:2"});
+        QCOMPARE(w->session().host.sent(), (QStringList{"grant default \"R_HR\" to \"ANNA\"",
+                                                        "revoke default \"R_HR\" from \"ANNA\""}));
     }
 
     // A role chosen in the user list: the panel says memberships are for users; a user chosen
