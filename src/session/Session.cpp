@@ -82,6 +82,12 @@ int Session::maxUserNameLength(int odsMajor) {
     return editor::nameFieldWidth(odsMajor);
 }
 
+QString Session::heldName(const QString& grantee) const {
+    // A name no record can hold matches nothing; bound as it is, a server of ODS 13 would
+    // refuse the whole reading ("string right truncation"). No record names the empty name.
+    return grantee.toUcs4().size() > maxUserNameLength(ods_) ? QString() : grantee;
+}
+
 Session::~Session() {
     rows.clear();
 }
@@ -294,7 +300,7 @@ void Session::readPrivileges(const QString& userText) {
     try {
         if (editor::hasFirebird3Objects(ods_)) {
             std::vector<editor::RoleMembership> roles;
-            editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee, {}, &roles);
+            editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldName(grantee), {}, &roles);
             roles_ = std::move(roles);
             rolesExecuted_ = host.executedCount();
         } else {
@@ -338,12 +344,12 @@ void Session::sendAllOrNone(const QStringList& statements) {
 void Session::rereadRow(int index) {
     if (editor::hasFirebird3Objects(ods_) && dbMain.connected() && index >= 0 &&
         index < rows.count())
-        editor::readRowPrivilegeDetails(rows, quRowPrivileges, grantee_, index);
+        editor::readRowPrivilegeDetails(rows, quRowPrivileges, heldName(grantee_), index);
 }
 
 void Session::rereadAll(const std::function<void()>& pause) {
     if (editor::hasFirebird3Objects(ods_) && dbMain.connected())
-        editor::readPrivilegeDetails(rows, quPrivilegeDetails, grantee_, pause);
+        editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldName(grantee_), pause);
 }
 
 QStringList Session::columnsOf(int index) {

@@ -100,10 +100,10 @@ public:
     // The rest of a connection attempt, in this order: attaches dbISC4 with `parameters`
     // (security path, login, password), reads every user name into the view (a name longer
     // than maxUserNameLength of that database's ODS is no grantee and would make every reading
-    // fail: it is left out and kept in skippedUsers()), detaches it; lets the view choose the first user;
-    // "Соединение с рабочей базой..."; attaches dbMain (working path), starts trMain and reads
-    // the database's SQL dialect and ODS version (every kept query then reads names as wide as
-    // that ODS makes them, editor::nameFieldWidth); makes one row per table and view, then per
+    // fail: it is left out and kept in skippedUsers()), detaches it; lets the view choose the first
+    // user; "Соединение с рабочей базой..."; attaches dbMain (working path), starts trMain and
+    // reads the database's SQL dialect and ODS version (every kept query then reads names as wide
+    // as that ODS makes them, editor::nameFieldWidth); makes one row per table and view, then per
     // procedure (from ODS 12 the stand-alone ones only: a packaged procedure is granted through
     // its package), then per stand-alone function, package, sequence and exception (ODS 12 and
     // later), in the queries' order (the view hears of each); the view aligns its columns, then
@@ -173,6 +173,9 @@ public:
 private:
     // Declares the name fields of the kept queries at the width of ODS `odsMajor`.
     void setUpNameFields(int odsMajor);
+    // The name the privilege queries look `grantee` up by: itself, or the empty name (which no
+    // record holds) when it is longer than the names of the working database.
+    QString heldName(const QString& grantee) const;
     void connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
                       ConnectionView& view);
     // The login's name as the working database tells it (CURRENT_USER).

@@ -215,6 +215,21 @@ private slots:
             3);
     }
 
+    // A typed grantee longer than any name of the database holds nothing of its own but what
+    // PUBLIC holds, whatever the server (a server of ODS 13 refuses such a value in a query).
+    void longerGranteeHoldsNothing() {
+        fx::runSql(server, path, {"grant references on " + delimited(table) + " to PUBLIC"}, 3);
+        auto c = connect(grantee);
+        const QString longer = grantee + QStringLiteral("Z");
+        QCOMPARE(test::errorOf([&] { c->session.readPrivileges(longer); }), QString());
+        for (int i = 0; i < c->session.rows.count(); ++i)
+            QCOMPARE(test::boxesOf(c->session.rows.at(i)), QStringLiteral("-"));
+        editor::TfrTable& t = c->row(ObjectKind::TableOrView, table);
+        QVERIFY(t.detail(Box::R));
+        QCOMPARE(t.detail(Box::R)->sources, QStringList{"PUBLIC"});
+        fx::runSql(server, path, {"revoke references on " + delimited(table) + " from PUBLIC"}, 3);
+    }
+
     // "Как у..." gives another grantee of the longest name what the grantee holds, on every
     // kind of row, by the whole names.
     void copiedWhole() {
