@@ -127,7 +127,8 @@ QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
                       : QString())
           << QStringLiteral("from RDB$Roles r")
           << QStringLiteral("left join RDB$User_Privileges m on m.RDB$User = :User and "
-                            "m.RDB$User_Type = 8 and")
+                            "m.RDB$User_Type = ") +
+                 memberTypeOf(QStringLiteral(":User"), odsMajor) + QStringLiteral(" and")
           << QStringLiteral("  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and "
                             "m.RDB$Relation_Name = r.RDB$Role_Name");
     return lines;

@@ -50,7 +50,8 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 // grantors); reading it twice changes nothing. Without `oneObject` the same round trip brings
 // the role list too: a record per role (object type 13, the role in RDB$USER and
 // RDB$RELATION_NAME, RDB$USER_TYPE 1 for a system role, else 0) and per membership of the
-// grantee in it (privilege M, its grantor and grant option; NULL when the grantee is none). With
+// grantee in it (privilege M, its grantor and grant option, the member type memberTypeOf; NULL
+// when the grantee is none). With
 // `oneObject` parameters Object (the name) and ObjectType too: that object only, no role.
 // From ODS 13 the role list's records also bring the role's system privileges (column
 // SYSTEM_PRIVILEGES, the hex_encode of RDB$SYSTEM_PRIVILEGES; NULL in the other records), and a

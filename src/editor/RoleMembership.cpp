@@ -65,22 +65,32 @@ QStringList systemPrivilegeNames(QByteArrayView hex) {
     return names;
 }
 
+QString memberTypeOf(const QString& grantee, int odsMajor) {
+    if (odsMajor < Firebird4Ods)
+        return QStringLiteral("8");
+    return QStringLiteral(
+               "iif(exists(select * from RDB$ROLES G where G.RDB$ROLE_NAME = %1), 13, 8)")
+        .arg(grantee);
+}
+
 QStringList roleMembershipsQueryText(int odsMajor) {
     const bool firebird4 = odsMajor >= Firebird4Ods;
+    const QString member = QStringLiteral("    where M.RDB$USER = :User and M.RDB$USER_TYPE = ") +
+                           memberTypeOf(QStringLiteral(":User"), odsMajor) + QStringLiteral(" and");
     return {
         QStringLiteral("select R.RDB$ROLE_NAME,"),
         QStringLiteral("  iif(coalesce(R.RDB$SYSTEM_FLAG, 0) = 0, 0, 1) as SYSTEM_ROLE,"),
         QStringLiteral("  (select count(*) from RDB$USER_PRIVILEGES M"),
-        QStringLiteral("    where M.RDB$USER = :User and M.RDB$USER_TYPE = 8 and"),
+        member,
         QStringLiteral("      M.RDB$PRIVILEGE = 'M' and M.RDB$OBJECT_TYPE = 13 and"),
         QStringLiteral("      M.RDB$RELATION_NAME = R.RDB$ROLE_NAME) as MEMBER_RECORDS,"),
         QStringLiteral("  (select count(*) from RDB$USER_PRIVILEGES M"),
-        QStringLiteral("    where M.RDB$USER = :User and M.RDB$USER_TYPE = 8 and"),
+        member,
         QStringLiteral("      M.RDB$PRIVILEGE = 'M' and M.RDB$OBJECT_TYPE = 13 and"),
         QStringLiteral("      M.RDB$RELATION_NAME = R.RDB$ROLE_NAME and"),
         QStringLiteral("      coalesce(M.RDB$GRANT_OPTION, 0) <> 0) as ADMIN_RECORDS,"),
         QStringLiteral("  (select count(*) from RDB$USER_PRIVILEGES M"),
-        QStringLiteral("    where M.RDB$USER = :User and M.RDB$USER_TYPE = 8 and"),
+        member,
         QStringLiteral("      M.RDB$PRIVILEGE = 'M' and M.RDB$OBJECT_TYPE = 13 and"),
         QStringLiteral("      M.RDB$RELATION_NAME = R.RDB$ROLE_NAME and"),
         QStringLiteral("      M.RDB$FIELD_NAME = 'D') as DEFAULT_RECORDS") +

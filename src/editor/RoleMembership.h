@@ -43,11 +43,16 @@ inline constexpr int Firebird4Ods = 13;
 // the server's numbering; a bit without a known name is told as "#n".
 QStringList systemPrivilegeNames(QByteArrayView hex);
 
+// The RDB$USER_TYPE of a member named by the SQL expression `grantee` (a parameter such as
+// ":User"): 8, a user, up to ODS 12; from ODS 13, where a role can be granted to a role, 13
+// when a role of that name exists, else 8.
+QString memberTypeOf(const QString& grantee, int odsMajor);
+
 // The query of every role (system roles included), sorted by name, with the membership of the
-// grantee in parameter User (an exact server name): columns RDB$ROLE_NAME, SYSTEM_ROLE (0 or
-// 1), MEMBER_RECORDS, ADMIN_RECORDS and DEFAULT_RECORDS (counts), and from ODS 13
-// SYSTEM_PRIVILEGES (hex_encode of the role's). It uses no double-quoted text, so it reads the
-// same prepared in dialect 1 or 3.
+// grantee in parameter User (an exact server name; its member type memberTypeOf): columns
+// RDB$ROLE_NAME, SYSTEM_ROLE (0 or 1), MEMBER_RECORDS, ADMIN_RECORDS and DEFAULT_RECORDS (counts),
+// and from ODS 13 SYSTEM_PRIVILEGES (hex_encode of the role's). It uses no double-quoted text, so
+// it reads the same prepared in dialect 1 or 3.
 QStringList roleMembershipsQueryText(int odsMajor);
 
 // Sets up `query` (made on the working database and the transaction to read in, so that

@@ -35,11 +35,16 @@ void RoleMembershipEditor::readGrantee(const QString& grantee) {
         std::any_of(roles.begin(), roles.end(),
                     [&](const editor::RoleMembership& r) { return r.role == grantee; });
     grantee_ = grantee;
-    if (isRole) {
+    if (isRole && !rolesForRoles()) {
         subject_ = Subject::Role;
         roles_.clear();
         return;
     }
+    if (isRole) // no role is granted to itself
+        roles.erase(
+            std::remove_if(roles.begin(), roles.end(),
+                           [&](const editor::RoleMembership& r) { return r.role == grantee; }),
+            roles.end());
     subject_ = Subject::Grantee;
     roles_ = std::move(roles);
 }
@@ -61,6 +66,10 @@ void RoleMembershipEditor::setMember(int index, bool member) {
     if (role.member == member)
         return;
     change(editor::roleMembershipStatement(member, role.role, grantee_, session_.dialect()));
+}
+
+bool RoleMembershipEditor::rolesForRoles() const {
+    return session_.odsMajorVersion() >= editor::Firebird4Ods;
 }
 
 bool RoleMembershipEditor::defaultRoles() const {

@@ -22,8 +22,9 @@ public:
     // Whom the memberships are for.
     enum class Subject {
         None,    // no connection (or nothing read yet): no roles
-        Grantee, // a user (or PUBLIC, or any name that is no role): roles() and setMember
-        Role,    // the name is a role of the database: memberships are for users, none shown
+        Grantee, // a user (or PUBLIC, or any name that is no role), or from ODS 13 a role:
+                 // roles() and setMember
+        Role,    // up to ODS 12, the name is a role: memberships are for users, none shown
         Unnamed, // no statement can name the text (dialect 1): reason() says why; no roles
     };
 
@@ -56,6 +57,9 @@ public:
     // membership record the login granted; one granted by another user stays, and the server
     // refuses the statement when it is the only one.
     void setMember(int index, bool member);
+    // Whether roles can be granted to roles (ODS 13 and later): a role is then a Grantee, its
+    // roles() every other role.
+    bool rolesForRoles() const;
     // Whether memberships can be default roles in the working database (ODS 13 and later).
     bool defaultRoles() const;
     // Makes the membership in roles()[index] a default role or a plain one, keeping the

@@ -187,11 +187,36 @@ private slots:
         e.setMember(indexOf(e, "R_HR"), false);
         QCOMPARE(c.session.host.sent(), sent);
 
-        // A role chosen: memberships do not apply to it.
+        // A role chosen: up to ODS 12 memberships do not apply to it; from ODS 13 it is granted
+        // the other roles as a user is, its records of member type 13.
         e.read(QStringLiteral("R_SALES"));
-        QCOMPARE(e.subject(), Subject::Role);
         QCOMPARE(e.grantee(), QStringLiteral("R_SALES"));
-        QVERIFY(e.roles().empty());
+        if (c.session.odsMajorVersion() >= editor::Firebird4Ods) {
+            QCOMPARE(e.subject(), Subject::Grantee);
+            QCOMPARE(e.roles(),
+                     (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false},
+                                                          {"R_HR", false, false, false}}));
+            e.setMember(indexOf(e, "R_HR"), true);
+            QCOMPARE(shown(e), QStringList{"R_HR:0"});
+            const QString types = QStringLiteral(
+                "select trim(RDB$RELATION_NAME) || ':' || RDB$USER_TYPE as VALUE_ from "
+                "RDB$USER_PRIVILEGES where RDB$USER = 'R_SALES' and RDB$PRIVILEGE = 'M'");
+            QCOMPARE(fx::readColumnIn(c.session.dbMain, c.session.trMain, types, dialect),
+                     QStringList{"R_HR:13"});
+            c.session.readPrivileges(QStringLiteral("R_SALES")); // the rows' round trip agrees
+            QCOMPARE(*c.session.takeRoleMemberships(QStringLiteral("R_SALES")),
+                     (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false},
+                                                          {"R_HR", false, true, false},
+                                                          {"R_SALES", false, false, false}}));
+            e.setMember(indexOf(e, "R_HR"), false);
+            QCOMPARE(fx::readColumnIn(c.session.dbMain, c.session.trMain, types, dialect),
+                     QStringList());
+            sent << editor::roleMembershipStatement(true, "R_HR", "R_SALES", dialect)
+                 << editor::roleMembershipStatement(false, "R_HR", "R_SALES", dialect);
+        } else {
+            QCOMPARE(e.subject(), Subject::Role);
+            QVERIFY(e.roles().empty());
+        }
 
         e.read(QStringLiteral("john smith"));
         if (dialect == 1) {
@@ -258,7 +283,8 @@ private slots:
         QCOMPARE(c.editor.roles(), *handed);
         s.readPrivileges(QStringLiteral("R_HR"));
         c.editor.read(QStringLiteral("R_HR"));
-        QCOMPARE(c.editor.subject(), Subject::Role);
+        QCOMPARE(c.editor.subject(),
+                 s.odsMajorVersion() >= editor::Firebird4Ods ? Subject::Grantee : Subject::Role);
     }
 
     // The system privileges of a role as the server stores them (values seen on a Firebird 4

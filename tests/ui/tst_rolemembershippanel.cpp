@@ -270,16 +270,32 @@ private slots:
                                                         "revoke default \"R_HR\" from \"ANNA\""}));
     }
 
-    // A role chosen in the user list: the panel says memberships are for users; a user chosen
+    // A role chosen in the user list: up to ODS 12 the panel says memberships are for users;
+    // from ODS 13 it shows the other roles, and a click grants one to the role. A user chosen
     // again shows the boxes. A failed connection attempt leaves the note of no connection.
     void roleAndNoConnection() {
         connect();
         if (QTest::currentTestFailed())
             return;
         typeUser(QStringLiteral("R_SALES"));
-        QVERIFY(!panel->lbRoles->isVisible());
-        QVERIFY(panel->laRolesNote->isVisible());
-        QCOMPARE(panel->laRolesNote->text(), RoleMembershipPanel::roleText("R_SALES"));
+        if (w->session().odsMajorVersion() >= editor::Firebird4Ods) {
+            // Roles can be granted to a role: every other role, with a box.
+            QVERIFY(panel->lbRoles->isVisible());
+            QCOMPARE(texts(panel->lbRoles), (QStringList{"RDB$ADMIN (системная)", "R_HR"}));
+            clickBox(QStringLiteral("R_HR"));
+            QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:0"});
+            QCOMPARE(w->session().host.sent().last(),
+                     QStringLiteral("grant \"R_HR\" to \"R_SALES\""));
+            QCOMPARE(fx::readColumnIn(w->session().dbMain, w->session().trMain,
+                                      "select RDB$USER_TYPE as VALUE_ from RDB$USER_PRIVILEGES "
+                                      "where RDB$USER = 'R_SALES' and RDB$PRIVILEGE = 'M'",
+                                      3),
+                     QStringList{"13"});
+        } else {
+            QVERIFY(!panel->lbRoles->isVisible());
+            QVERIFY(panel->laRolesNote->isVisible());
+            QCOMPARE(panel->laRolesNote->text(), RoleMembershipPanel::roleText("R_SALES"));
+        }
         typeUser(QStringLiteral("ANNA"));
         QVERIFY(panel->lbRoles->isVisible());
         QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:2"});
