@@ -7,6 +7,7 @@
 #include "editor/GranteeList.h"
 #include "editor/PrivilegeReader.h"
 #include "editor/PrivilegeStatement.h"
+#include "editor/RoleMembership.h"
 #include "session/ConnectionView.h"
 #include "settings/ConnectionSettings.h"
 
@@ -83,9 +84,15 @@ int Session::maxUserNameLength(int odsMajor) {
 }
 
 QString Session::heldName(const QString& grantee) const {
-    // A name no record can hold matches nothing; bound as it is, a server of ODS 13 would
-    // refuse the whole reading ("string right truncation"). No record names the empty name.
-    return grantee.toUcs4().size() > maxUserNameLength(ods_) ? QString() : grantee;
+    // A name of more characters than the names, but no more bytes than the query's marker
+    // takes, matches nothing; bound as it is, a server of ODS 13 would refuse the whole reading
+    // ("string right truncation"). No record names the empty name. A longer value is still
+    // refused by the query itself, with its length.
+    const int characters = maxUserNameLength(ods_);
+    const int markerBytes =
+        characters * (ods_ >= editor::Firebird4Ods ? 4 : 3); // UTF8, UNICODE_FSS
+    const bool longer = grantee.toUcs4().size() > characters;
+    return longer && grantee.toUtf8().size() <= markerBytes ? QString() : grantee;
 }
 
 Session::~Session() {

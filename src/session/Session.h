@@ -174,7 +174,8 @@ private:
     // Declares the name fields of the kept queries at the width of ODS `odsMajor`.
     void setUpNameFields(int odsMajor);
     // The name the privilege queries look `grantee` up by: itself, or the empty name (which no
-    // record holds) when it is longer than the names of the working database.
+    // record holds) when it has more characters than the names of the working database but
+    // fits the queries' markers.
     QString heldName(const QString& grantee) const;
     void connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
                       ConnectionView& view);

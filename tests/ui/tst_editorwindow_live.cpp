@@ -7,6 +7,8 @@
 #include "KestrelTestMain.h"
 #include "db/StatusVector.h"
 #include "editor/BulkAction.h"
+#include "editor/CatalogQueries.h"
+#include "editor/RoleMembership.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
@@ -512,10 +514,14 @@ private slots:
         BoxCatcher catcher;
         QTest::keyClick(userEdit(), Qt::Key_V, Qt::ControlModifier);
         QTest::keyClicks(userEdit(), QStringLiteral("A"));
+        // The marker's bytes: 31 characters of UNICODE_FSS on ODS 12, 63 of UTF8 on ODS 13.
+        const int ods = w->session().odsMajorVersion();
+        const int limit = editor::nameFieldWidth(ods) * (ods >= editor::Firebird4Ods ? 4 : 3);
         const QString refused = QStringLiteral("Значение параметра User длиннее допустимого "
-                                               "(длина в байтах: %1, наибольшая: 93). Запрос не "
+                                               "(длина в байтах: %1, наибольшая: %2). Запрос не "
                                                "выполнен.");
-        QCOMPARE(catcher.texts(), (QStringList{refused.arg(32768), refused.arg(32769)}));
+        QCOMPARE(catcher.texts(),
+                 (QStringList{refused.arg(32768).arg(limit), refused.arg(32769).arg(limit)}));
         QCOMPARE(reads.count, 2);
         QCOMPARE(boxes(*w), QStringLiteral("-"));
         chooseInList(0);
