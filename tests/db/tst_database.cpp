@@ -73,9 +73,13 @@ private slots:
         Query quProcs(main.db, main.tr);
         quProcs.sql() = procsSql;
         quProcs.addField("RDB$PROCEDURE_NAME", 31);
+        // The query of every procedure (the one kept for databases before ODS 12) reads the
+        // server's own too, as the server holds them.
         QStringList procedures;
-        for (const QString& name : fixtures::workingProcedures())
+        for (const QString& name :
+             fixtures::workingProcedures() + fixtures::systemProcedures(server, working))
             procedures << padded(name);
+        procedures.sort();
         QCOMPARE(readAll(quProcs, "RDB$PROCEDURE_NAME"), procedures);
     }
 
@@ -152,8 +156,7 @@ private slots:
             << "FIXED_TEXT" << 10 << QString::fromUtf8("Иван      ");
         QTest::newRow("utf-8 bytes in a char column, cut at the width")
             << "FIXED_TEXT" << 2 << QString::fromUtf8("Ив");
-        QTest::newRow("char keeps its inner blanks")
-            << "cast(' A B' as char(6))" << 6 << " A B  ";
+        QTest::newRow("char keeps its inner blanks") << "cast(' A B' as char(6))" << 6 << " A B  ";
         QTest::newRow("long char keeps a long run of inner blanks")
             << "cast('AB         CD' as char(40))" << 16 << "AB         CD   ";
         QTest::newRow("utf-8 bytes in a varchar column")

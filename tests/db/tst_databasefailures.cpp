@@ -1,4 +1,5 @@
 #include "SessionTest.h"
+#include "editor/CatalogQueries.h"
 #include "support/OwnServer.h"
 
 #include <QElapsedTimer>
@@ -126,31 +127,69 @@ private slots:
     }
 
     // A parameter value longer than its column is refused before it reaches the client
-    // library (whose message buffer holds the column's length); the transaction goes on.
+    // library (whose message buffer holds the column's length); the transaction goes on. Each
+    // value is built from what the database declares for RDB$USER: CHAR(31) UNICODE_FSS, 93
+    // bytes, up to ODS 12; CHAR(63) UTF8, 252 bytes, from ODS 13.
     void tooLongParameterIsRefused_data() {
         QTest::addColumn<bool>("remote");
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<int>("bytes");         // 0: accepted
-        const QString limit = QString(93, 'A'); // RDB$USER: CHAR(31) of up to 3 bytes each
+        QTest::addColumn<QString>("shape");
         for (const bool remote : {true, false}) {
             const char* mode = remote ? "tcp" : "embedded";
-            QTest::addRow("%s, 93 bytes", mode) << remote << limit << 0;
-            QTest::addRow("%s, 94 bytes", mode) << remote << limit + 'B' << 94;
-            QTest::addRow("%s, 16384 x Ж", mode) << remote << QString(16384, QChar(0x416)) << 32768;
+            // As many characters as the column holds, each as wide in UTF-8 as the column
+            // allows: the whole byte limit, and the server takes it.
+            QTest::addRow("%s, the column's characters and bytes", mode) << remote << "widest";
+            // As many ASCII letters as the column holds bytes: past the client library, and a
+            // UTF8 column (which counts characters) then refuses them on the server.
+            QTest::addRow("%s, as many letters as bytes", mode) << remote << "letters";
+            QTest::addRow("%s, one byte more", mode) << remote << "one more";
+            QTest::addRow("%s, 16384 x Ж", mode) << remote << "16384 x Ж";
         }
     }
     void tooLongParameterIsRefused() {
         QFETCH(bool, remote);
-        QFETCH(QString, user);
-        QFETCH(int, bytes);
+        QFETCH(QString, shape);
         const QString db = workingDb(remote);
         fixtures::runSql(server, db, {"grant select on CUSTOMER to JOHN"});
+        const QStringList declared = fixtures::readColumn(
+            server, db,
+            "select f.RDB$CHARACTER_LENGTH || ':' || c.RDB$BYTES_PER_CHARACTER || ':' || "
+            "trim(c.RDB$CHARACTER_SET_NAME) from RDB$RELATION_FIELDS r "
+            "join RDB$FIELDS f on f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE "
+            "join RDB$CHARACTER_SETS c on c.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
+            "where r.RDB$RELATION_NAME = 'RDB$USER_PRIVILEGES' and r.RDB$FIELD_NAME = 'RDB$USER'");
+        QCOMPARE(declared.size(), 1);
+        const QStringList parts = declared.front().split(':');
+        const int characters = parts.value(0).toInt();
+        const int limit = characters * parts.value(1).toInt();
+        const bool countsCharacters = parts.value(2) == "UTF8";
+        QCOMPARE(characters, editor::nameFieldWidth(fixtures::odsMajorOf(server, db)));
+        QCOMPARE(parts.value(2), countsCharacters ? "UTF8" : "UNICODE_FSS");
+
+        const QString letters(limit, 'A');
+        QString user;
+        QString expected;
+        if (shape == "widest") {
+            // U+20AC is 3 bytes of UTF-8, U+1F600 4.
+            const char32_t widest = countsCharacters ? U'\U0001F600' : U'\u20AC';
+            for (int i = 0; i < characters; ++i)
+                user += QString::fromUcs4(&widest, 1);
+            QCOMPARE(user.toUtf8().size(), limit);
+        } else if (shape == "letters") {
+            user = letters;
+            if (countsCharacters)
+                expected = QStringLiteral("arithmetic exception, numeric overflow, or string "
+                                          "truncation\r\nstring right truncation\r\n"
+                                          "expected length %1, actual %2")
+                               .arg(characters)
+                               .arg(limit);
+        } else {
+            user = shape == "one more" ? letters + 'B' : QString(16384, QChar(0x416));
+            expected = QStringLiteral("Значение параметра User длиннее допустимого (длина в "
+                                      "байтах: %1, наибольшая: %2). Запрос не выполнен.")
+                           .arg(user.toUtf8().size())
+                           .arg(limit);
+        }
         Working main(db, server.password());
-        const QString expected =
-            bytes ? QStringLiteral("Значение параметра User длиннее допустимого (длина в байтах: "
-                                   "%1, наибольшая: 93). Запрос не выполнен.")
-                        .arg(bytes)
-                  : QString();
         QCOMPARE(errorOf([&] { QCOMPARE(main.privileges(user), QSet<QString>()); }), expected);
         QVERIFY(main.tr.active());
         QCOMPARE(main.privileges("JOHN"), QSet<QString>{"CUSTOMER:S"});

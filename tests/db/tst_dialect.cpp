@@ -31,7 +31,10 @@ private slots:
         QCOMPARE(errorOf([&] { database.sqlDialect(); }), "Database is not connected");
         attach(database, db, server.password());
         QCOMPARE(database.sqlDialect(), dialect);
-        QCOMPARE(database.odsMajorVersion(), 12);
+        // As the server's own monitoring table tells it (12 on Firebird 3, 13 on Firebird 4).
+        const int ods = fixtures::odsMajorOf(server, db);
+        QVERIFY2(ods >= 12, qPrintable(QString::number(ods)));
+        QCOMPARE(database.odsMajorVersion(), ods);
         database.setConnected(false);
         QCOMPARE(errorOf([&] { database.odsMajorVersion(); }), "Database is not connected");
     }

@@ -1,7 +1,9 @@
 #include "core/Error.h"
+#include "editor/CatalogQueries.h"
 #include "support/AdminConnection.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -57,7 +59,8 @@ private slots:
                                       "RDB$SYSTEM_FLAG <> 1 order by 1"),
                  QStringList({"CUSTOMER", "CUSTOMER_LIST", "ORDERS", "PRODUCT"}));
         QCOMPARE(fixtures::readColumn(server, db,
-                                      "select RDB$PROCEDURE_NAME from RDB$PROCEDURES order by 1"),
+                                      "select RDB$PROCEDURE_NAME from RDB$PROCEDURES where "
+                                      "coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1"),
                  fixtures::workingProcedures());
         QCOMPARE(fixtures::privilegesOf(server, db, "JOHN"), QSet<QString>());
     }
@@ -110,10 +113,13 @@ private slots:
         QCOMPARE(fixtures::readColumn(
                      server, db, "select count(*) from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"),
                  QStringList{"1200"});
+        // The names are the server's blank-padded CHAR values, as wide as its ODS makes them;
+        // the system's own procedures (Firebird 4 has some) are not the fixture's.
+        const int width = editor::nameFieldWidth(fixtures::odsMajorOf(server, db));
         QCOMPARE(fixtures::readColumn(server, db,
                                       "select min(RDB$PROCEDURE_NAME) || max(RDB$PROCEDURE_NAME) "
-                                      "from RDB$PROCEDURES"),
-                 QStringList{"P00001                         P00300"});
+                                      "from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+                 QStringList{padded("P00001", width) + "P00300"});
     }
 
     void missingServerIsReportedByName() {

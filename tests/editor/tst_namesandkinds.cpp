@@ -55,7 +55,8 @@ struct Session {
     db::Transaction transaction{database};
     db::Statement exec{database, transaction};
     int dialect = 1;
-    int ods = 0;
+    int ods = 0;   // as the database layer reads it
+    int width = 0; // of the names, from the ODS the server itself tells
 
     Session(const test::TestServer& server, int dialect, const QStringList& extraSql)
         : server(server) {
@@ -68,6 +69,7 @@ struct Session {
         database.setConnected(true);
         this->dialect = database.sqlDialect();
         ods = database.odsMajorVersion();
+        width = nameFieldWidth(fx::odsMajorOf(server, path));
         exec.setDialect(this->dialect);
         transaction.setActive(true);
     }
@@ -132,18 +134,47 @@ struct Session {
 };
 
 const QString cyrillic = QString::fromUtf8("Заказы");
-// The longest Cyrillic name Firebird 3 can hold: a name is at most 31 bytes of UTF-8, and each
-// of these letters takes two.
-const QString longestCyrillic = QString(15, QChar(0x0416)) + QLatin1Char('9');
+const QChar zhe(0x0416); // two bytes of UTF-8
+
+// The most bytes of UTF-8 a name of `width` characters may take in a database of ODS
+// `odsMajor`: up to ODS 12 a name's length is counted in bytes (at most 31), from ODS 13 in
+// characters (a UTF8 CHAR(63), up to 4 bytes each).
+int nameBytes(int odsMajor, int width) {
+    return odsMajor >= 13 ? 4 * width : width;
+}
+
+// The most Cyrillic letters a name can hold.
+int cyrillicLetters(int odsMajor, int width) {
+    return qMin(width, nameBytes(odsMajor, width) / 2);
+}
+
+// The longest Cyrillic name: as many letters as fit, then digits up to the limit (on ODS 12:
+// 15 letters and a digit, 31 bytes; on ODS 13: 63 letters).
+QString longestCyrillic(int odsMajor, int width) {
+    const int letters = cyrillicLetters(odsMajor, width);
+    return QString(letters, zhe) +
+           QString(qMin(width - letters, nameBytes(odsMajor, width) - 2 * letters),
+                   QLatin1Char('9'));
+}
 
 } // namespace
 
 class TestNamesAndKinds : public QObject {
     Q_OBJECT
     test::TestServer server;
+    // The ODS of the server's new databases and the width of their names, read once from a
+    // database made for it.
+    int ods = 0;
+    int width = 0;
 
 private slots:
-    void initTestCase() { KESTREL_REQUIRE_SERVER(server); }
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("ods")));
+        fx::createDatabase(server, path, 3);
+        ods = fx::odsMajorOf(server, path);
+        width = nameFieldWidth(ods);
+    }
     void everyNameGrantedExactly_data();
     void everyNameGrantedExactly();
     void longerNamesDoNotExist();
@@ -163,8 +194,8 @@ void TestNamesAndKinds::everyNameGrantedExactly_data() {
     QTest::newRow("a quote") << "say \"hi\"";
     QTest::newRow("statement text") << "ORDERS\" to PUBLIC --";
     QTest::newRow("leading blanks") << "  lead";
-    QTest::newRow("longest cyrillic, 31 bytes") << longestCyrillic;
-    QTest::newRow("31 characters") << QString(31, QLatin1Char('z'));
+    QTest::newRow("longest cyrillic") << longestCyrillic(ods, width);
+    QTest::newRow("as many characters as a name holds") << QString(width, QLatin1Char('z'));
 }
 
 // On a dialect-3 database each table is granted and revoked through its own row's name as the
@@ -176,14 +207,15 @@ void TestNamesAndKinds::everyNameGrantedExactly() {
                                   "say \"hi\"",
                                   "ORDERS\" to PUBLIC --",
                                   "  lead",
-                                  longestCyrillic,
-                                  QString(31, QLatin1Char('z')),
+                                  longestCyrillic(ods, width),
+                                  QString(width, QLatin1Char('z')),
                                   "orders"};
     QStringList sql;
     for (const QString& table : made)
         sql << "create table " + delimitedName(table) + " (ID integer)";
     Session s(server, 3, sql);
     QCOMPARE(s.dialect, 3);
+    QCOMPARE(s.width, width);
 
     const QStringList held =
         s.names({"select RDB$RELATION_NAME from RDB$RELATIONS where RDB$SYSTEM_FLAG = 0"},
@@ -193,7 +225,7 @@ void TestNamesAndKinds::everyNameGrantedExactly() {
         if (withoutTrailingBlanks(caption) == name)
             row = caption;
     QVERIFY2(!row.isEmpty(), qPrintable(name + " not delivered whole"));
-    QCOMPARE(row.size(), 31);
+    QCOMPARE(row.size(), width);
 
     const QStringList before = s.table();
     const QString grantee = granteeNameFromText("john", 3);
@@ -207,15 +239,26 @@ void TestNamesAndKinds::everyNameGrantedExactly() {
     QCOMPARE(s.table(), before);
 }
 
-// A 31-character Cyrillic name cannot be made: Firebird 3 counts a name's length in bytes of
-// UTF-8, so 16 Cyrillic letters are already too long, whatever the connection's character set.
+// A name past the database's limit cannot be made, whatever the connection's character set:
+// up to ODS 12 a name's length is counted in bytes of UTF-8, so 16 Cyrillic letters are already
+// too long, and so are 31; from ODS 13 in characters, so 63 Cyrillic letters can be made and 64
+// cannot. One character more than the width is too long everywhere.
 void TestNamesAndKinds::longerNamesDoNotExist() {
     const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("long")));
     fx::createDatabase(server, path, 3);
-    for (const QString& name : {QString(16, QChar(0x0416)), QString(31, QChar(0x0416))}) {
+    const int letters = cyrillicLetters(ods, width);
+    const QList<std::pair<QString, bool>> cases = {
+        {QString(letters + 1, zhe), false},
+        {QString(width, zhe), 2 * width <= nameBytes(ods, width)},
+        {QString(width + 1, QLatin1Char('Z')), false}};
+    for (const auto& [name, made] : cases) {
         const QString message = errorOf(
             [&] { fx::runSql(server, path, {"create table \"" + name + "\" (ID integer)"}, 3); });
-        QVERIFY2(message.contains("Name longer than database column size"), qPrintable(message));
+        if (made)
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        else
+            QVERIFY2(message.contains("Name longer than database column size"),
+                     qPrintable(QString::number(name.size()) + " characters: " + message));
     }
 }
 
@@ -267,8 +310,8 @@ void TestNamesAndKinds::dialectOneAsBefore() {
                                       "RDB$RELATION_NAME = 'CUSTOMER'"},
                                      "RDB$RELATION_NAME")
                                  .value(0);
-    QCOMPARE(customer, QString("CUSTOMER").leftJustified(31));
-    const QString procedure = QString("ADD_ORDER").leftJustified(31);
+    QCOMPARE(customer, QString("CUSTOMER").leftJustified(s.width));
+    const QString procedure = QString("ADD_ORDER").leftJustified(s.width);
     const QString grantee = granteeNameFromText("john", 1);
     QCOMPARE(objectPrivilegeStatement(true, Box::U, ObjectKind::TableOrView, customer, grantee, 1),
              privilegeStatement(true, Box::U, ObjectKind::TableOrView, customer, "JOHN"));
@@ -315,12 +358,13 @@ void TestNamesAndKinds::firebird3Objects() {
                "create sequence CUSTOMER", "create exception EX1 'boom'",
                "create exception CUSTOMER 'boom'",
                "create table COUNTED (ID integer generated by default as identity)"});
-    QCOMPARE(s.ods, 12);
-    const auto trimmed = [](const QStringList& held) {
+    QCOMPARE(s.ods, fx::odsMajorOf(server, s.path));
+    QVERIFY(hasFirebird3Objects(s.ods));
+    const auto trimmed = [&s](const QStringList& held) {
         QStringList names;
         for (const QString& name : held) {
-            if (name.size() != 31)
-                return QStringList{"not padded to 31: " + name};
+            if (name.size() != s.width)
+                return QStringList{QStringLiteral("not padded to %1: ").arg(s.width) + name};
             names << withoutTrailingBlanks(name);
         }
         return names;
@@ -336,7 +380,7 @@ void TestNamesAndKinds::firebird3Objects() {
              QStringList({"ADD_ORDER", "GET_CUSTOMER", "PP"}));
 
     const QString grantee = granteeNameFromText("john", dialect);
-    const QString customer = QString("CUSTOMER").leftJustified(31);
+    const QString customer = QString("CUSTOMER").leftJustified(s.width);
     s.send(true, Box::S, ObjectKind::TableOrView, customer, grantee);
     QSet<QString> expected{"table:CUSTOMER:Select"};
     const std::pair<ObjectKind, QString> objects[] = {
@@ -345,7 +389,7 @@ void TestNamesAndKinds::firebird3Objects() {
         {ObjectKind::Sequence, "SEQ1"}, {ObjectKind::Sequence, "CUSTOMER"},
         {ObjectKind::Exception, "EX1"}, {ObjectKind::Exception, "CUSTOMER"}};
     for (const auto& [kind, name] : objects) {
-        s.send(true, Box::X, kind, name.leftJustified(31), grantee);
+        s.send(true, Box::X, kind, name.leftJustified(s.width), grantee);
         expected << kindName(kind) + ":" + name + ":" + privilegeKeyword(Box::X, kind);
         QCOMPARE(s.readBack(grantee), expected);
     }
@@ -355,7 +399,7 @@ void TestNamesAndKinds::firebird3Objects() {
           "JOHN:8:SEQ1:G:14", "JOHN:8:CUSTOMER:G:14", "JOHN:8:EX1:G:7", "JOHN:8:CUSTOMER:G:7"})
         QVERIFY2(held.contains(record), qPrintable(record));
     for (const auto& [kind, name] : objects)
-        s.send(false, Box::X, kind, name.leftJustified(31), grantee);
+        s.send(false, Box::X, kind, name.leftJustified(s.width), grantee);
     QCOMPARE(s.readBack(grantee), QSet<QString>{"table:CUSTOMER:Select"});
     QCOMPARE(fx::privilegesOf(server, s.path, "JOHN"), QSet<QString>{"CUSTOMER:S"});
 }

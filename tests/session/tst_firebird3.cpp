@@ -56,13 +56,16 @@ struct Connected {
     }
 };
 
-// Every privilege record of the database: "GRANTEE:OBJECT:LETTER:TYPE", trimmed and sorted.
+// Every privilege record of the database: "GRANTEE:OBJECT:LETTER:TYPE", trimmed and sorted;
+// but the owner's, PUBLIC's and those a new database holds for the server's own system
+// privileges (grantee type 20, from Firebird 4: on RDB$TYPES, RDB$BACKUP_HISTORY ...).
 QStringList privilegeTable(const test::TestServer& server, const QString& path) {
     QStringList table = fx::readColumn(
         server, path,
         QStringLiteral("select trim(RDB$USER) || ':' || trim(RDB$RELATION_NAME) || ':' || "
                        "trim(RDB$PRIVILEGE) || ':' || RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES "
-                       "where RDB$USER <> 'SYSDBA' and RDB$USER <> 'PUBLIC'"));
+                       "where RDB$USER <> 'SYSDBA' and RDB$USER <> 'PUBLIC' and "
+                       "RDB$USER_TYPE <> 20"));
     table.sort();
     return table;
 }

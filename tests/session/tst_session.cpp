@@ -2,6 +2,7 @@
 // what the session asks of its view, the rows it makes, what it saves, what it commits.
 #include "RecordingView.h"
 #include "core/Error.h"
+#include "editor/CatalogQueries.h"
 #include "session/ConnectionView.h"
 #include "session/Session.h"
 #include "settings/ConnectionSettings.h"
@@ -65,10 +66,13 @@ private slots:
 
         const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
                                    "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};
+        // Each caption is the server's name, blank-padded as wide as the database's ODS makes
+        // names (31 characters on Firebird 3, 63 on Firebird 4).
+        const int width = editor::nameFieldWidth(fx::odsMajorOf(server, working));
         QCOMPARE(session.rows.count(), names.size());
         for (int i = 0; i < names.size(); ++i) {
             const editor::TfrTable& row = session.rows.at(i);
-            QCOMPARE(row.laTableName.caption, padded(names[i]));
+            QCOMPARE(row.laTableName.caption, padded(names[i], width));
             QCOMPARE(row.Kind, i < 4 ? ObjectKind::TableOrView : ObjectKind::Procedure);
             QCOMPARE(row.index(), i);
             QCOMPARE(row.width, 272);
@@ -107,18 +111,26 @@ private slots:
         QVERIFY(saved.dbPath != missing);
     }
 
-    // A name no grantee can have (longer than 31 characters), sorted first, is left out and
-    // told; the rest of the list works.
+    // A name no grantee can have (one character longer than the security database's ODS
+    // allows: 31 on ODS 12, 63 on ODS 13), sorted first, is left out and told; a name of
+    // exactly that length is kept; the rest of the list works.
     void overLongUserNameIsLeftOut() {
-        const QString longName = QString(100, QLatin1Char('A'));
         const QString users = server.remotePath(server.uniqueFileName(QStringLiteral("longuser")));
-        fx::createSecurityDatabase(server, users,
-                                   {longName, "ANNA", QString(31, QLatin1Char('B'))});
+        fx::createSecurityDatabase(server, users, {});
+        const int limit = session::Session::maxUserNameLength(fx::odsMajorOf(server, users));
+        QCOMPARE(limit, editor::nameFieldWidth(fx::odsMajorOf(server, users)));
+        const QString longName(limit + 1, QLatin1Char('A'));
+        const QString longest(limit, QLatin1Char('B'));
+        fx::runSql(server, users,
+                   {"insert into USERS values ('" + longName + "')",
+                    QStringLiteral("insert into USERS values ('ANNA')"),
+                    "insert into USERS values ('" + longest + "')"});
         session::Session session;
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
         session.connect({users, freshWorking(), server.user(), server.password()}, store, view);
-        QCOMPARE(view.users, (QStringList{"ANNA", QString(31, QLatin1Char('B'))}));
+        QCOMPARE(session.userNameLimit(), limit);
+        QCOMPARE(view.users, (QStringList{"ANNA", longest}));
         QCOMPARE(session.skippedUsers(), QStringList{longName});
         QCOMPARE(view.steps.last(), QStringLiteral("read ANNA"));
         QCOMPARE(boxesOf(session.rows.at(0)), QStringLiteral("S"));

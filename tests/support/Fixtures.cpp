@@ -2,6 +2,8 @@
 
 #include "support/AdminConnection.h"
 
+#include "core/Error.h"
+
 #include "db/Query.h"
 
 #include <algorithm>
@@ -97,6 +99,22 @@ void runSql(const TestServer& server, const QString& path, const QStringList& st
 
 QStringList readColumn(const TestServer& server, const QString& path, const QString& select) {
     return connect(server, path).column(select);
+}
+
+int odsMajorOf(const TestServer& server, const QString& path) {
+    const QStringList values =
+        readColumn(server, path, QStringLiteral("select MON$ODS_MAJOR from MON$DATABASE"));
+    bool ok = false;
+    const int ods = values.value(0).trimmed().toInt(&ok);
+    if (!ok || values.size() != 1)
+        throw Error(QStringLiteral("MON$DATABASE gave no ODS version: ") + values.join(u','));
+    return ods;
+}
+
+QStringList systemProcedures(const TestServer& server, const QString& path) {
+    return readColumn(server, path,
+                      QStringLiteral("select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES "
+                                     "where RDB$SYSTEM_FLAG = 1 order by 1"));
 }
 
 QStringList readColumnIn(db::Database& database, db::Transaction& transaction,

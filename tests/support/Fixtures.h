@@ -49,6 +49,15 @@ void addManyObjects(const TestServer& server, const QString& path, int tables, i
 void runSql(const TestServer& server, const QString& path, const QStringList& statements,
             int dialect = 1);
 
+// The ODS major version of the database at `path` (MON$ODS_MAJOR), read on a connection of its
+// own: 12 for a Firebird 3 database, 13 for a Firebird 4 one. Tests derive the width of names
+// (editor::nameFieldWidth) and the limits that follow from it from this, not from one server's
+// figures.
+int odsMajorOf(const TestServer& server, const QString& path);
+// The server's own procedures in the database (RDB$SYSTEM_FLAG 1), trimmed and sorted: none on
+// Firebird 3, the time zone package's TRANSITIONS on Firebird 4. A query of every procedure
+// reads them beside the fixture's own.
+QStringList systemProcedures(const TestServer& server, const QString& path);
 // The first column of every row of `select`, as AdminConnection::column returns it, read on a
 // connection of its own (so only committed work is seen).
 QStringList readColumn(const TestServer& server, const QString& path, const QString& select);

@@ -2,6 +2,7 @@
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "PaintCounter.h"
+#include "editor/CatalogQueries.h"
 #include "settings/ConnectionSettings.h"
 #include "support/DialogWatchdog.h"
 #include "support/Fixtures.h"
@@ -27,8 +28,8 @@ using kestrel::test::BoxCatcher;
 using kestrel::test::ConnectScope;
 using kestrel::test::DialogWatchdog;
 using kestrel::test::mainState;
-using kestrel::test::padded;
 using kestrel::test::OwnServer;
+using kestrel::test::padded;
 using kestrel::test::PaintCounter;
 using kestrel::test::savedFields;
 using kestrel::test::TestServer;
@@ -93,6 +94,12 @@ class TestConnect : public QObject {
         return path;
     }
 
+    // `name` as the rows of the database at `path` show it: blank-padded as wide as that
+    // database's ODS makes names (31 characters on Firebird 3, 63 on Firebird 4).
+    QString caption(const QString& path, const QString& name) const {
+        return padded(name, editor::nameFieldWidth(fx::odsMajorOf(server, path)));
+    }
+
     // Connects with the given paths and the server's credentials; fails the test when the
     // dialog did not accept.
     void connectOk(ConnectScope& s, const QString& isc4, const QString& db) {
@@ -144,7 +151,7 @@ private slots:
             const editor::TfrTable& row = w.session().rows.at(i);
             const bool procedure = i >= 4;
             QCOMPARE(row.objectName(), QStringLiteral("frTable%1").arg(i));
-            QCOMPARE(row.laTableName.caption, padded(names[i]));
+            QCOMPARE(row.laTableName.caption, caption(working, names[i]));
             QCOMPARE(row.laTableName.Tag, i);
             QCOMPARE(row.top, 14 * i);
             QCOMPARE(row.width, 272);
@@ -406,7 +413,7 @@ private slots:
             return;
         }
         const editor::TfrTable& first = w.session().rows.at(0);
-        QCOMPARE(first.laTableName.caption, padded("P_ONE"));
+        QCOMPARE(first.laTableName.caption, caption(db, "P_ONE"));
         QCOMPARE(int(first.Kind), 2);
         QVERIFY(!first.visible(Box::S));
         QList<int> expected;
@@ -433,8 +440,10 @@ private slots:
         QCOMPARE(itemsOf(w.cbUser), QStringList{"none"});
         QCOMPARE(w.cbUser->currentText(), QStringLiteral("none"));
         QCOMPARE(w.session().rows.count(), 6);
+        const QString productCaption = caption(db, "PRODUCT");
+        QVERIFY(w.session().rows.findLast(productCaption));
         for (int i = 0; i < w.session().rows.count(); ++i) {
-            const bool product = w.session().rows.at(i).laTableName.caption == padded("PRODUCT");
+            const bool product = w.session().rows.at(i).laTableName.caption == productCaption;
             QVERIFY2(w.session().rows.at(i).checked(Box::S) == product,
                      qPrintable(w.session().rows.at(i).laTableName.caption));
         }
@@ -518,7 +527,10 @@ private slots:
         fx::installCommitGuard(server, db);
         ConnectScope s;
         connectOk(s, security, db);
-        s.main->session().rows.findLast(padded("CUSTOMER"))->click(Box::U);
+        const QString customer = caption(db, "CUSTOMER");
+        editor::TfrTable* row = s.main->session().rows.findLast(customer);
+        QVERIFY(row);
+        row->click(Box::U);
         s.main->session().host.execStatement(fx::armCommitGuardSql());
 
         s.type(security, db, server.user(), server.password());
@@ -531,7 +543,7 @@ private slots:
         QCOMPARE(question.title, QStringLiteral("Confirm"));
         QCOMPARE(question.icon, QMessageBox::Question);
         QVERIFY(question.text.contains(fx::commitGuardMessage()));
-        QVERIFY2(question.text.contains("grant Update on " + padded("CUSTOMER") + " to JOHN"),
+        QVERIFY2(question.text.contains("grant Update on " + customer + " to JOHN"),
                  qPrintable(QString(question.text).replace("\r\n", " / ")));
         QVERIFY(question.text.contains(fx::armCommitGuardSql()));
         if (yes) {

@@ -4,6 +4,7 @@
 // it, ticks a box there and then sends the signal to it from here.
 #include "BoxCatcher.h"
 #include "ProgramWindows.h"
+#include "editor/CatalogQueries.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/KestrelApplication.h"
@@ -31,9 +32,10 @@ void print(const QString& line) {
 }
 
 // Child: the program. Once the connect dialog shows, it connects with the arguments (security
-// database, working database, password, "guard" to make the commit fail); once connected, it
-// ticks Insert on CUSTOMER and prints "ticked". At the end it prints every box shown (on one
-// line each) and "ended|<result of run()>".
+// database, working database, password, "guard" to make the commit fail, the width of the
+// working database's names); once connected, it ticks Insert on CUSTOMER and prints "ticked"
+// (or "no row CUSTOMER" when no row has that name). At the end it prints every box shown (on
+// one line each) and "ended|<result of run()>".
 int programChild(KestrelApplication& app, const QStringList& args) {
     BoxCatcher catcher;
     bool typed = false;
@@ -52,9 +54,13 @@ int programChild(KestrelApplication& app, const QStringList& args) {
         } else if (typed && !ticked && foMain && foMain->session().rows.count() > 0 &&
                    !foConnect->isVisible()) {
             ticked = true;
-            foMain->session()
-                .rows.findLast(QStringLiteral("CUSTOMER").leftJustified(31))
-                ->click(editor::Box::I);
+            editor::TfrTable* customer = foMain->session().rows.findLast(
+                QStringLiteral("CUSTOMER").leftJustified(args[4].toInt()));
+            if (!customer) {
+                print(QStringLiteral("no row CUSTOMER"));
+                return;
+            }
+            customer->click(editor::Box::I);
             if (args[3] == QLatin1String("guard")) {
                 // Past the rows' host, so that no statement of theirs is lost but the guard's.
                 db::Statement& sqExec = foMain->session().sqExec;
@@ -105,6 +111,8 @@ private slots:
         const QString working = path(QStringLiteral("working"));
         fx::createWorkingDatabase(server, working, 1);
         fx::installCommitGuard(server, working);
+        // The rows' captions are as wide as the working database's ODS makes names.
+        const int width = editor::nameFieldWidth(fx::odsMajorOf(server, working));
 
         QTemporaryDir config;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -114,7 +122,8 @@ private slots:
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--program"), security, working, server.password(),
-                     refusedCommit ? QStringLiteral("guard") : QStringLiteral("-")});
+                     refusedCommit ? QStringLiteral("guard") : QStringLiteral("-"),
+                     QString::number(width)});
         QVERIFY(child.waitForStarted());
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("ticked\n"),
@@ -150,7 +159,7 @@ private slots:
 int main(int argc, char** argv) {
     KestrelApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 6 && args[1] == QLatin1String("--program"))
+    if (args.size() == 7 && args[1] == QLatin1String("--program"))
         return programChild(app, args.mid(2));
     TestEndSignals test;
     return QTest::qExec(&test, argc, argv);

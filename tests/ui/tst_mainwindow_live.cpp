@@ -135,9 +135,12 @@ private slots:
         for (const QString& name : objects)
             expected << padded(name);
         QCOMPARE(readAll(w->session().quTables, QStringLiteral("RDB$RELATION_NAME")), expected);
+        // Before connect() chooses the query of the database's ODS, the kept one reads every
+        // procedure: the server's own (Firebird 4 has some) too.
         expected.clear();
-        for (const QString& name : fx::workingProcedures())
+        for (const QString& name : fx::workingProcedures() + fx::systemProcedures(server, working))
             expected << padded(name);
+        expected.sort();
         QCOMPARE(readAll(w->session().quProcs, QStringLiteral("RDB$PROCEDURE_NAME")), expected);
         QVERIFY(w->session().trMain.active()); // the working transaction stays open
     }
