@@ -1,21 +1,52 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private Firebird server on 127.0.0.1 and runs the
 # whole test suite against it. The server is stopped on every way out.
+#   test.sh [ctest arguments]              the suite against this machine's Firebird (3 on Debian 12)
 #   test.sh --sanitize [ctest arguments]   the suite built with the sanitizers (build-asan)
+#   test.sh --firebird4 [ctest arguments]  the suite against a Firebird 4 server run from a Debian 13
+#                                          root folder (build/firebird4/root, or the one
+#                                          KESTREL_FIREBIRD_ROOT names; made by
+#                                          scripts/firebird4-root.sh when missing); the fuzz
+#                                          targets are left out, they do not use the server
+# --sanitize and --firebird4 go together too. Without --firebird4, KESTREL_FIREBIRD_ROOT is ignored.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=build
-if [ "${1:-}" = --sanitize ]; then
+sanitize=
+firebird4=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) sanitize=1 ;;
+    --firebird4) firebird4=1 ;;
+    *) break ;;
+  esac
   shift
+done
+scripts/install-deps.sh
+if [ -n "$sanitize" ]; then
   dir=build-asan
-  scripts/install-deps.sh
   scripts/build.sh --sanitize
 else
-  scripts/install-deps.sh
+  dir=build
   scripts/build.sh
 fi
 
-server_dir=$(pwd)/$dir/test-server
+if [ -n "$firebird4" ]; then
+  # The server, and the own servers some tests start through firebird-test-server.sh, run from
+  # the root; the client side stays this machine's Firebird 3.
+  KESTREL_FIREBIRD_ROOT=${KESTREL_FIREBIRD_ROOT:-$(pwd)/build/firebird4/root}
+  export KESTREL_FIREBIRD_ROOT
+  scripts/firebird4-root.sh "$KESTREL_FIREBIRD_ROOT"
+  KESTREL_FIREBIRD_ROOT=$(cd "$KESTREL_FIREBIRD_ROOT" && pwd)
+  run_dir=$(pwd)/build/firebird4
+  suffix=${sanitize:+-asan}
+  default_tests=(-LE 'benchmark|fuzz')
+else
+  unset KESTREL_FIREBIRD_ROOT
+  run_dir=$(pwd)/$dir
+  suffix=
+  default_tests=(-LE benchmark)
+fi
+server_dir=$run_dir/test-server$suffix
 stop_server() { scripts/firebird-test-server.sh stop "$server_dir"; }
 trap stop_server EXIT
 tests_pid=
@@ -38,9 +69,10 @@ scripts/firebird-test-server.sh start "$server_dir"
 source "$server_dir/env"
 export QT_QPA_PLATFORM=offscreen
 # Settings written by the tests stay inside the build folder.
-export XDG_CONFIG_HOME=$(pwd)/$dir/test-config
-# Without arguments: every test but the benchmarks (scripts/bench.sh runs those).
-[ $# -gt 0 ] || set -- -LE benchmark
+export XDG_CONFIG_HOME=$run_dir/test-config$suffix
+# Without arguments: every test but the benchmarks (scripts/bench.sh runs those), and against
+# Firebird 4 but the fuzz targets too.
+[ $# -gt 0 ] || set -- "${default_tests[@]}"
 # ctest and the tests run in a process group of their own, so that an interrupt reaches all.
 setsid ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "$@" &
 tests_pid=$!
