@@ -42,7 +42,7 @@ inline const char* const PrivilegesSql =
     "  and p.RDB$User_Type = 13 and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
     "union all\n"
     "select r.RDB$Role_Name, iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), r.RDB$Role_Name, 13,\n"
-    "  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, null\n"
+    "  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, m.RDB$Field_Name\n"
     "from RDB$Roles r\n"
     "left join RDB$User_Privileges m on m.RDB$User = ? and m.RDB$User_Type = 8 and\n"
     "  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and m.RDB$Relation_Name = r.RDB$Role_Name\n";
