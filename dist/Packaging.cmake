@@ -18,8 +18,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kestrel.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2")
-# The embedded engine, for database paths without a server part.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server-core")
+# The embedded engine, for database paths without a server part: the one of the client library's
+# version (Engine13 of Firebird 4 where the release has it, as Debian 13; Engine12 on Debian 12).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird4.0-server-core | firebird3.0-server-core")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "editor of the SQL privileges of a Firebird database
 Kestrel is a desktop tool for the administrator of a Firebird (or InterBase)
