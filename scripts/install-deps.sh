@@ -4,15 +4,36 @@
 # As root it installs what is missing (apt-get update first); otherwise it prints the exact
 # apt-get line to run and fails.
 #
+# Firebird is the release's own: 3.0 on Debian 12, 4.0 from Debian 13 on (Debian 13 has no
+# Firebird 3 client library, and its Firebird 3 server no firebird.msg). The server-core package
+# is the embedded engine the demo opens its databases with.
+#
 #   install-deps.sh [package]
 set -euo pipefail
+
+# The Firebird of this Debian release, from /etc/os-release: 3.0 up to Debian 12 (bookworm),
+# 4.0 on Debian 13 (trixie) and later, and on testing and unstable (no VERSION_ID there).
+firebird_version() {
+  local VERSION_ID='' VERSION_CODENAME=''
+  # shellcheck disable=SC1091
+  [ ! -r /etc/os-release ] || . /etc/os-release
+  case "${VERSION_ID%%.*}" in
+    '') case "$VERSION_CODENAME" in
+          bullseye | bookworm) echo 3.0 ;;
+          *) echo 4.0 ;;
+        esac ;;
+    *[!0-9]*) echo 4.0 ;;
+    *) if [ "${VERSION_ID%%.*}" -le 12 ]; then echo 3.0; else echo 4.0; fi ;;
+  esac
+}
+fb=$(firebird_version)
 
 packages=(
   build-essential cmake python3
   clang libclang-rt-dev
   qt6-base-dev
   libfbclient2 firebird-dev
-  firebird3.0-server firebird3.0-server-core firebird3.0-utils
+  "firebird$fb-server" "firebird$fb-server-core" "firebird$fb-utils"
   xvfb xauth
   desktop-file-utils appstream groff-base
 )

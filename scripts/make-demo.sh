@@ -20,6 +20,15 @@ dir=$(cd "$dir" && pwd)
 
 unset FIREBIRD ISC_USER ISC_PASSWORD
 export FIREBIRD_LOCK=$dir/lock
+# The real isql of the installed Firebird (4 before 3): Debian 13's /usr/bin/isql-fb is a wrapper
+# script that picks a version and sets FIREBIRD itself. Debian 12's is the program.
+isql="isql-fb"
+for v in 4.0 3.0; do
+  if [ -x "/usr/lib/firebird/$v/bin/isql-fb" ]; then
+    isql=/usr/lib/firebird/$v/bin/isql-fb
+    break
+  fi
+done
 
 make_db() {
   local file=$1 script=$2
@@ -27,7 +36,7 @@ make_db() {
   local part=$file.part
   rm -f "$part"
   if ! { echo "create database '$part' user 'SYSDBA' page_size 4096 default character set NONE;"
-         cat "$script"; } | isql-fb -q -bail -sqldialect 1 -user SYSDBA >/dev/null; then
+         cat "$script"; } | "$isql" -q -bail -sqldialect 1 -user SYSDBA >/dev/null; then
     rm -f "$part"
     echo "$0: making $file from $script failed" >&2
     return 1

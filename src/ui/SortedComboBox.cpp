@@ -7,19 +7,14 @@ namespace kestrel::ui {
 SortedComboBox::SortedComboBox(QWidget* parent) : QComboBox(parent) {
     setInsertPolicy(QComboBox::NoInsert); // typed text never joins the list
     QAbstractItemModel* m = model();
-    // The combo box's own handlers of these signals were connected first, so these run
-    // around them.
     connect(m, &QAbstractItemModel::rowsAboutToBeInserted, this, &SortedComboBox::holdText);
     connect(m, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parentIndex, int first, int last) {
                 if (!parentIndex.isValid())
                     placeInserted(first, last);
-                releaseText();
             });
     connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this, &SortedComboBox::holdText);
-    connect(m, &QAbstractItemModel::rowsRemoved, this, &SortedComboBox::releaseText);
     connect(m, &QAbstractItemModel::modelAboutToBeReset, this, &SortedComboBox::holdText);
-    connect(m, &QAbstractItemModel::modelReset, this, &SortedComboBox::releaseText);
 }
 
 void SortedComboBox::holdText() {
@@ -28,11 +23,21 @@ void SortedComboBox::holdText() {
     heldText_ = currentText();
     heldNone_ = currentIndex() < 0;
     wasBlocked_ = blockSignals(true);
+    // Connected now, these run after every other handler of the change's end, the combo box's
+    // own among them (it picks the first entry of a list that was empty): with Qt 6.8 that one
+    // runs after handlers connected in the constructor, with Qt 6.4 before them. Each end of a
+    // change (the moves of placeInserted too) takes one hold back.
+    QAbstractItemModel* m = model();
+    releases_ = {connect(m, &QAbstractItemModel::rowsInserted, this, &SortedComboBox::releaseText),
+                 connect(m, &QAbstractItemModel::rowsRemoved, this, &SortedComboBox::releaseText),
+                 connect(m, &QAbstractItemModel::modelReset, this, &SortedComboBox::releaseText)};
 }
 
 void SortedComboBox::releaseText() {
     if (holding_ == 0 || --holding_ > 0)
         return;
+    for (const QMetaObject::Connection& release : releases_)
+        disconnect(release);
     if (heldNone_ && currentIndex() >= 0)
         setCurrentIndex(-1);
     if (isEditable() && currentText() != heldText_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <array>
 
 namespace kestrel::ui {
 
@@ -27,6 +28,7 @@ private:
     bool wasBlocked_ = false;
     QString heldText_;
     bool heldNone_ = false;
+    std::array<QMetaObject::Connection, 3> releases_; // while holding: the ends of a change
 };
 
 } // namespace kestrel::ui

@@ -16,6 +16,7 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -184,9 +185,12 @@ void TfoConnect::FormCreate(QObject*) {
 }
 
 void TfoConnect::showEvent(QShowEvent* event) {
-    // The window system's own show event (a restore from minimised) is no showing.
-    const bool showing = !event->spontaneous();
+    // The window system's own show event (a restore from minimised) is no showing, nor is
+    // another show event of a dialog already shown (Qt 6.8 sends one at show(), showNormal() and
+    // showMinimized() of a visible widget).
+    const bool showing = !event->spontaneous() && !shown_;
     if (showing) {
+        shown_ = true;
         const QRect owner = main_.frameGeometry();
         const QPoint centred =
             owner.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2);
@@ -195,6 +199,12 @@ void TfoConnect::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (showing)
         FormShow(this);
+}
+
+void TfoConnect::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous())
+        shown_ = false;
+    QDialog::hideEvent(event);
 }
 
 void TfoConnect::FormShow(QObject*) {

@@ -97,10 +97,13 @@ public:
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
 protected:
-    // At a showing (not at a restore from minimised, which the window system reports as a
-    // spontaneous show event): centres the dialog over the main window (a negative coordinate
-    // becomes 0) and runs FormShow.
+    // At a showing of the hidden dialog (not at a restore from minimised, which the window
+    // system reports as a spontaneous show event, nor at a show() of the visible dialog, which
+    // Qt 6.8 reports as another showing): centres the dialog over the main window (a negative
+    // coordinate becomes 0) and runs FormShow.
     void showEvent(QShowEvent* event) override;
+    // The end of a showing (not a minimising, a spontaneous hide event).
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void createControls();
@@ -118,6 +121,7 @@ private:
     BusyMessage* busy_ = nullptr; // the connection sequence's busy message while it runs
 
     QString programFolder_;
+    bool shown_ = false; // from a showing to the next hiding that is not the window system's
 };
 
 } // namespace kestrel::ui

@@ -356,9 +356,21 @@ private slots:
         QVERIFY(!QFile::exists(d.RegIni->filePath()));
     }
 
-    // Minimising and restoring the dialog is no new showing: what was typed stays, and so does
-    // the place.
+    // Minimising and restoring the dialog is no new showing, nor is another show() or
+    // showNormal() of the open dialog (Qt 6.8 sends a show event for those too): what was typed
+    // stays, and so does the place. The next opening, after the dialog was closed (minimised or
+    // not), is one: it loads the remembered fields again and empties the password.
+    void restoreKeepsWhatWasTyped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("closeMinimised");
+        QTest::newRow("minimised and restored") << QStringLiteral("restore") << false;
+        QTest::newRow("show() while open") << QStringLiteral("show") << false;
+        QTest::newRow("showNormal() while open") << QStringLiteral("showNormal") << false;
+        QTest::newRow("closed while minimised") << QStringLiteral("restore") << true;
+    }
     void restoreKeepsWhatWasTyped() {
+        QFETCH(QString, how);
+        QFETCH(bool, closeMinimised);
         ConnectScope s;
         TfoConnect& d = *s.dialog;
         settings::saveConnectionSettings(*d.RegIni, savedFields("sec", "db", "SYSDBA"));
@@ -371,19 +383,38 @@ private slots:
             d.edPassword->setText(QStringLiteral("typed"));
             d.move(d.pos() + QPoint(40, 30));
             before = d.pos();
-            d.showMinimized();
-            QTest::qWait(50);
-            d.showNormal();
+            if (how == QLatin1String("restore")) {
+                d.showMinimized();
+                QTest::qWait(50);
+                d.showNormal();
+            } else if (how == QLatin1String("show")) {
+                d.show();
+            } else {
+                d.showNormal();
+            }
             QTest::qWait(50);
             login = d.cbLogin->currentText();
             password = d.edPassword->text();
             after = d.pos();
+            if (closeMinimised) {
+                d.showMinimized();
+                QTest::qWait(50);
+            }
             d.reject();
         });
         d.exec();
         QCOMPARE(login, QStringLiteral("JOHN"));
         QCOMPARE(password, QStringLiteral("typed"));
         QCOMPARE(after, before);
+
+        QTimer::singleShot(0, &d, [&] {
+            login = d.cbLogin->currentText();
+            password = d.edPassword->text();
+            d.reject();
+        });
+        d.exec();
+        QCOMPARE(login, QStringLiteral("SYSDBA"));
+        QCOMPARE(password, QString());
     }
 
     // "*" for every character of the password, whatever the style would show.

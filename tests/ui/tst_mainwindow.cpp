@@ -209,7 +209,7 @@ private slots:
         // Typing a name and pressing Enter leaves the list alone.
         cb->setEnabled(true);
         w->show();
-        QApplication::setActiveWindow(w.get());
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         cb->setFocus();
         cb->lineEdit()->selectAll();
@@ -353,7 +353,7 @@ private slots:
         for (QWidget* c : w->components())
             c->setEnabled(true);
         w->show();
-        QApplication::setActiveWindow(w.get());
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->buClear->setFocus();
         QStringList walked{QApplication::focusWidget()->objectName()};
@@ -446,7 +446,7 @@ private slots:
     void focusedButtonTakesEnter() {
         QFETCH(int, key);
         w->show();
-        QApplication::setActiveWindow(w.get());
+        w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         for (QPushButton* button : {w->buConnect, w->buInfo, w->buExit, w->buSet, w->buClear}) {
             button->setEnabled(true);
