@@ -2,8 +2,8 @@
 
 namespace kestrel {
 
-Error::Error(const QString& message)
-    : std::runtime_error(message.toStdString()), message_(message) {}
+Error::Error(const QString& message, Kind kind)
+    : std::runtime_error(message.toStdString()), message_(message), kind_(kind) {}
 
 QString Error::message() const {
     return message_;
@@ -13,6 +13,12 @@ QString messageOf(const std::exception& error) {
     if (const auto* e = dynamic_cast<const Error*>(&error))
         return e->message();
     return QString::fromLocal8Bit(error.what());
+}
+
+Error::Kind kindOf(const std::exception& error) {
+    if (const auto* e = dynamic_cast<const Error*>(&error))
+        return e->kind();
+    return Error::Kind::Other;
 }
 
 } // namespace kestrel

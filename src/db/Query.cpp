@@ -245,7 +245,7 @@ void Query::open() {
             d->prepared = false;
             // A lost connection is told at once: the client library may wait without end for
             // the answer to any further request on a connection the server has shut down.
-            if (!kept || failure.message().endsWith(LostConnectionNote))
+            if (!kept || failure.kind() == Error::Kind::ConnectionLost)
                 throw;
             d->statement.drop(); // a new handle: the old one may hold the failed state
         }

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 
 #include <QStringList>
+#include <iterator>
 
 namespace kestrel::db {
 
@@ -42,10 +43,34 @@ void StatusVector::closeLostConnection() noexcept {
     library_.api().cancelOperation(ignored, attachment_, fb_cancel_abort);
 }
 
+bool StatusVector::lockConflict() const {
+    if (!failed())
+        return false;
+    // Any code of the vector: a lock time-out comes as "deadlock", then "update conflicts" or
+    // "lock time-out on wait transaction".
+    for (size_t i = 0; i + 1 < std::size(vector_) && vector_[i] != isc_arg_end;) {
+        const ISC_STATUS argument = vector_[i];
+        if (argument == isc_arg_gds) {
+            switch (vector_[i + 1]) {
+            case isc_deadlock:
+            case isc_lock_conflict:
+            case isc_update_conflict:
+            case isc_lock_timeout:
+                return true;
+            default:
+                break;
+            }
+        }
+        i += argument == isc_arg_cstring ? 3 : 2;
+    }
+    return false;
+}
+
 void StatusVector::raise() const {
     if (connectionLost())
-        throw Error(message() + QStringLiteral("\r\n") + LostConnectionNote);
-    throw Error(message());
+        throw Error(message() + QStringLiteral("\r\n") + LostConnectionNote,
+                    Error::Kind::ConnectionLost);
+    throw Error(message(), lockConflict() ? Error::Kind::LockConflict : Error::Kind::Other);
 }
 
 } // namespace kestrel::db

@@ -57,8 +57,12 @@ public:
     // network broke, the server ended or shut the database down): the server has then rolled
     // back every transaction of it.
     bool connectionLost() const;
-    // Throws Error(message()); for a lost connection with a last line telling that the work
-    // not yet committed is rolled back and that connecting again is needed.
+    // True when another transaction holds what the call changes (deadlock, lock conflict or
+    // time-out, update conflict).
+    bool lockConflict() const;
+    // Throws Error(message()) of its kind (Error::Kind); for a lost connection with a last line
+    // telling that the work not yet committed is rolled back and that connecting again is
+    // needed.
     [[noreturn]] void raise() const;
 
 private:

@@ -24,7 +24,21 @@ void Transaction::Impl::start() {
         throw Error(QStringLiteral("Database is not connected"));
     if (active())
         throw Error(QStringLiteral("Transaction is already active"));
-    TransactionBlock block{&session->handle, 0, nullptr};
+    // Read committed with record versions: each reading sees what is committed now; a record
+    // another transaction holds is waited for at most lockTimeout seconds.
+    const char readCommitted[] = {isc_tpb_version3,
+                                  isc_tpb_write,
+                                  isc_tpb_read_committed,
+                                  isc_tpb_rec_version,
+                                  isc_tpb_wait,
+                                  isc_tpb_lock_timeout,
+                                  4,
+                                  char(lockTimeout & 0xff),
+                                  char((lockTimeout >> 8) & 0xff),
+                                  char((lockTimeout >> 16) & 0xff),
+                                  char((lockTimeout >> 24) & 0xff)};
+    TransactionBlock block{&session->handle, lockTimeout > 0 ? int(sizeof readCommitted) : 0,
+                           lockTimeout > 0 ? readCommitted : nullptr};
     isc_tr_handle started = 0;
     StatusVector(*session->library, &session->handle)
         .check(session->api().startMultiple, &started, 1, &block);
@@ -74,6 +88,10 @@ Transaction::~Transaction() {
         auto& list = d->session->transactions;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
     }
+}
+
+void Transaction::setReadCommitted(int lockTimeoutSeconds) {
+    d->lockTimeout = std::max(0, lockTimeoutSeconds);
 }
 
 bool Transaction::active() const {

@@ -6,8 +6,10 @@ namespace kestrel::db {
 
 class Database;
 
-// A transaction of one Database (trISC4, trMain), started with an empty option block. It may
-// outlive its Database (it is then inactive and only destroyed).
+// A transaction of one Database (trISC4, trMain), started with an empty option block (a
+// snapshot that waits without end for a record another transaction holds) unless
+// setReadCommitted said otherwise. It may outlive its Database (it is then inactive and only
+// destroyed).
 class Transaction {
 public:
     explicit Transaction(Database& database);
@@ -15,6 +17,12 @@ public:
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+
+    // From its next start: read committed with record versions (every reading sees what is
+    // committed at that moment), waiting at most `lockTimeoutSeconds` (> 0) for a record that
+    // another transaction holds; then the statement fails with an Error of kind LockConflict.
+    // 0: the empty option block again.
+    void setReadCommitted(int lockTimeoutSeconds);
 
     bool active() const;
     // true: starts it (needs the database connected and the transaction inactive).

@@ -10,9 +10,12 @@ struct Transaction::Impl {
     // The database's state; null once the Database has been destroyed.
     Database::Impl* session;
     isc_tr_handle handle = 0;
+    // The lock time-out in seconds, or 0 for the empty option block.
+    int lockTimeout = 0;
 
     bool active() const { return handle != 0; }
-    // Starts it with an empty option block. Throws Error("Database is not connected"),
+    // Starts it with an empty option block, or with lockTimeout read committed (Transaction::
+    // setReadCommitted). Throws Error("Database is not connected"),
     // Error("Transaction is already active") or the server's text.
     void start();
     // Commits; on failure rolls back (ignoring a failing rollback), then throws the commit's

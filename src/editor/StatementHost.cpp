@@ -1,15 +1,30 @@
 #include "editor/StatementHost.h"
 
+#include "core/Error.h"
 #include "db/Statement.h"
 
 namespace kestrel::editor {
+
+QString lockConflictNote(const QString& sql) {
+    return QStringLiteral("Оператор «%1» не выполнен: эти права сейчас меняет другой сеанс, ещё "
+                          "не подтвердивший и не откативший свою работу. Повторите, когда он "
+                          "её завершит.")
+        .arg(sql);
+}
 
 void StatementHost::run(const QString& sql) {
     ++executed_;
     sqExec_.sql().clear();
     sqExec_.sql() << sql;
     sqExec_.setDialect(dialect_);
-    sqExec_.execQuery();
+    try {
+        sqExec_.execQuery();
+    } catch (const Error& failure) {
+        if (failure.kind() != Error::Kind::LockConflict)
+            throw;
+        throw Error(failure.message() + QStringLiteral("\r\n") + lockConflictNote(sql),
+                    failure.kind());
+    }
 }
 
 void StatementHost::execStatement(const QString& sql) {

@@ -13,6 +13,10 @@ class Statement;
 
 namespace kestrel::editor {
 
+// The line added to the server's text when a statement finds what it changes held by another
+// transaction (Error::Kind::LockConflict): the statement, and that another session holds it.
+QString lockConflictNote(const QString& sql);
+
 // The rows' host in the program: a statement goes straight to the statement component sqExec
 // of the working connection, in the working database's dialect; the user text, the cursor and
 // the repaint come from the view (none until setView: an empty user text, no cursor, no

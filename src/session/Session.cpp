@@ -24,7 +24,7 @@ void attach(db::Database& database, const session::ConnectionParameters& paramet
 }
 
 bool lostConnection(const std::exception& failure) {
-    return messageOf(failure).endsWith(db::LostConnectionNote);
+    return kindOf(failure) == Error::Kind::ConnectionLost;
 }
 
 } // namespace
@@ -49,6 +49,7 @@ Session::Session()
     : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
       quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quPrivilegeDetails(dbMain, trMain),
       quRowPrivileges(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec), rows(host) {
+    trMain.setReadCommitted(LockTimeoutSeconds);
     quUsers.sql() = usersQueryText();
     quUsers.addField(QStringLiteral("USER_NAME"), 128);
     quTables.sql() = tablesQueryText();
@@ -162,6 +163,7 @@ void Session::resend(const QStringList& statements) {
     db::Transaction transaction(database);
     db::Statement statement(database, transaction);
     statement.setDialect(dialect_);
+    transaction.setReadCommitted(LockTimeoutSeconds);
     attach(database, last_, last_.databasePath);
     transaction.setActive(true);
     try {

@@ -46,6 +46,12 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // The working transaction (and a resend's) is read committed, so that every reading shows
+    // what the server holds now, also what other sessions committed since; a statement waits
+    // at most this long for rights another session is changing, then fails with
+    // Error::Kind::LockConflict.
+    static constexpr int LockTimeoutSeconds = 5;
+
     db::Database dbISC4;
     db::Database dbMain;
     db::Transaction trISC4;
