@@ -231,7 +231,12 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
                 auto at = roleAt.constFind(role);
                 if (at == roleAt.constEnd()) {
                     at = roleAt.insert(role, roles->size());
-                    roles->push_back({role, query.integer(userTypeField).value_or(0) != 0});
+                    roles->push_back({role,
+                                      query.integer(userTypeField).value_or(0) != 0,
+                                      false,
+                                      false,
+                                      false,
+                                      {}});
                 }
                 RoleMembership& membership = (*roles)[*at];
                 if (query.bytes(privilegeField) == QByteArrayView("M")) {

@@ -147,10 +147,10 @@ private slots:
         e.read(QStringLiteral("anna"));
         QCOMPARE(e.subject(), Subject::Grantee);
         QCOMPARE(e.grantee(), QStringLiteral("ANNA"));
-        QCOMPARE(e.roles(),
-                 (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false},
-                                                      {"R_HR", false, true, true},
-                                                      {"R_SALES", false, false, false}}));
+        QCOMPARE(e.roles(), (std::vector<editor::RoleMembership>{
+                                {"RDB$ADMIN", true, false, false, false, {}},
+                                {"R_HR", false, true, true, false, {}},
+                                {"R_SALES", false, false, false, false, {}}}));
 
         struct Step {
             const char* role;
@@ -193,9 +193,9 @@ private slots:
         QCOMPARE(e.grantee(), QStringLiteral("R_SALES"));
         if (c.session.odsMajorVersion() >= editor::Firebird4Ods) {
             QCOMPARE(e.subject(), Subject::Grantee);
-            QCOMPARE(e.roles(),
-                     (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false},
-                                                          {"R_HR", false, false, false}}));
+            QCOMPARE(e.roles(), (std::vector<editor::RoleMembership>{
+                                    {"RDB$ADMIN", true, false, false, false, {}},
+                                    {"R_HR", false, false, false, false, {}}}));
             e.setMember(indexOf(e, "R_HR"), true);
             QCOMPARE(shown(e), QStringList{"R_HR:0"});
             const QString types = QStringLiteral(
@@ -204,10 +204,11 @@ private slots:
             QCOMPARE(fx::readColumnIn(c.session.dbMain, c.session.trMain, types, dialect),
                      QStringList{"R_HR:13"});
             c.session.readPrivileges(QStringLiteral("R_SALES")); // the rows' round trip agrees
-            QCOMPARE(*c.session.takeRoleMemberships(QStringLiteral("R_SALES")),
-                     (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false},
-                                                          {"R_HR", false, true, false},
-                                                          {"R_SALES", false, false, false}}));
+            QCOMPARE(
+                *c.session.takeRoleMemberships(QStringLiteral("R_SALES")),
+                (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false, false, {}},
+                                                     {"R_HR", false, true, false, false, {}},
+                                                     {"R_SALES", false, false, false, false, {}}}));
             e.setMember(indexOf(e, "R_HR"), false);
             QCOMPARE(fx::readColumnIn(c.session.dbMain, c.session.trMain, types, dialect),
                      QStringList());
@@ -259,11 +260,12 @@ private slots:
         db::Query query(s.dbMain, s.trMain);
         editor::setUpRoleMembershipsQuery(query, 3, s.odsMajorVersion());
         QCOMPARE(*handed, editor::readRoleMemberships(query, QStringLiteral("ANNA")));
-        QCOMPARE(*handed, (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false},
-                                                               {"R_HR", false, true, true},
-                                                               {"R_SALES", false, true, false},
-                                                               {"r_low", false, true, false},
-                                                               {"Роль", false, false, false}}));
+        QCOMPARE(*handed,
+                 (std::vector<editor::RoleMembership>{{"RDB$ADMIN", true, false, false, false, {}},
+                                                      {"R_HR", false, true, true, false, {}},
+                                                      {"R_SALES", false, true, false, false, {}},
+                                                      {"r_low", false, true, false, false, {}},
+                                                      {"Роль", false, false, false, false, {}}}));
         QVERIFY(!s.takeRoleMemberships(QStringLiteral("ANNA"))); // once
 
         s.readPrivileges(QStringLiteral("ANNA"));

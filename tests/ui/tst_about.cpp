@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -23,7 +24,7 @@ using namespace kestrel::ui;
 
 namespace {
 
-const QDateTime LateEvening(QDate(2001, 3, 14), QTime(23, 30), Qt::UTC);
+const QDateTime LateEvening(QDate(2001, 3, 14), QTime(23, 30), QTimeZone::utc());
 
 // Sets the last-write time of a file or directory by path (works on a running program file).
 bool setModified(const QString& path, const QDateTime& when) {
@@ -110,8 +111,8 @@ private slots:
         QTest::newRow("the same instant at UTC")
             << QByteArray("UTC0") << LateEvening << "ru_RU" << false << "(14.03.2001)";
         QTest::newRow("00:30 UTC is the day before at UTC-5")
-            << QByteArray("EST5") << QDateTime(QDate(2001, 3, 15), QTime(0, 30), Qt::UTC) << "ru_RU"
-            << false << "(14.03.2001)";
+            << QByteArray("EST5") << QDateTime(QDate(2001, 3, 15), QTime(0, 30), QTimeZone::utc())
+            << "ru_RU" << false << "(14.03.2001)";
         QTest::newRow("another locale's short format")
             << QByteArray("MSK-3") << LateEvening << "en_US" << false << "(3/15/01)";
         QTest::newRow("a directory counts too")
@@ -167,7 +168,7 @@ private slots:
             << QStringList{"(10.02.2000)"};
         QTest::newRow("a second window reads the date anew")
             << QByteArray("MSK-3") << QByteArray("ru_RU.UTF-8") << false
-            << QDateTime(QDate(2003, 7, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch()
+            << QDateTime(QDate(2003, 7, 1), QTime(12, 0), QTimeZone::utc()).toSecsSinceEpoch()
             << QStringList{"(15.03.2001)", "(01.07.2003)"};
     }
     void windowDate() {
