@@ -3,9 +3,16 @@
 #include "core/CommandLine.h"
 #include "ui/KestrelApplication.h"
 
+#include <memory>
+
 int main(int argc, char** argv) {
     if (const std::optional<int> exitCode = kestrel::handleCommandLine(argc, argv))
         return *exitCode;
-    kestrel::ui::KestrelApplication app(argc, argv);
-    return app.run();
+    std::unique_ptr<kestrel::ui::KestrelApplication> app;
+    {
+        // A platform that cannot start ends the program with a message, not an abort.
+        const kestrel::StartupFailureGuard guard(argv[0]);
+        app = std::make_unique<kestrel::ui::KestrelApplication>(argc, argv);
+    }
+    return app->run();
 }

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kestrel {
 
@@ -73,6 +74,9 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
 
     if (!parser.parse(arguments))
         return failure(program, parser.errorText());
+    // The parser takes "--" as the end of the options; Kestrel takes no arguments after it.
+    if (arguments.mid(1).contains(QStringLiteral("--")))
+        return failure(program, QStringLiteral("Unexpected argument '--'."));
     if (parser.isSet(help)) {
         // The first line names the program as Qt sees it; it is named here as it was called.
         QString text = parser.helpText();
@@ -87,6 +91,35 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
             program,
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     return {};
+}
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+QByteArray startingProgram;
+
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (previousHandler)
+            previousHandler(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", startingProgram.constData(),
+                 message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+} // namespace
+
+StartupFailureGuard::StartupFailureGuard(const char* program) {
+    startingProgram =
+        QFileInfo(QString::fromLocal8Bit(program ? program : "kestrel")).fileName().toLocal8Bit();
+    previousHandler = qInstallMessageHandler(startupMessage);
+}
+
+StartupFailureGuard::~StartupFailureGuard() {
+    qInstallMessageHandler(previousHandler);
 }
 
 std::optional<int> handleCommandLine(int argc, char** argv) {

@@ -18,9 +18,9 @@ struct CommandLineRequest {
 // -h/--help and -v/--version (the file version, "Kestrel 1.1.0.11"); Qt's own options
 // (-platform, -style, -display, -reverse ...) are accepted with their values and left for the
 // application object; a single dash works like two ("-platform xcb", "--style=Fusion"). --help
-// wins over --version. An unknown option, a missing value or an argument that is no option
-// gives exit code 2 and, in error, "<program>: <what>" and "Try '<program> --help' ...".
-// Needs no application object and no display.
+// wins over --version. An unknown option, a missing value, an argument that is no option or
+// a bare "--" gives exit code 2 and, in error, "<program>: <what>" and "Try '<program> --help'
+// ...". Needs no application object and no display.
 CommandLineRequest readCommandLine(const QStringList& arguments);
 
 // The start-up's first step. With no arguments it does nothing and gives nothing, so the
@@ -28,5 +28,17 @@ CommandLineRequest readCommandLine(const QStringList& arguments);
 // program is not to run, prints output and error to standard output and standard error and
 // gives the exit code. Makes no application object and needs no display.
 std::optional<int> handleCommandLine(int argc, char** argv);
+
+// While it lives, a fatal message of Qt (a platform plugin that cannot be found or a display
+// that cannot be opened, while the application object is made) ends the program with
+// "<program>: <message>" on standard error and exit status 1 instead of an abort; other
+// messages go on as before. Made around the application object's construction.
+class StartupFailureGuard {
+public:
+    explicit StartupFailureGuard(const char* program);
+    ~StartupFailureGuard();
+    StartupFailureGuard(const StartupFailureGuard&) = delete;
+    StartupFailureGuard& operator=(const StartupFailureGuard&) = delete;
+};
 
 } // namespace kestrel

@@ -53,6 +53,9 @@ private slots:
             "kestrel: Unknown option 'hv'.\n" + Hint);
         row("an argument that is no option", {"shop.fdb"}, false, 2, "",
             "kestrel: Unexpected argument 'shop.fdb'.\n" + Hint);
+        row("a bare --", {"--"}, false, 2, "", "kestrel: Unexpected argument '--'.\n" + Hint);
+        row("-- before a Qt option", {"--", "-platform", "offscreen"}, false, 2, "",
+            "kestrel: Unexpected argument '--'.\n" + Hint);
         row("Qt option without its value", {"-platform"}, false, 2, "",
             "kestrel: Missing value after '-platform'.\n" + Hint);
         row("Qt's options with values", {"-platform", "offscreen", "-style", "Fusion"}, true, 0, "",
@@ -111,6 +114,8 @@ private slots:
             << "";
         QTest::newRow("none") << QStringList{} << true << -1 << ""
                               << "";
+        QTest::newRow("--") << QStringList{"--"} << true << 2 << ""
+                            << "kestrel: Unexpected argument '--'.\n" + Hint;
     }
     void program() {
         QFETCH(QStringList, arguments);
@@ -143,6 +148,34 @@ private slots:
         else
             QCOMPARE(out, output);
         QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), error);
+    }
+
+    // A platform that cannot start (a plugin that does not exist, a display nobody serves)
+    // ends the program with Qt's reason on standard error and exit status 1, not an abort.
+    void platformThatCannotStart_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("reason"); // a part of the last line on standard error
+        QTest::newRow("no such plugin")
+            << QStringList{"-platform", "nonexistent"} << QStringLiteral("platform plugin");
+        QTest::newRow("no such display") << QStringList{"-platform", "xcb", "-display", ":999"}
+                                         << QStringLiteral("platform plugin");
+    }
+    void platformThatCannotStart() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        QTemporaryDir config;
+        QProcess process;
+        process.setProcessEnvironment(headless(config.path()));
+        process.start(QStringLiteral(KESTREL_PROGRAM), arguments);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        const QString last = error.section(u'\n', -1);
+        QVERIFY2(error.contains(QStringLiteral("\nkestrel: ")) || error.startsWith("kestrel: "),
+                 qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(!last.isEmpty(), qPrintable(error));
     }
 };
 
