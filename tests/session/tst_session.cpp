@@ -182,11 +182,13 @@ private slots:
         QCOMPARE(outcomesOf(session.log), QStringLiteral("c1"));
     }
 
-    // Two copies grant on the same table: the second one's commit is refused by the server and
-    // all of its work rolled back. The statements lost are told, and sent again on a fresh
+    // Two copies grant on the same table and both keep their work: each reads what is
+    // committed, so neither commit is refused. A refused commit at disconnecting (the commit
+    // guard) rolls the work back; the statements lost are told, and sent again on a fresh
     // transaction they all hold.
-    void conflictingCopiesLoseNothingSilently() {
+    void copiesLoseNothingSilently() {
         const QString working = freshWorking();
+        fx::installCommitGuard(server, working);
         session::Session first;
         session::Session second;
         settings::RegistryStore store(settingsFolder.path());
@@ -195,22 +197,25 @@ private slots:
         first.connect(parameters(working), store, firstView);
         second.connect(parameters(working), store, secondView);
         first.host.execStatement(QStringLiteral("grant select on PRODUCT to JOHN"));
-        const QStringList work = {QStringLiteral("grant update on PRODUCT to MARY"),
-                                  QStringLiteral("grant select on ORDERS to MARY")};
-        for (const QString& sql : work)
-            second.host.execStatement(sql);
+        second.host.execStatement(QStringLiteral("grant delete on PRODUCT to ZOE"));
         first.disconnect();
         QVERIFY(first.lostStatements().isEmpty());
+        second.commitWork();
+        QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:S"});
+        QCOMPARE(fx::privilegesOf(server, working, "ZOE"), QSet<QString>{"PRODUCT:D"});
 
+        const QStringList work = {QStringLiteral("grant update on PRODUCT to MARY"),
+                                  QStringLiteral("grant select on ORDERS to MARY"),
+                                  fx::armCommitGuardSql()};
+        for (const QString& sql : work)
+            second.host.execStatement(sql);
         const QString message = test::errorOf([&] { second.disconnect(); });
-        QVERIFY2(message.contains(QStringLiteral("update conflicts")) ||
-                     message.contains(QStringLiteral("deadlock")),
-                 qPrintable(message));
+        QVERIFY2(message.contains(fx::commitGuardMessage()), qPrintable(message));
         QCOMPARE(second.lostStatements(), work);
         QVERIFY(!second.dbMain.connected());
         QCOMPARE(fx::privilegesOf(server, working, "MARY"), QSet<QString>());
 
-        second.resend(second.lostStatements());
+        second.resend(second.lostStatements().mid(0, 2));
         QCOMPARE(fx::privilegesOf(server, working, "MARY"),
                  (QSet<QString>{"PRODUCT:U", "ORDERS:S"}));
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:S"});
