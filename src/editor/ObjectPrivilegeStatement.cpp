@@ -90,4 +90,14 @@ QString columnPrivilegeStatement(bool grant, Box box, const QString& heldName,
     return sql;
 }
 
+QString columnGrantOptionStatement(bool option, Box box, const QString& heldName,
+                                   const QStringList& columns, const QString& granteeName,
+                                   int dialect) {
+    const QString statement =
+        columnPrivilegeStatement(option, box, heldName, columns, granteeName, dialect);
+    return option ? statement + QStringLiteral(" with grant option")
+                  : QStringLiteral("revoke grant option for ") +
+                        statement.mid(int(qstrlen("revoke ")));
+}
+
 } // namespace kestrel::editor

@@ -51,4 +51,13 @@ QString columnPrivilegeStatement(bool grant, Box box, const QString& heldName,
                                  const QStringList& columns, const QString& granteeName,
                                  int dialect);
 
+// The grant option of Update or References on some columns only, written as
+// columnPrivilegeStatement writes them: `option` gives it, "grant Update (A, B) on T to U with
+// grant option" (the server keeps the option on each column's record; a column held without
+// it is given it); else takes it back keeping the privilege on those columns, "revoke grant
+// option for Update (A, B) on T from U". Throws Error as columnPrivilegeStatement does.
+QString columnGrantOptionStatement(bool option, Box box, const QString& heldName,
+                                   const QStringList& columns, const QString& granteeName,
+                                   int dialect);
+
 } // namespace kestrel::editor

@@ -283,7 +283,10 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
                     if (query.integer(optionField).value_or(0) == 1)
                         detail.grantOption = true;
                 } else {
-                    addOnce(detail.columns, columns.text(column));
+                    const QString& name = columns.text(column);
+                    addOnce(detail.columns, name);
+                    if (query.integer(optionField).value_or(0) == 1)
+                        addOnce(detail.optionColumns, name);
                 }
             } else {
                 addOnce(detail.sources, holders.text(holder));
@@ -293,6 +296,7 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
     });
     for (quint32 key : whole) {
         details[key].columns.clear(); // the whole object holds it: no column is told apart
+        details[key].optionColumns.clear();
         rows.at(int(key / BoxCount)).setChecked(Box(key % BoxCount), true);
         step();
     }

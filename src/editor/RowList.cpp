@@ -67,8 +67,16 @@ std::vector<quint32> sortedKeys(const QHash<quint32, BoxDetail>& details) {
 
 } // namespace
 
+void RowList::noteColumns(quint32 key, bool columns) {
+    quint8& boxes = rows_[size_t(key / BoxCount)]->columnBoxes_;
+    const auto bit = quint8(1u << (key % BoxCount));
+    boxes = columns ? quint8(boxes | bit) : quint8(boxes & ~bit);
+}
+
 void RowList::setDetails(QHash<quint32, BoxDetail> details) {
     const std::vector<quint32> changed = sortedKeys(details);
+    for (auto it = details.cbegin(); it != details.cend(); ++it)
+        noteColumns(it.key(), !it->columns.isEmpty());
     if (details_.isEmpty()) {
         details.removeIf([](const auto& item) { return item.value().empty(); });
         details_ = std::move(details);
@@ -83,6 +91,7 @@ void RowList::setDetails(QHash<quint32, BoxDetail> details) {
 }
 
 void RowList::clearDetails(int index) {
+    at(index).columnBoxes_ = 0;
     bool removed = false;
     for (int box = 0; box < BoxCount; ++box)
         removed |= details_.remove(detailKey(index, Box(box))) > 0;
@@ -92,6 +101,8 @@ void RowList::clearDetails(int index) {
 
 void RowList::clearDetails() {
     const std::vector<quint32> changed = sortedKeys(details_);
+    for (quint32 key : changed)
+        noteColumns(key, false);
     details_.clear();
     tellRows(changed);
 }
@@ -103,16 +114,12 @@ TfrTable* RowList::findLast(ObjectKind kind, const QString& caption) const {
     return nullptr;
 }
 
-namespace {
-
-bool holdsAny(const TfrTable& row) {
+bool RowList::holdsAny(const TfrTable& row) {
     for (int b = 0; b < BoxCount; ++b)
-        if (row.visible(Box(b)) && row.checked(Box(b)))
+        if (row.visible(Box(b)) && (row.checked(Box(b)) || (row.columnBoxes_ >> b) & 1u))
             return true;
     return false;
 }
-
-} // namespace
 
 bool RowList::passes(int index) const {
     return names_.matches(at(index).laTableName.caption) && (!grantedOnly_ || holdsAny(at(index)));

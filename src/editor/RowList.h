@@ -22,10 +22,12 @@ namespace kestrel::editor {
 // state silences them: while it is set, a change of any box of any row sends no statement.
 //
 // The list also holds the filter and the rows it shows, in index order: the rows whose name
-// passes the filter's NameFilter and, with "granted only", that have a shown box checked. The
-// shown rows are what the scroll box lays out (one after another, at shownTop), what the
-// keyboard moves over and what the selection rules and bulk actions act on; a hidden row
-// keeps its boxes and its selection. With no filter every row is shown.
+// passes the filter's NameFilter and, with "granted only", where the grantee holds something: a
+// shown box checked or held on some columns only (its detail names columns); a right that comes
+// only through PUBLIC or a role is not held. The shown rows are what the scroll box lays out
+// (one after another, at shownTop), what the keyboard moves over and what the selection rules
+// and bulk actions act on; a hidden row keeps its boxes and its selection. With no filter every
+// row is shown.
 class RowList {
 public:
     // `host` is not owned and must outlive the list.
@@ -132,7 +134,11 @@ private:
     void noteTicked(TfrTable& row);
     // Tells the host of the rows of `keys` (detailKey, sorted), each once.
     void tellRows(const std::vector<quint32>& keys);
+    // Marks the box of `key` as held on columns (or not) in its row's TfrTable::columnBoxes_.
+    void noteColumns(quint32 key, bool columns);
     bool passes(int index) const;
+    // A shown box of `row` checked or held on columns: "granted only" shows the row.
+    static bool holdsAny(const TfrTable& row);
 
     std::vector<int> shown_;
     std::vector<int> positionOf_;

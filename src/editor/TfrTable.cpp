@@ -177,12 +177,22 @@ void TfrTable::sendChange(const QStringList& statements) {
     host.rowWritten(index());
 }
 
+QStringList TfrTable::optionColumns(Box box) const {
+    if (Kind != ObjectKind::TableOrView || (box != Box::U && box != Box::R) || checked(box))
+        return {};
+    const BoxDetail* held = detail(box);
+    return held ? held->columns : QStringList();
+}
+
 void TfrTable::setGrantOption(Box box, bool option) {
     if (!visible(box))
         return;
     RowHost& host = list_.host();
     const QString grantee = host.granteeName();
-    if (option) {
+    if (const QStringList columns = optionColumns(box); !columns.isEmpty()) {
+        sendChange({columnGrantOptionStatement(option, box, laTableName.caption, columns, grantee,
+                                               host.dialect())});
+    } else if (option) {
         sendChange(
             {grantWithOptionStatement(box, Kind, laTableName.caption, grantee, host.dialect())});
         if (!checked(box)) {

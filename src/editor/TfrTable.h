@@ -86,9 +86,15 @@ public:
     const BoxDetail* detail(Box box) const;
 
     // Grants the box's privilege with the grant option (`option`; the box ends ticked), or takes
-    // the option back keeping the privilege. Nothing for a hidden box. Throws Error when a name
-    // is refused or the server refuses; the boxes are then as before.
+    // the option back keeping the privilege. A partly filled box (optionColumns() not empty)
+    // keeps to its columns: the option is given to or taken from them alone
+    // (columnGrantOptionStatement) and the box stays partly filled. Nothing for a hidden box.
+    // Throws Error when a name is refused or the server refuses; the boxes are then as before.
     void setGrantOption(Box box, bool option);
+    // The columns the grant option of `box` applies to: those of an Update or References held
+    // on some columns only (the box unticked, its detail naming them); empty when the option
+    // applies to the whole object.
+    QStringList optionColumns(Box box) const;
     // Grants Update or References (`box`) on the columns `grant` and revokes it on `revoke`, in
     // one change (all or none). Throws Error as setGrantOption does.
     void setColumns(Box box, const QStringList& grant, const QStringList& revoke);
@@ -117,6 +123,9 @@ private:
     std::array<bool, BoxCount> checked_{};
     std::array<bool, BoxCount> visible_{};
     bool listedTicked_ = false; // among RowList::takeTicked()'s rows
+    // Bit `box` set while the list holds a detail of that box with columns (RowList keeps it),
+    // so that "granted only" sees a partly held box without looking the details up.
+    quint8 columnBoxes_ = 0;
 };
 
 } // namespace kestrel::editor

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
+#include <algorithm>
 #include <utility>
 
 namespace kestrel::ui {
@@ -371,10 +372,20 @@ QMenu* TfoMain::boxMenu(int index, editor::Box box) {
     menu->setObjectName(QStringLiteral("pmBox"));
     editor::TfrTable& row = session_.rows.at(index);
     const editor::BoxDetail* detail = row.detail(box);
-    QAction* option = menu->addAction(QStringLiteral("С правом передачи"));
+    // A partly filled box: the option is about the columns held, and the item says so.
+    const QStringList optionColumns = row.optionColumns(box);
+    QAction* option = menu->addAction(optionColumns.isEmpty()
+                                          ? QStringLiteral("С правом передачи")
+                                          : QStringLiteral("С правом передачи (столбцы %1)")
+                                                .arg(optionColumns.join(QStringLiteral(", "))));
     option->setObjectName(QStringLiteral("miGrantOption"));
     option->setCheckable(true);
-    const bool held = row.checked(box) && detail && detail->grantOption;
+    bool held = row.checked(box) && detail && detail->grantOption;
+    if (!optionColumns.isEmpty()) // ticked when every column held has the option
+        held = detail &&
+               std::all_of(optionColumns.cbegin(), optionColumns.cend(), [&](const QString& name) {
+                   return detail->optionColumns.contains(name);
+               });
     option->setChecked(held);
     connect(option, &QAction::triggered, this, [this, index, box, held] {
         try {

@@ -191,7 +191,9 @@ public:
 
     // The context menu of box `box` of row `index` (not owned; the caller deletes it):
     // "С правом передачи" (checkable: ticked when the box is held with the grant option; grants
-    // it with the option, or takes the option back), and for Update and References of a table
+    // it with the option, or takes the option back; on a partly filled box it names the columns
+    // held, is ticked when every one of them holds the option, and acts on those columns only),
+    // and for Update and References of a table
     // or view "Столбцы..." (the column chooser). SBox opens it on a right click or the menu key.
     QMenu* boxMenu(int index, editor::Box box);
     // The column chooser of a box, shown modally; OK sends the change (TfrTable::chooseColumns).

@@ -168,6 +168,59 @@ private slots:
         QCOMPARE(rows.shownCount(), rows.count());
     }
 
+    // "Granted only" counts a privilege held on some columns only (a partly filled box) as held,
+    // but not one that reaches the grantee only through PUBLIC or a role, nor a detail of a box
+    // the row does not show. Details that change later (a box read again after a click) leave
+    // the row where it is until the filter is applied again.
+    void partlyHeldRowsAreGranted() {
+        QHash<quint32, BoxDetail> details;
+        details[RowList::detailKey(1, Box::U)].columns = QStringList{"COMMENT"};
+        details[RowList::detailKey(2, Box::S)].sources = QStringList{"PUBLIC"};
+        details[RowList::detailKey(4, Box::X)].columns = QStringList{"ID"}; // no such box
+        details[RowList::detailKey(5, Box::X)].sources = QStringList{"R_SALES"};
+        rows.setDetails(details);
+        rows.setFilter(NameFilter(), true);
+        QCOMPARE(shownOf(rows), QList<int>{1});
+        rows.setFilter(NameFilter(QStringLiteral("lines")), true);
+        QCOMPARE(shownOf(rows), QList<int>{1});
+        rows.setFilter(NameFilter(QStringLiteral("orders")), true);
+        QCOMPARE(shownOf(rows), QList<int>{});
+
+        // Details set on rows that hold some already: References of PRODUCT on a column, and
+        // ORDER_LINES's column grant taken back (an empty detail removes it).
+        rows.setFilter(NameFilter(), true);
+        QHash<quint32, BoxDetail> changed;
+        changed[RowList::detailKey(4, Box::R)].columns = QStringList{"TITLE"};
+        changed[RowList::detailKey(1, Box::U)] = BoxDetail();
+        rows.setDetails(changed);
+        QCOMPARE(shownOf(rows), QList<int>{1});
+        QVERIFY(rows.refilter());
+        QCOMPARE(shownOf(rows), QList<int>{4});
+
+        // A row's details cleared, or all of them: it holds nothing.
+        changed.clear();
+        changed[RowList::detailKey(0, Box::R)].columns = QStringList{"ID", "NOTE"};
+        rows.setDetails(changed);
+        QVERIFY(rows.refilter());
+        QCOMPARE(shownOf(rows), (QList<int>{0, 4}));
+        rows.clearDetails(4);
+        QVERIFY(rows.refilter());
+        QCOMPARE(shownOf(rows), QList<int>{0});
+        rows.clearDetails();
+        QVERIFY(rows.refilter());
+        QCOMPARE(shownOf(rows), QList<int>{});
+
+        // Taken whole again after clearDetails(), as a reading does; a clear of the rows forgets
+        // them with the rows.
+        rows.setDetails(details);
+        QVERIFY(rows.refilter());
+        QCOMPARE(shownOf(rows), QList<int>{1});
+        makeRows();
+        rows.setFilter(NameFilter(), true);
+        QCOMPARE(shownOf(rows), QList<int>{});
+        QCOMPARE(host.sent, QStringList{});
+    }
+
     // A reading finds its objects by the server's bytes of their names: by kind, the caption
     // made once per name, a name without a row found as none until such a row is added.
     void rowsFoundByTheirNamesBytes() {

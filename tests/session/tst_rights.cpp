@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "db/Query.h"
 #include "editor/ObjectKind.h"
+#include "editor/RowLayout.h"
 #include "session/Session.h"
 #include "settings/RegistryStore.h"
 #include "support/Fixtures.h"
@@ -21,6 +22,8 @@ using namespace kestrel;
 using editor::Box;
 using editor::ObjectKind;
 namespace fx = kestrel::test::fixtures;
+
+Q_DECLARE_METATYPE(kestrel::editor::Box)
 
 namespace {
 
@@ -124,10 +127,10 @@ class TestRights : public QObject {
                  held(fx::readColumn(server, path, QString::fromLatin1(recordsSql).arg(grantee))));
     }
 
-    QString database(const QStringList& sql) {
+    QString database(const QStringList& sql, int dialect = 1) {
         const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("rights")));
-        fx::createWorkingDatabase(server, path, 1);
-        fx::runSql(server, path, sql);
+        fx::createWorkingDatabase(server, path, dialect);
+        fx::runSql(server, path, sql, dialect);
         return path;
     }
 
@@ -249,6 +252,73 @@ private slots:
 
         account.click(Box::U); // a partly checked box: the whole table
         QVERIFY(account.checked(Box::U));
+        agree(*c, path, QStringLiteral("CARL"));
+    }
+
+    // UPDATE or REFERENCES held on two columns only: the grant option is given to those columns
+    // and taken back from them, and never to the whole table; the box stays partly filled.
+    // The server keeps the option on each column's own record (RDB$GRANT_OPTION).
+    void columnGrantOption_data() {
+        QTest::addColumn<int>("dialect");
+        QTest::addColumn<Box>("box");
+        QTest::addColumn<QString>("table");       // as created
+        QTest::addColumn<QStringList>("columns"); // as created
+        QTest::addColumn<QString>("grantee");     // as the statements write CARL
+        QTest::newRow("Update, dialect 1")
+            << 1 << Box::U << "ACCOUNT" << QStringList{"NAME", "NOTE"} << "CARL";
+        QTest::newRow("References, dialect 3, delimited names")
+            << 3 << Box::R << "\"Order Lines\"" << QStringList{"\"NAME\"", "\"Note\""}
+            << "\"CARL\"";
+    }
+    void columnGrantOption() {
+        QFETCH(int, dialect);
+        QFETCH(Box, box);
+        QFETCH(QString, table);
+        QFETCH(QStringList, columns);
+        QFETCH(QString, grantee);
+        const QString keyword = editor::RowLayout::caption(box);
+        const QString path = database(
+            {"create table " + table + " (ID integer, " + columns.join(" varchar(10), ") +
+                 " varchar(10), COMMENT varchar(10))",
+             "grant " + keyword + " (" + columns.join(", ") + ") on " + table + " to CARL"},
+            dialect);
+        auto c = connect(path, server.user(), server.password(), QStringLiteral("CARL"));
+        const QString name = table.startsWith('"') ? table.mid(1, table.size() - 2) : table;
+        editor::TfrTable& row = c->row(name);
+        const QString object = dialect == 3 ? table : row.laTableName.caption;
+        const QString note = dialect == 3 ? "Note" : "NOTE";
+        QVERIFY(!row.checked(box));
+        QVERIFY(row.detail(box));
+        // The columns in the order the row holds them.
+        const QStringList held = row.detail(box)->columns;
+        QCOMPARE(QSet<QString>(held.cbegin(), held.cend()), (QSet<QString>{"NAME", note}));
+        QStringList written;
+        for (const QString& column : held)
+            written << (dialect == 3 ? '"' + column + '"' : column);
+        const QString records = "select trim(RDB$FIELD_NAME) || ':' || RDB$GRANT_OPTION as VALUE_ "
+                                "from RDB$USER_PRIVILEGES where RDB$USER = 'CARL' and "
+                                "RDB$PRIVILEGE = '" +
+                                keyword.left(1).toUpper() + "' order by 1";
+        const auto recordsNow = [&] {
+            return fx::readColumnIn(c->session.dbMain, c->session.trMain, records, dialect);
+        };
+
+        row.setGrantOption(box, true);
+        QCOMPARE(c->session.host.sent(),
+                 QStringList{"grant " + keyword + " (" + written.join(", ") + ") on " + object +
+                             " to " + grantee + " with grant option"});
+        QCOMPARE(recordsNow(), (QStringList{"NAME:1", note + ":1"}));
+        QVERIFY(!row.checked(box));
+        QCOMPARE(row.detail(box)->columns.size(), 2);
+        agree(*c, path, QStringLiteral("CARL"));
+
+        row.setGrantOption(box, false);
+        QCOMPARE(c->session.host.sent().last(), "revoke grant option for " + keyword + " (" +
+                                                    written.join(", ") + ") on " + object +
+                                                    " from " + grantee);
+        QCOMPARE(recordsNow(), (QStringList{"NAME:0", note + ":0"}));
+        QVERIFY(!row.checked(box));
+        QCOMPARE(row.detail(box)->columns.size(), 2);
         agree(*c, path, QStringLiteral("CARL"));
     }
 

@@ -1,7 +1,8 @@
 // The name filter and copying another grantee's rights, through the real main window connected
 // to the private server: what the filter shows, Select all, a Shift range and Set acting on the
 // shown rows only, and a copy that gives exactly the template's direct rights on the shown rows,
-// or nothing at all when the server refuses one of its statements.
+// or nothing at all when the server refuses one of its statements; and the grant option given
+// and taken back from a box's context menu, on the columns a partly filled box holds.
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
@@ -13,6 +14,7 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -143,8 +145,9 @@ private slots:
         w = nullptr;
     }
 
-    // Typed into the filter after Ctrl+F; ANNA holds SELECT on ORDERS and EXECUTE on
-    // GET_CUSTOMER.
+    // Typed into the filter after Ctrl+F; ANNA holds SELECT on ORDERS, EXECUTE on GET_CUSTOMER
+    // and UPDATE of one column of PRODUCT (a partly filled box: held, so "granted only" shows
+    // its row), and SELECT on CUSTOMER only through PUBLIC (not held by ANNA herself).
     void filter_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("grantedOnly");
@@ -153,7 +156,10 @@ private slots:
             << "cust" << false << QStringList{"CUSTOMER", "CUSTOMER_LIST", "GET_CUSTOMER"};
         QTest::newRow("wildcards") << "?r*er" << false << QStringList{"ORDERS", "ADD_ORDER"};
         QTest::newRow("question mark at the end") << "list?" << false << QStringList{};
-        QTest::newRow("granted only") << "" << true << QStringList{"ORDERS", "GET_CUSTOMER"};
+        QTest::newRow("granted only")
+            << "" << true << QStringList{"ORDERS", "PRODUCT", "GET_CUSTOMER"};
+        QTest::newRow("granted only, the column grant's row")
+            << "pro" << true << QStringList{"PRODUCT"};
         QTest::newRow("text and granted only") << "CUST" << true << QStringList{"GET_CUSTOMER"};
     }
     void filter() {
@@ -161,7 +167,8 @@ private slots:
         QFETCH(bool, grantedOnly);
         QFETCH(QStringList, shown);
         connectWith(
-            {"grant select on ORDERS to ANNA", "grant execute on procedure GET_CUSTOMER to ANNA"});
+            {"grant select on ORDERS to ANNA", "grant execute on procedure GET_CUSTOMER to ANNA",
+             "grant update (TITLE) on PRODUCT to ANNA", "grant select on CUSTOMER to PUBLIC"});
         if (QTest::currentTestFailed())
             return;
         const QStringList all{"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
@@ -273,6 +280,84 @@ private slots:
 
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")),
                  (QStringList{"ADD_ORDER:X", "CUSTOMER:S", "CUSTOMER:U", "ORDERS:D", "ORDERS:I"}));
+    }
+
+    // The grant option from the context menu of a box. ANNA holds UPDATE of CITY and NAME of
+    // CUSTOMER (a partly filled box), NAME with the grant option, and SELECT on ORDERS with it.
+    // The Update box's menu names the columns the option applies to and is ticked only when
+    // each of them holds it; it gives the option to those columns and takes it back from them,
+    // and never grants UPDATE on the whole table. The Select box's menu is about the whole table.
+    void grantOptionMenu_data() {
+        QTest::addColumn<int>("dialect");
+        QTest::newRow("dialect 1") << 1;
+        QTest::newRow("dialect 3") << 3;
+    }
+    void grantOptionMenu() {
+        QFETCH(int, dialect);
+        connectWith({"grant update (CITY, NAME) on CUSTOMER to ANNA",
+                     "grant update (NAME) on CUSTOMER to ANNA with grant option",
+                     "grant select on ORDERS to ANNA with grant option"},
+                    dialect);
+        if (QTest::currentTestFailed())
+            return;
+        session::Session& session = w->session();
+        const int customer = rowOf(QStringLiteral("CUSTOMER"));
+        QVERIFY(!rows().at(customer).checked(editor::Box::U));
+        // The option of ANNA's UPDATE records of CUSTOMER, "COLUMN:OPTION" (":OPTION" for the
+        // whole table), as the working transaction sees them.
+        const auto records = [&] {
+            return fx::readColumnIn(
+                session.dbMain, session.trMain,
+                QStringLiteral("select coalesce(trim(RDB$FIELD_NAME), '') || ':' || "
+                               "RDB$GRANT_OPTION as VALUE_ from RDB$USER_PRIVILEGES where "
+                               "RDB$USER = 'ANNA' and RDB$RELATION_NAME = 'CUSTOMER' and "
+                               "RDB$PRIVILEGE = 'U' order by 1"),
+                dialect);
+        };
+        // The menu's grant option item for a box: its text and tick, triggered when told.
+        const auto option = [&](editor::Box box, bool trigger) {
+            std::unique_ptr<QMenu> menu(w->boxMenu(
+                box == editor::Box::S ? rowOf(QStringLiteral("ORDERS")) : customer, box));
+            auto* item = menu->findChild<QAction*>(QStringLiteral("miGrantOption"));
+            if (!item)
+                return QStringLiteral("no grant option item");
+            const QString seen = item->text() + (item->isChecked() ? " [x]" : " [ ]");
+            if (trigger)
+                item->trigger();
+            return seen;
+        };
+        // What the Update box's item should show: the columns in the order the row's detail
+        // holds them (as the server sent them), both of them.
+        const auto columns = [&](const char* tick) {
+            const editor::BoxDetail* detail = rows().at(customer).detail(editor::Box::U);
+            if (!detail || detail->columns.size() != 2 || !detail->columns.contains("CITY") ||
+                !detail->columns.contains("NAME"))
+                return QStringLiteral("not the columns CITY and NAME");
+            return "С правом передачи (столбцы " + detail->columns.join(", ") + ") " + tick;
+        };
+        QCOMPARE(records(), (QStringList{"CITY:0", "NAME:1"}));
+        QCOMPARE(option(editor::Box::S, false), QStringLiteral("С правом передачи [x]"));
+
+        BoxCatcher catcher;
+        QCOMPARE(option(editor::Box::U, true), columns("[ ]"));
+        QCOMPARE(catcher.texts(), QStringList{});
+        QCOMPARE(records(), (QStringList{"CITY:1", "NAME:1"}));
+        QVERIFY(!rows().at(customer).checked(editor::Box::U));
+        QCOMPARE(option(editor::Box::U, true), columns("[x]"));
+        QCOMPARE(catcher.texts(), QStringList{});
+        QCOMPARE(records(), (QStringList{"CITY:0", "NAME:0"}));
+        QCOMPARE(option(editor::Box::U, false), columns("[ ]"));
+        QVERIFY(!rows().at(customer).checked(editor::Box::U));
+
+        const QStringList sent = session.host.sent();
+        QCOMPARE(sent.size(), 2);
+        QVERIFY2(sent[0].startsWith(QStringLiteral("grant Update (")) &&
+                     sent[0].endsWith(QStringLiteral(" with grant option")),
+                 qPrintable(sent[0]));
+        QVERIFY2(sent[1].startsWith(QStringLiteral("revoke grant option for Update (")),
+                 qPrintable(sent[1]));
+        QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")),
+                 (QStringList{"CUSTOMER:U:CITY", "CUSTOMER:U:NAME", "ORDERS:S"}));
     }
 
     // Connected as CLERK, who may pass on SELECT on CUSTOMER but holds nothing on ORDERS: of the
