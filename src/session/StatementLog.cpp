@@ -1,13 +1,17 @@
 #include "session/StatementLog.h"
 
+#include "db/StatusVector.h"
+
 namespace kestrel::session {
 
-QString firstLineOf(const QString& message) {
-    const qsizetype end = message.indexOf(u'\n');
-    QString line = end < 0 ? message : message.left(end);
-    if (line.endsWith(u'\r'))
-        line.chop(1);
-    return line;
+QString failureText(const QString& message) {
+    QStringList kept;
+    for (const QString& line : message.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty() && trimmed != db::LostConnectionNote)
+            kept << trimmed;
+    }
+    return kept.join(QStringLiteral("; "));
 }
 
 void StatementLog::setFile(const QString& path) {
@@ -46,13 +50,12 @@ void StatementLog::statementsDone(const QStringList& statements) {
         entries_.append({now, sql, StatementOutcome::Done, {}, dialect_, 0});
         lines.append({time, database_, login_, sql, QStringLiteral("done")});
     }
-    if (file_)
-        file_->appendLines(lines);
+    writeLines(lines);
     notify(first, count() - 1);
 }
 
 void StatementLog::statementRefused(const QString& sql, const QString& message) {
-    const QString line = firstLineOf(message);
+    const QString line = failureText(message);
     entries_.append(
         {QDateTime::currentDateTime(), sql, StatementOutcome::Refused, line, dialect_, 0});
     write(sql, QStringLiteral("refused: ") + line);
@@ -77,7 +80,7 @@ void StatementLog::rolledBack(const QString& reason) {
     }
     QString outcome = QStringLiteral("rolled back %1").arg(open);
     if (!reason.isEmpty())
-        outcome += QStringLiteral(": ") + firstLineOf(reason);
+        outcome += QStringLiteral(": ") + failureText(reason);
     write(QStringLiteral("rollback"), outcome);
     closeOpen(StatementOutcome::RolledBack, 0);
 }
@@ -100,9 +103,16 @@ QString StatementLog::timeText(const QDateTime& time) {
 }
 
 void StatementLog::write(const QString& statement, const QString& outcome) {
-    if (!file_)
+    writeLines({{timeText(QDateTime::currentDateTime()), database_, login_, statement, outcome}});
+}
+
+void StatementLog::writeLines(const QList<QStringList>& lines) {
+    if (!file_ || file_->refused())
         return;
-    file_->append({timeText(QDateTime::currentDateTime()), database_, login_, statement, outcome});
+    if (!file_->appendLines(lines)) {
+        ++fileFailures_;
+        unwrittenLines_ += int(lines.size());
+    }
 }
 
 void StatementLog::notify(int first, int last) {

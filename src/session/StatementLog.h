@@ -23,13 +23,16 @@ struct LoggedStatement {
     QDateTime time; // when it was sent
     QString statement;
     StatementOutcome outcome = StatementOutcome::Done;
-    QString message; // Refused: the server's first message line
+    QString message; // Refused: the server's message, failureText()
     int dialect = 1; // the SQL dialect it was sent in
     int commit = 0;  // Committed: the number of its commit in the log (1, 2, ...)
 };
 
-// The first line of a failure's text (lines broken by CR LF or LF).
-QString firstLineOf(const QString& message);
+// What the log keeps of a failure's text (lines broken by CR LF or LF): every line of it, in
+// order, joined by "; ", without blank lines and without Kestrel's own last line for a lost
+// connection (db::LostConnectionNote). The server's first line of a refusal rarely says why
+// ("unsuccessful metadata update"); a later one does.
+QString failureText(const QString& message);
 
 // Every statement sent in this program run, in order, with its outcome, and the same events as
 // lines of a per-user file (time, database, login, statement, outcome; see StatementLogFile).
@@ -44,8 +47,15 @@ public:
 
     // The file the events also go to; none (the default) when `path` is empty.
     void setFile(const QString& path);
-    // The reason the last line could not be written to the file; empty when it was.
+    // The reason the last lines could not be written to the file; empty when they were.
     QString fileError() const { return file_ ? file_->error() : QString(); }
+    // How many times lines could not be written to the file in this run (a refused file counts
+    // once: nothing is tried after it), and how many lines were left out by those times. Both
+    // are up to date when the listener hears of the event.
+    int fileFailures() const { return fileFailures_; }
+    int unwrittenLines() const { return unwrittenLines_; }
+    // True when the file was refused (StatementLogFile::refused): the log goes on without it.
+    bool fileRefused() const { return file_ && file_->refused(); }
 
     // The database path, login and SQL dialect of the statements that follow (the file's
     // database and login fields). Never the password.
@@ -56,14 +66,14 @@ public:
     // The same for several at once: one time for all, their lines written to the file in one
     // write and the listener told once.
     void statementsDone(const QStringList& statements);
-    // The server refused a statement with `message` (its first line is kept).
+    // The server refused a statement with `message` (failureText() of it is kept).
     void statementRefused(const QString& sql, const QString& message);
     // The open transaction was committed: its statements turn Committed, under a new commit
     // number. Nothing is written when it held no statement.
     void committed();
-    // The open transaction was rolled back (`reason`: the first line of the failure that did
-    // it, empty when asked for): its statements turn RolledBack. Nothing is written when it
-    // held no statement.
+    // The open transaction was rolled back (`reason`: the failure that did it, written as
+    // failureText(); empty when asked for): its statements turn RolledBack. Nothing is written
+    // when it held no statement.
     void rolledBack(const QString& reason = QString());
 
     int count() const { return int(entries_.size()); }
@@ -75,6 +85,7 @@ public:
 private:
     void closeOpen(StatementOutcome outcome, int commit);
     void write(const QString& statement, const QString& outcome);
+    void writeLines(const QList<QStringList>& lines);
     // The file's time field: local time with its offset, to the millisecond.
     static QString timeText(const QDateTime& time);
     void notify(int first, int last);
@@ -87,6 +98,8 @@ private:
     int dialect_ = 1;
     std::optional<StatementLogFile> file_;
     Listener listener_;
+    int fileFailures_ = 0;
+    int unwrittenLines_ = 0;
 };
 
 // The SQL script of `entries` (in the log's order) for isql: each statement that took effect

@@ -24,16 +24,27 @@ public:
 
     // Appends lineOf(fields) of all `lines` with one write() to the file opened for appending
     // (O_APPEND), so lines of other copies never cut into them; creates the folder and the file
-    // (mode 600) when missing. Returns false, with the reason in error(), when the lines could
-    // not be written whole.
+    // (mode 600) when missing. The lines are written whole or not at all: a write cut short (a
+    // full file system, a file size limit) is taken back to the file's end before it, under an
+    // exclusive flock() that the other copies take too, so no cut line is left for the next
+    // one to be glued to. Never waits on what stands in the file's place: only a regular file,
+    // not reached through a symbolic link, owned by this user and closed to the group and
+    // others is written; anything else is refused() for good. Returns false, with the reason
+    // (naming the file) in error(), when the lines were not written.
     bool appendLines(const QList<QStringList>& lines);
     // The same for one line.
     bool append(const QStringList& fields) { return appendLines({fields}); }
     QString error() const { return error_; }
+    // True once the file was refused: every later append returns false at once, touching
+    // nothing, with the refusal in error().
+    bool refused() const { return refused_; }
 
 private:
+    bool refuse(const QString& reason);
+
     QString path_;
     QString error_;
+    bool refused_ = false;
 };
 
 } // namespace kestrel::session

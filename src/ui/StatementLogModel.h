@@ -8,8 +8,8 @@ namespace kestrel::ui {
 
 // The statement log as a table of three columns: the time ("hh:mm:ss"), the outcome in words
 // ("выполнен", "отклонён", "откачен", "подтверждён") and the statement, with each run of blanks
-// outside a delimited name shown as one (a refused one followed by the server's first message
-// line). Each row's tool tip holds all of it with the date. Cheap for many
+// outside a delimited name shown as one (a refused one followed by the server's message,
+// session::failureText). Each row's tool tip holds all of it with the date. Cheap for many
 // thousands of entries: it reads the log itself and keeps nothing per entry.
 class StatementLogModel : public QAbstractTableModel {
     Q_OBJECT

@@ -4,7 +4,6 @@
 #include "session/StatementLog.h"
 #include "session/StatementLogFile.h"
 #include "ui/KestrelApplication.h"
-#include "ui/MessageDlg.h"
 #include "ui/StatementLogModel.h"
 #include "ui/TfoMain.h"
 
@@ -14,9 +13,11 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QTime>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -89,15 +90,23 @@ StatementLogPanel::StatementLogPanel(TfoMain& main, QWidget* parent)
     buSave = button(this, "buSave", QStringLiteral("Сохранить..."));
     buSave->setToolTip(QStringLiteral("Сохранить журнал как файл .sql"));
 
+    laFile = new QLabel(this);
+    laFile->setObjectName(QStringLiteral("laFile"));
+    laFile->setWordWrap(true);
+    laFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    laFile->setStyleSheet(QStringLiteral("color: #b00000"));
+    laFile->hide();
+
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
     grid->addWidget(lvStatements, 0, 0, 1, 2);
-    grid->addWidget(buCommit, 1, 0);
-    grid->addWidget(buRollback, 1, 1);
-    grid->addWidget(buCopy, 2, 0);
-    grid->addWidget(buSave, 2, 1);
+    grid->addWidget(laFile, 1, 0, 1, 2);
+    grid->addWidget(buCommit, 2, 0);
+    grid->addWidget(buRollback, 2, 1);
+    grid->addWidget(buCopy, 3, 0);
+    grid->addWidget(buSave, 3, 1);
     grid->setRowStretch(0, 1);
 
     choosePath_ = [this] {
@@ -132,14 +141,36 @@ void StatementLogPanel::logChanged(int first, int last) {
                 lvStatements->scrollToBottom();
         });
     }
-    const QString fileError = main_.session().log.fileError();
-    if (!fileError.isEmpty() && !fileErrorShown_) {
-        fileErrorShown_ = true;
-        // Not inside the statement's own handling: once the event loop runs again.
-        QTimer::singleShot(0, this, [fileError] {
-            warningBox(QStringLiteral("Журнал операторов не записан в файл: %1").arg(fileError));
-        });
-    }
+    if (main_.session().log.fileFailures() > fileFailuresTold_)
+        fileFailed();
+}
+
+void StatementLogPanel::fileFailed() {
+    const session::StatementLog& log = main_.session().log;
+    const bool first = fileFailuresTold_ == 0;
+    fileFailuresTold_ = log.fileFailures();
+    const QString error = log.fileError();
+    if (log.fileRefused())
+        laFile->setText(QStringLiteral("Журнал операторов не записывается в файл: %1").arg(error));
+    else
+        laFile->setText(
+            QStringLiteral("Не записано в файл журнала строк: %1 (последний раз в %2: %3)")
+                .arg(log.unwrittenLines())
+                .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), error));
+    laFile->show();
+    if (!first)
+        return;
+    // Not modal and not waited for (a bulk action runs the event loop between its blocks, and
+    // must not stop there until the box is closed); later failures go to the note only.
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Warning"),
+        QStringLiteral("Журнал операторов не записан в файл: %1\n\nДальнейшие сбои записи "
+                       "отмечаются под журналом.")
+            .arg(error),
+        QMessageBox::Ok, &main_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 QString StatementLogPanel::selectedScript() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QTreeView>
@@ -16,8 +17,11 @@ class TfoMain;
 // selected lines, or all of them when none is selected, as an SQL script to the clipboard),
 // "Сохранить..." (buSave: the whole log as an SQL script in a .sql file), "Подтвердить"
 // (buCommit: commit now) and "Откатить" (buRollback: roll back now). The log also goes to the
-// per-user file session::StatementLogFile::defaultPath(). The main window enables buCommit and
-// buRollback while connected.
+// per-user file session::StatementLogFile::defaultPath(); the first time lines could not be
+// written to it (or it was refused) a warning box over the main window says why, without
+// holding anything (it is not modal: a bulk action goes on while it is open), and laFile, under
+// the list, tells that and every later time with the number of lines left out. The main window
+// enables buCommit and buRollback while connected.
 class StatementLogPanel : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +33,8 @@ public:
     QPushButton* buSave;
     QPushButton* buCommit;
     QPushButton* buRollback;
+    // The note of the lines that could not be written to the file; hidden until the first.
+    QLabel* laFile;
 
     // The script of the selected lines (all when none is selected), session::statementScript.
     QString selectedScript() const;
@@ -52,12 +58,13 @@ public:
 
 private:
     void logChanged(int first, int last);
+    void fileFailed();
     void readRowsAgain();
 
     TfoMain& main_;
     StatementLogModel* model_;
     std::function<QString()> choosePath_;
-    bool fileErrorShown_ = false;
+    int fileFailuresTold_ = 0;
     bool scrollPending_ = false; // the view was at its end when lines came
     bool scrollQueued_ = false;
 };

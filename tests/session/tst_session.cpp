@@ -275,7 +275,9 @@ private slots:
         QCOMPARE(boxesOf(product), QStringLiteral("-"));
         QCOMPARE(boxesOf(customer), QStringLiteral("SU"));
         QCOMPARE(outcomesOf(session.log), QStringLiteral("c1 f r r"));
-        QCOMPARE(session.log.at(1).message, QStringLiteral("unsuccessful metadata update"));
+        QCOMPARE(session.log.at(1).message,
+                 QStringLiteral(
+                     "unsuccessful metadata update; GRANT failed; Table NOSUCH does not exist"));
 
         product.click(Box::S);
         session.disconnect(); // the commit of a new connection attempt

@@ -1,11 +1,13 @@
 // The statement log panel of a main window connected to the private server by the connection
 // sequence: the lines and the script of a session with a refused statement, a commit and a roll
-// back, the script run by isql-fb on a fresh copy of the database, the per-user file, and commit
-// and roll back now through their buttons, a refused commit among them.
+// back, the script run by isql-fb on a fresh copy of the database, the per-user file (refused
+// when something else stands in its place, left whole by a full file system), and commit and
+// roll back now through their buttons, a refused commit among them.
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "editor/ObjectPrivilegeStatement.h"
+#include "session/StatementLog.h"
 #include "session/StatementLogFile.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -16,10 +18,18 @@
 
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrel;
 using namespace kestrel::ui;
@@ -116,6 +126,14 @@ class TestStatementLogLive : public QObject {
         const QRect rect = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, rect.center());
     }
+    QList<QByteArray> linesOfFile() const {
+        QFile file(logFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> result = file.readAll().split('\n');
+        result.removeAll(QByteArray());
+        return result;
+    }
     QString savedScript() {
         const QString path = state.path() + QStringLiteral("/saved.sql");
         log->setSavePathChooser([path] { return path; });
@@ -180,6 +198,9 @@ private slots:
         const QString u = statement(true, Box::U, "CUSTOMER");
         const QString d = statement(true, Box::D, "CUSTOMER");
         const QString refused = statement(true, Box::S, "NOSUCHTABLE");
+        // All the server's lines, the one that says why among them.
+        const QString refusal = QStringLiteral(
+            "unsuccessful metadata update; GRANT failed; Table NOSUCHTABLE does not exist");
         QStringList shown = lines();
         QCOMPARE(shown.size(), 5);
         const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\|"));
@@ -188,8 +209,7 @@ private slots:
             line = line.mid(9);
         }
         QCOMPARE(shown,
-                 (QStringList{"подтверждён|" + u,
-                              "отклонён|" + refused + " — unsuccessful metadata update",
+                 (QStringList{"подтверждён|" + u, "отклонён|" + refused + " — " + refusal,
                               "откачен|" + statement(true, Box::I, "PRODUCT"),
                               "откачен|" + statement(true, Box::D, "PRODUCT"), "выполнен|" + d}));
 
@@ -231,7 +251,7 @@ private slots:
         }
         QCOMPARE(
             events,
-            (QStringList{u + " => done", refused + " => refused: unsuccessful metadata update",
+            (QStringList{u + " => done", refused + " => refused: " + refusal,
                          "commit => committed 1", statement(true, Box::I, "PRODUCT") + " => done",
                          statement(true, Box::D, "PRODUCT") + " => done",
                          "rollback => rolled back 2", d + " => done", "commit => committed 1"}));
@@ -286,13 +306,49 @@ private slots:
         QCOMPARE(lines().last().section(u'|', 1, 1), QStringLiteral("подтверждён"));
         QCOMPARE(fx::privilegesOf(server, working, "ANNA"), QSet<QString>{"PRODUCT:U"});
     }
-    // A per-user file that cannot be written is told once, and the statements go on.
-    void unwritableFileToldOnce() {
+    // A per-user file that cannot be had is told once, in a box over the main window that
+    // names it; later events are told in the panel's note, and the statements go on. A named
+    // pipe or a link in its place is refused (the pipe has a reader here, so that a writer that
+    // does not refuse it cannot hang), and what it points to is left alone.
+    void fileRefusedToldOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("state folder is a file") << "not a folder"
+                                                << "Not a directory";
+        QTest::newRow("named pipe") << "fifo"
+                                    << "named pipe";
+        QTest::newRow("link to another file") << "link"
+                                              << "symbolic link";
+    }
+    void fileRefusedToldOnce() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
         QTemporaryDir blocked;
-        QFile notAFolder(blocked.path() + QStringLiteral("/state"));
-        QVERIFY(notAFolder.open(QIODevice::WriteOnly));
-        notAFolder.close();
-        qputenv("XDG_STATE_HOME", notAFolder.fileName().toLocal8Bit());
+        QString stateHome = blocked.path() + QStringLiteral("/state");
+        const QString path = stateHome + QStringLiteral("/Quillon/Kestrel/statements.log");
+        const QString target = blocked.path() + QStringLiteral("/target");
+        int reader = -1;
+        if (kind == QLatin1String("not a folder")) {
+            QFile notAFolder(stateHome);
+            QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (kind == QLatin1String("fifo")) {
+                QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+                QVERIFY(reader >= 0);
+            } else {
+                QFile file(target);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.close();
+                QVERIFY(QFile::link(target, path));
+            }
+        }
+        const auto closeReader = qScopeGuard([reader] {
+            if (reader >= 0)
+                ::close(reader);
+        });
+        qputenv("XDG_STATE_HOME", stateHome.toLocal8Bit());
         working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
         fx::createWorkingDatabase(server, working, 3);
         connectTo(working);
@@ -303,14 +359,114 @@ private slots:
         clickBox("PRODUCT", Box::S);
         QTRY_COMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Warning);
-        QVERIFY2(
-            catcher.texts()[0].startsWith(QStringLiteral("Журнал операторов не записан в файл: ")),
-            qPrintable(catcher.texts()[0]));
+        const QString told = catcher.texts()[0];
+        QVERIFY2(told.startsWith(QStringLiteral("Журнал операторов не записан в файл: ")) &&
+                     told.contains(reason) &&
+                     (told.contains(path) || told.contains(QFileInfo(path).path())),
+                 qPrintable(told));
+        QVERIFY(log->laFile->isVisibleTo(log));
         clickBox("PRODUCT", Box::U);
         QTest::qWait(100);
         QCOMPARE(catcher.boxes().size(), 1);
         QCOMPARE(lines().size(), 2);
         QVERIFY(checked("PRODUCT", Box::S) && checked("PRODUCT", Box::U));
+        char piped[256];
+        QVERIFY2(reader < 0 || ::read(reader, piped, sizeof piped) <= 0,
+                 "lines went into the pipe");
+        QCOMPARE(QFileInfo(target).exists() ? QFileInfo(target).size() : 0, 0);
+    }
+
+    // A file system that fills in the middle of a bulk Set (here by this process's file size
+    // limit, with SIGXFSZ ignored, as a full disk would): the blocks that do not fit are left
+    // out whole, the first failure is told in a box that the action does not wait for (it goes
+    // on to its end with the box open), each later one in the panel's note with the count of
+    // lines not written; with room again, the commit's line is written after the last whole
+    // line.
+    void fullFileSystemDuringBulkSet() {
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("many")));
+        fx::createWorkingDatabase(server, working, 3);
+        const int tables = 600;
+        fx::addManyObjects(server, working, tables, 0);
+        connectTo(working);
+        if (QTest::currentTestFailed())
+            return;
+        int rows = 0; // the tables and views, which the Set grants SELECT on
+        for (int i = 0; i < w->session().rows.count(); ++i)
+            rows += w->session().rows.at(i).Kind == editor::ObjectKind::TableOrView;
+        QVERIFY(rows > tables);
+        QTest::mouseClick(w->buTables, Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("sbS")), Qt::LeftButton);
+        const int before = int(linesOfFile().size());
+
+        // Closes a box still open long after the action should have ended, so that an action
+        // that waits for it cannot hang the test.
+        bool boxWaitedFor = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, w, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                    boxWaitedFor = true;
+                    box->done(QMessageBox::Ok);
+                }
+            }
+        });
+        watchdog.start(20000);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = rlim_t(QFileInfo(logFile()).size() + 40000);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        limit.rlim_cur = unlimited;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        watchdog.stop();
+        QVERIFY2(!boxWaitedFor, "the bulk action waited for the warning box");
+        QList<QMessageBox*> open;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                open << box;
+        }
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open[0]->icon(), QMessageBox::Warning);
+        QVERIFY2(open[0]->text().contains(logFile()), qPrintable(open[0]->text()));
+        QCOMPARE(open[0]->parentWidget(), w);
+        open[0]->done(QMessageBox::Ok);
+
+        const session::StatementLog& events = w->session().log;
+        const int unwritten = events.unwrittenLines();
+        const QList<QByteArray> afterSet = linesOfFile();
+        QVERIFY2(unwritten > 0 && afterSet.size() > before, qPrintable(QString::number(unwritten)));
+        QCOMPARE(afterSet.size() - before + unwritten, rows);
+        QVERIFY(log->laFile->isVisibleTo(log));
+        QVERIFY2(log->laFile->text().contains(QString::number(unwritten)),
+                 qPrintable(log->laFile->text()));
+
+        // Full again: a single statement is told in the note, with no second box.
+        BoxCatcher catcher;
+        limit.rlim_cur = rlim_t(QFileInfo(logFile()).size());
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        clickBox("PRODUCT", Box::I);
+        limit.rlim_cur = unlimited;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        QTest::qWait(100);
+        QCOMPARE(catcher.boxes().size(), 0);
+        QCOMPARE(events.unwrittenLines(), unwritten + 1);
+        QVERIFY2(log->laFile->text().contains(QString::number(unwritten + 1)),
+                 qPrintable(log->laFile->text()));
+
+        QTest::mouseClick(log->buCommit, Qt::LeftButton);
+        std::signal(SIGXFSZ, oldHandler);
+        QFile file(logFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith('\n'));
+        const QList<QByteArray> all = linesOfFile();
+        QCOMPARE(all.size(), afterSet.size() + 1);
+        for (const QByteArray& line : all)
+            QVERIFY2(session::StatementLogFile::fieldsOf(line).size() == 5, line.constData());
+        QCOMPARE(session::StatementLogFile::fieldsOf(all.last()).value(4),
+                 QStringLiteral("committed %1").arg(rows + 1));
     }
 };
 

@@ -42,11 +42,12 @@ private slots:
         QCOMPARE(cell(0, StatementLogModel::StatementColumn),
                  QStringLiteral("grant Select on CUSTOMER to ANNA"));
         QCOMPARE(cell(1, StatementLogModel::StatementColumn),
-                 quoted + QStringLiteral(" — unsuccessful metadata update"));
+                 quoted + QStringLiteral(" — unsuccessful metadata update; more"));
         QCOMPARE(cell(0, StatementLogModel::TimeColumn),
                  log.at(0).time.toString(QStringLiteral("hh:mm:ss")));
         QVERIFY(cell(0, 0, Qt::ToolTipRole).endsWith("\ngrant Select on CUSTOMER to ANNA"));
-        QVERIFY(cell(1, 0, Qt::ToolTipRole).contains(QStringLiteral("отклонён: unsuccessful")));
+        QVERIFY(cell(1, 0, Qt::ToolTipRole)
+                    .contains(QStringLiteral("отклонён: unsuccessful metadata update; more")));
     }
 };
 
