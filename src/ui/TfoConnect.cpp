@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace kestrel::ui {
 
@@ -273,6 +274,9 @@ void TfoConnect::buOKClick(QObject*) {
 
     BusyMessage busy(BusyMessage::Global, QStringLiteral("Соединение с базой пользователей..."));
     busy_ = &busy;
+    // With no security database the list is the server's own grantees: the placeholder "none"
+    // stands for nobody there and leaves the list when the first of them is read.
+    placeholderLeft_ = cbISC4Path->currentText().isEmpty();
     try {
         session.connect({cbISC4Path->currentText(), cbDBPath->currentText(), cbLogin->currentText(),
                          edPassword->text(), int(settings::connectTimeout(*RegIni))},
@@ -308,6 +312,11 @@ void TfoConnect::stepStarted(const QString& text) {
 
 void TfoConnect::userRead(const QString& name, bool isRole) {
     KeepUserText keep(main_.cbUser);
+    if (std::exchange(placeholderLeft_, false)) {
+        const int placeholder = main_.cbUser->findText(QStringLiteral("none"));
+        if (placeholder >= 0)
+            main_.cbUser->removeItem(placeholder);
+    }
     if (isRole)
         main_.cbUser->addItem(roleIcon(), name, QStringLiteral("роль"));
     else

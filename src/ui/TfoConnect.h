@@ -122,6 +122,9 @@ private:
 
     QString programFolder_;
     bool shown_ = false; // from a showing to the next hiding that is not the window system's
+    // True from the start of a connection without a security database until the first
+    // grantee is read: the list's placeholder "none" then leaves it.
+    bool placeholderLeft_ = false;
 };
 
 } // namespace kestrel::ui

@@ -422,6 +422,29 @@ private slots:
         QCOMPARE(now, expected);
     }
 
+    // With no security database the list is the server's grantees alone: the placeholder
+    // "none" is none of them, so it cannot be chosen and granted to; a grantee the server holds
+    // as "none" is listed as it is. With a security database again it is back.
+    void serverListHoldsNoPlaceholder() {
+        const QString db = server.remotePath(server.uniqueFileName(QStringLiteral("holders")));
+        fx::createWorkingDatabase(server, db, 3);
+        fx::runSql(server, db, {QStringLiteral("grant select on PRODUCT to JOHN")}, 3);
+        ConnectScope s;
+        TfoMain& w = *s.main;
+        connectOk(s, QString(), db);
+        QStringList items = itemsOf(w.cbUser);
+        QVERIFY2(items.contains("JOHN") && items.contains("SYSDBA"), qPrintable(items.join(",")));
+        QVERIFY2(!items.contains("none"), qPrintable(items.join(",")));
+        QVERIFY(w.cbUser->currentText() != QStringLiteral("none"));
+
+        fx::runSql(server, db, {QStringLiteral("grant select on ORDERS to \"none\"")}, 3);
+        connectOk(s, QString(), db);
+        QCOMPARE(itemsOf(w.cbUser).count(QStringLiteral("none")), 1); // the server's grantee
+
+        connectOk(s, security, db);
+        QCOMPARE(itemsOf(w.cbUser), (QStringList{"JOHN", "none", "SYSDBA"}));
+    }
+
     // A security database without users: "none" is the only entry and is chosen, and the
     // privileges are read for the grantee it stands for, NONE, the one its statements name (a
     // grantee stored as lower-case "none" is another one).
