@@ -26,15 +26,83 @@ void checkDelimitedUserName(const QString& name) {
                         .arg(shown(name), QString::fromUtf8(delimitedRule)));
 }
 
+// A character no one can see or type as part of a name: control and format characters, and
+// every separator but the plain blank (a no-break space, a line separator ...).
+bool invisible(QChar c) {
+    switch (c.category()) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        return c != QLatin1Char(' ');
+    default:
+        return false;
+    }
+}
+
+void checkVisible(const QString& name) {
+    for (QChar c : name) {
+        if (c.isNull() || !invisible(c))
+            continue;
+        const QString code = QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: имя содержит невидимый или "
+                                   "управляющий символ (U+%2). Оператор не отправлен.")
+                        .arg(shown(name), code.toUpper()));
+    }
+}
+
+// The name a delimited identifier ("...", each '"' inside doubled) stands for; empty and
+// `ok` false when the text is no such identifier.
+QString undelimited(const QString& text, bool* ok) {
+    *ok = false;
+    if (text.size() < 2 || !text.startsWith(QLatin1Char('"')) || !text.endsWith(QLatin1Char('"')))
+        return {};
+    const QString inner = text.mid(1, text.size() - 2);
+    QString name;
+    for (int i = 0; i < inner.size(); ++i) {
+        if (inner[i] == QLatin1Char('"')) {
+            if (i + 1 >= inner.size() || inner[i + 1] != QLatin1Char('"'))
+                return {};
+            ++i;
+        }
+        name += inner[i];
+    }
+    *ok = true;
+    return name;
+}
+
 } // namespace
 
 QString granteeNameFromText(const QString& text, int dialect) {
-    const QString name = withoutTrailingBlanks(text);
+    // SQL reads a name without the blanks around it.
+    QString name = withoutTrailingBlanks(text);
+    while (name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
     if (isPlainIdentifier(name))
         return name.toUpper();
+    if (name.startsWith(QLatin1Char('"'))) {
+        bool delimited = false;
+        const QString exact = undelimited(name, &delimited);
+        if (dialect < 3 || !delimited)
+            throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
+                            .arg(shown(name),
+                                 dialect < 3
+                                     ? QStringLiteral("в диалекте 1 имя не берётся в кавычки. "
+                                                      "Оператор не отправлен.")
+                                     : QStringLiteral("имя в двойных кавычках кончается кавычкой, "
+                                                      "а кавычка внутри него удваивается. "
+                                                      "Оператор не отправлен.")));
+        checkDelimitedUserName(exact);
+        checkVisible(exact);
+        return exact;
+    }
     if (dialect < 3)
         checkUserText(name);
     checkDelimitedUserName(name);
+    checkVisible(name);
     return name;
 }
 

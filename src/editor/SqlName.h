@@ -10,11 +10,14 @@ namespace kestrel::editor {
 // delimited, so any name the server holds is addressed exactly and none can change the
 // statement. A dialect below 3 follows the dialect-1 rules.
 
-// The server name that grantee text typed by the user stands for: the text without its trailing
-// blanks (the server ignores them); a plain identifier (isPlainIdentifier) in upper case, as
-// SQL reads it ("john" and "JOHN  " give JOHN). Any other text is refused on dialect 1, with the
-// message of checkUserText; on dialect 3 it is that exact name ("Анна", "john smith"), refused
-// only when empty or holding a NUL character. Throws Error on refusal.
+// The server name that grantee text typed by the user stands for, as SQL reads it: the text
+// without the blanks around it; a plain identifier (isPlainIdentifier) in upper case ("john",
+// " JOHN  " give JOHN). On dialect 3 a text in double quotes is that delimited name exactly
+// ("\"anna\"" gives anna, each '"' inside doubled), any other text that exact name ("Анна",
+// "john smith"). Refused: on dialect 1 anything but a plain identifier (with the message of
+// checkUserText; a quoted text with its own); an empty name, a NUL, a quoted text written
+// wrong, and a character no one sees (a control or format character, a separator but the
+// blank: a no-break space, a tab ...). Throws Error on refusal.
 QString granteeNameFromText(const QString& text, int dialect);
 
 // `name` as a delimited identifier: in double quotes, each '"' inside doubled.

@@ -277,6 +277,25 @@ void TestNamesAndKinds::typedGranteeIsOneName() {
             s.send(false, Box::I, ObjectKind::TableOrView, "PRODUCT", grantee);
         }
     }
+    // Blanks around a name and a delimited name stand for the name SQL reads: no grantee is made
+    // of the blanks or the quotes; a name no one can see is refused before anything is sent.
+    Session s(server, 3, {"grant select on CUSTOMER to JOHN"});
+    const std::pair<const char*, const char*> typed[] = {
+        {" JOHN", "JOHN"}, {"\"JOHN\"", "JOHN"}, {"  \"JOHN\" ", "JOHN"}, {"\"john\"", "john"}};
+    for (const auto& [text, name] : typed) {
+        const QString grantee = granteeNameFromText(QString::fromUtf8(text), 3);
+        QCOMPARE(grantee, QString::fromUtf8(name));
+        s.send(true, Box::D, ObjectKind::TableOrView, "PRODUCT", grantee);
+    }
+    QCOMPARE(fx::readColumn(server, s.path,
+                            "select distinct RDB$USER from RDB$USER_PRIVILEGES where "
+                            "RDB$RELATION_NAME = 'PRODUCT' and RDB$USER_TYPE = 8 and RDB$USER <> "
+                            "'SYSDBA' order by 1"),
+             (QStringList{"JOHN", "john"}));
+    for (const QString& unseen : {QString("JOHN") + QChar(0x00A0),
+                                  QString("JO") + QChar(0x200B) + "HN", QStringLiteral("JOHN\r")})
+        QVERIFY2(errorOf([&] { granteeNameFromText(unseen, 3); }).contains("невидимый"),
+                 qPrintable(unseen));
 }
 
 // A bare name in a statement means the role when a role of that name exists, and the user

@@ -252,7 +252,7 @@ void TestRowStatements::refusedNames_data() {
     const QString userRefused = QStringLiteral("Недопустимое имя пользователя «%1»");
     const QString objectRefused = QStringLiteral("Недопустимое имя объекта «%1»");
     for (const char* user : {"JOHN with grant option", "JOHN; drop table CUSTOMER", "PUBLIC --", "",
-                             "ИВАН", "_ABC", "1ABC", "JOHN,MARY", " JOHN", "\"JOHN\"",
+                             "ИВАН", "_ABC", "1ABC", "JOHN,MARY", "\"JOHN\"",
                              "JOHN\nwith grant option", "JOHN/*", "JOHN'"}) {
         const QString text = QString::fromUtf8(user);
         QTest::newRow(qPrintable("user " + text))

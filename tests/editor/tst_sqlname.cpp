@@ -88,8 +88,37 @@ void TestSqlName::granteeFromText_data() {
         << "JOHN with grant option" << 1 << userRefused("JOHN with grant option", userRule);
     QTest::newRow("grant option, dialect 3: a name like any")
         << "JOHN with grant option" << 3 << "JOHN with grant option";
-    QTest::newRow("quotes stay part of the name") << "\"john\"" << 3 << "\"john\"";
-    QTest::newRow("leading blanks stay") << "  john" << 3 << "  john";
+    // A name is what SQL reads the text as: blanks around it dropped, a delimited name exactly.
+    QTest::newRow("leading blanks dropped, dialect 3") << "  john" << 3 << "JOHN";
+    QTest::newRow("leading blanks dropped, dialect 1") << " MARY " << 1 << "MARY";
+    QTest::newRow("a delimited name exactly") << "\"john\"" << 3 << "john";
+    QTest::newRow("a delimited name, blanks around") << "  \"Анна Ли\"  " << 3 << "Анна Ли";
+    QTest::newRow("a delimited name, a doubled quote") << "\"a\"\"b\"" << 3 << "a\"b";
+    QTest::newRow("a delimited name, a lone quote inside")
+        << "\"a\"b\"" << 3
+        << userRefused("\"a\"b\"", "имя в двойных кавычках кончается кавычкой, а кавычка внутри "
+                                   "него удваивается. Оператор не отправлен.");
+    QTest::newRow("a quote not closed") << "\"anna" << 3
+                                        << userRefused("\"anna", "имя в двойных кавычках "
+                                                                 "кончается кавычкой, а кавычка "
+                                                                 "внутри него удваивается. "
+                                                                 "Оператор не отправлен.");
+    QTest::newRow("quotes in dialect 1")
+        << "\"john\"" << 1
+        << userRefused("\"john\"", "в диалекте 1 имя не берётся в кавычки. Оператор не отправлен.");
+    QTest::newRow("empty quotes") << "\"\"" << 3 << userRefused("", delimitedRule);
+    const QString invisible = QStringLiteral(
+        "имя содержит невидимый или управляющий символ (U+%1). Оператор не отправлен.");
+    QTest::newRow("a no-break space after the name")
+        << QString("MARY") + QChar(0x00A0) << 3
+        << userRefused(QString("MARY") + QChar(0x00A0), invisible.arg("00A0"));
+    QTest::newRow("a zero-width space inside")
+        << QString("MA") + QChar(0x200B) + "RY" << 3
+        << userRefused(QString("MA") + QChar(0x200B) + "RY", invisible.arg("200B"));
+    QTest::newRow("a tab inside") << "MA\tRY" << 3 << userRefused("MA\tRY", invisible.arg("0009"));
+    QTest::newRow("a control character in a delimited name")
+        << QString("\"a") + QChar(0x001B) + "b\"" << 3
+        << userRefused(QString("a") + QChar(0x001B) + "b", invisible.arg("001B"));
     QTest::newRow("NUL, dialect 3") << QString("a") + QChar(0) + "b" << 3
                                     << userRefused(QString::fromUtf8("a␀b"), delimitedRule);
 }

@@ -10,7 +10,9 @@
 #include "editor/PrivilegeStatement.h"
 #include "editor/SqlName.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,16 +52,27 @@ bool take(const QString& sql, qsizetype& at, const QString& word) {
 }
 
 // The dialect-3 statement of `user` and `name`: one grant or revoke naming exactly them.
-void checkDialect3(bool grant, Box box, ObjectKind kind, const QString& user,
-                   const QString& name) {
+void checkDialect3(bool grant, Box box, ObjectKind kind, const QString& user, const QString& name) {
     QString grantee;
     QString sql;
     try {
         grantee = granteeNameFromText(user, 3);
         sql = objectPrivilegeStatement(grant, box, kind, name, grantee, 3);
     } catch (const Error&) {
-        const QString bareUser = withoutTrailingBlanks(user);
-        FUZZ_CHECK(bareUser.isEmpty() || bareUser.contains(QChar(0)) ||
+        // Refused only for a name that is empty, holds a NUL or a character no one sees (a
+        // control or format character, a separator but the blank), or is quoted (a delimited
+        // name written wrong, or empty).
+        const QString bareUser =
+            withoutTrailingBlanks(user).remove(QRegularExpression(QStringLiteral("^ +")));
+        const bool unseen = std::any_of(bareUser.cbegin(), bareUser.cend(), [](QChar c) {
+            const QChar::Category category = c.category();
+            return category == QChar::Other_Control || category == QChar::Other_Format ||
+                   category == QChar::Other_NotAssigned || category == QChar::Separator_Line ||
+                   category == QChar::Separator_Paragraph ||
+                   (category == QChar::Separator_Space && c != QLatin1Char(' '));
+        });
+        FUZZ_CHECK(bareUser.isEmpty() || bareUser.contains(QChar(0)) || unseen ||
+                       bareUser.startsWith(QLatin1Char('"')) ||
                        withoutTrailingBlanks(name).isEmpty() ||
                        withoutTrailingBlanks(name).contains(QChar(0)),
                    user + QStringLiteral(" / ") + name);
@@ -67,10 +80,10 @@ void checkDialect3(bool grant, Box box, ObjectKind kind, const QString& user,
     }
     qsizetype at = 0;
     const QString keyword = privilegeKeyword(box, kind);
-    FUZZ_CHECK(take(sql, at, (grant ? QStringLiteral("grant ") : QStringLiteral("revoke ")) +
-                                 keyword + QStringLiteral(" on ") +
-                                 (kind == ObjectKind::Procedure ? QStringLiteral("procedure ")
-                                                                : QString())),
+    FUZZ_CHECK(take(sql, at,
+                    (grant ? QStringLiteral("grant ") : QStringLiteral("revoke ")) + keyword +
+                        QStringLiteral(" on ") +
+                        (kind == ObjectKind::Procedure ? QStringLiteral("procedure ") : QString())),
                sql);
     const auto object = delimited(sql, at);
     FUZZ_CHECK(object && *object == withoutTrailingBlanks(name), sql);
