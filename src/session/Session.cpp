@@ -65,6 +65,7 @@ Session::Session()
         log.statementRefused(statements.front(), messageOf(*failure));
         if (lostConnection(*failure))
             log.rolledBack(messageOf(*failure));
+        noteFailure(*failure);
     });
 }
 
@@ -94,6 +95,13 @@ QString Session::heldName(const QString& grantee) const {
         characters * (ods_ >= editor::Firebird4Ods ? 4 : 3); // UTF8, UNICODE_FSS
     const bool longer = grantee.toUcs4().size() > characters;
     return longer && grantee.toUtf8().size() <= markerBytes ? QString() : grantee;
+}
+
+void Session::noteFailure(const std::exception& failure) {
+    if (!lostConnection(failure) || std::exchange(connectionLost_, true))
+        return;
+    if (connectionLostHandler_)
+        connectionLostHandler_();
 }
 
 Session::~Session() {
@@ -224,6 +232,7 @@ void Session::abandon() noexcept {
 void Session::connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
                            ConnectionView& view) {
     skippedUsers_.clear();
+    connectionLost_ = false;
     last_ = parameters;
     host.forgetSent();
     const bool usersFromServer = parameters.securityPath.isEmpty();
@@ -315,8 +324,9 @@ void Session::readPrivileges(const QString& userText) {
         } else {
             editor::readPrivileges(rows, quPrivileges, grantee);
         }
-    } catch (...) {
+    } catch (const std::exception& failure) {
         rows.refilter();
+        noteFailure(failure);
         throw;
     }
     rows.refilter();
@@ -351,14 +361,26 @@ void Session::sendAllOrNone(const QStringList& statements) {
 }
 
 void Session::rereadRow(int index) {
-    if (editor::hasFirebird3Objects(ods_) && dbMain.connected() && index >= 0 &&
-        index < rows.count())
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected() || index < 0 ||
+        index >= rows.count())
+        return;
+    try {
         editor::readRowPrivilegeDetails(rows, quRowPrivileges, heldName(grantee_), index);
+    } catch (const std::exception& failure) {
+        noteFailure(failure);
+        throw;
+    }
 }
 
 void Session::rereadAll(const std::function<void()>& pause) {
-    if (editor::hasFirebird3Objects(ods_) && dbMain.connected())
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected())
+        return;
+    try {
         editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldName(grantee_), pause);
+    } catch (const std::exception& failure) {
+        noteFailure(failure);
+        throw;
+    }
 }
 
 QStringList Session::columnsOf(int index) {

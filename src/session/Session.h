@@ -127,6 +127,15 @@ public:
     void connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
                  ConnectionView& view);
 
+    // Whether a statement or reading since the last connect() found the working connection
+    // lost: the server has rolled back its work, and the rows no longer show what it holds.
+    bool connectionLost() const { return connectionLost_; }
+    // Called (once) when connectionLost() turns true, from inside the failing call: the view
+    // should defer what it does (the rows may be in the middle of a change).
+    void setConnectionLostHandler(std::function<void()> handler) {
+        connectionLostHandler_ = std::move(handler);
+    }
+
     // The user names that the last connect() left out, in the order read.
     const QStringList& skippedUsers() const { return skippedUsers_; }
 
@@ -195,6 +204,11 @@ private:
     // Disconnects dbMain, committing; on a refused commit keeps the statements in lost_.
     void disconnectWorking();
 
+    // Notes a failure of `failure`'s kind: a lost connection turns connectionLost() true.
+    void noteFailure(const std::exception& failure);
+
+    bool connectionLost_ = false;
+    std::function<void()> connectionLostHandler_;
     QStringList skippedUsers_;
     QStringList lost_;
     ConnectionParameters last_; // of the last connect()

@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -182,6 +183,17 @@ void TfoMain::createControls() {
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
     SBox->setGeometry(2, 113 + FilterLineHeight, 297, 221 - FilterLineHeight);
     SBox->setRows(&session_.rows);
+    laConnectionLost = own(new QLabel(connectionLostText(), Panel1), "laConnectionLost", 0);
+    laConnectionLost->setWordWrap(true);
+    laConnectionLost->setMargin(4);
+    laConnectionLost->setAutoFillBackground(true);
+    laConnectionLost->setStyleSheet(QStringLiteral(
+        "QLabel { background: #fff4c2; color: #5a3a00; border: 1px solid #c8a000; }"));
+    laConnectionLost->hide();
+    session_.setConnectionLostHandler([this] {
+        // Told from inside the failing call: the rows may be in the middle of a change.
+        QTimer::singleShot(0, this, [this] { showConnectionLost(true); });
+    });
     Panel2 = own(new Panel(Panel1), "Panel2", 0);
     Panel2->setGeometry(2, 334, 297, 37);
     Panel1->alignLayout().setAlign(Panel2, Align::Bottom);
@@ -309,7 +321,27 @@ void TfoMain::buExitClick(QObject*) {
     close();
 }
 
+QString TfoMain::connectionLostText() {
+    return QStringLiteral("Соединение с сервером потеряно: флажки не показывают, что на сервере, "
+                          "и не действуют. Подключитесь заново.");
+}
+
+void TfoMain::showConnectionLost(bool lost) {
+    lost = lost && session_.connectionLost();
+    SBox->setEnabled(!lost);
+    if (lost) {
+        const QRect rows = SBox->geometry();
+        laConnectionLost->setFixedWidth(rows.width());
+        laConnectionLost->adjustSize();
+        laConnectionLost->move(rows.topLeft());
+        laConnectionLost->raise();
+    }
+    laConnectionLost->setVisible(lost);
+}
+
 void TfoMain::ReadPrivileges(const QString& UserName) {
+    if (!session_.connectionLost()) // a new connection reads its rows: they are true again
+        showConnectionLost(false);
     readUser_.reset();
     paRoles->clear();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));

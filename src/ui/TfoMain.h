@@ -69,6 +69,10 @@ public:
     QComboBox* cbUser; // sorted without regard to case
     QLabel* Label2;
     QLabel* laDBPath;
+    // Over the rows while the working connection is known lost (connectionLostText()); the rows
+    // are disabled meanwhile, until a connection reads them again.
+    QLabel* laConnectionLost;
+    static QString connectionLostText();
     QToolButton* buTables;
     QToolButton* sbS;
     QToolButton* sbU;
@@ -88,7 +92,7 @@ public:
     QPushButton* buConnect;
     QPushButton* buInfo;
     RoleMembershipPanel* paRoles; // the chosen user's role memberships, under buInfo
-    StatementLogPanel* paLog; // the statement log, between buInfo and buExit
+    StatementLogPanel* paLog;     // the statement log, between buInfo and buExit
     QPushButton* buExit;
     QTimer* Timer; // 300 ms, single shot, disabled at creation
 
@@ -212,6 +216,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the rows disabled under laConnectionLost while `lost` and the session's connection
+    // is lost; otherwise enabled, without the note.
+    void showConnectionLost(bool lost);
     template <class T> T* own(T* component, const char* name, int tag);
     void createControls();
     void connectEditor();

@@ -82,6 +82,14 @@ private slots:
                  qPrintable(catcher.texts()[0]));
         QVERIFY(!checked("ORDERS", Box::I)); // put back
         QVERIFY(checked("CUSTOMER", Box::S));
+        // Known lost, the rows no longer pretend: they take no click, under a note that says why.
+        QTRY_VERIFY(!w->SBox->isEnabled());
+        QVERIFY(w->laConnectionLost->isVisible());
+        QCOMPARE(w->laConnectionLost->text(), TfoMain::connectionLostText());
+        QVERIFY(w->laConnectionLost->geometry().intersects(w->SBox->geometry()));
+        clickBox("CUSTOMER", Box::S);
+        QVERIFY(checked("CUSTOMER", Box::S));
+        QCOMPARE(catcher.boxes().size(), 1);
 
         // The next attempt commits the old work first: refused, as the connection is gone, and
         // the question names the statement the server rolled back; No leaves it lost, and the
@@ -111,6 +119,8 @@ private slots:
         QCOMPARE(w->laDBPath->text(), next);
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
         QCOMPARE(w->session().rows.count(), 6);
+        QVERIFY(w->SBox->isEnabled());
+        QVERIFY(!w->laConnectionLost->isVisible());
         QVERIFY(checked("PRODUCT", Box::U));
         QVERIFY(!checked("ORDERS", Box::S) && !checked("CUSTOMER", Box::S));
         clickBox("ORDERS", Box::I);
