@@ -333,7 +333,8 @@ void TfoMain::showConnectionLost(bool lost) {
         const QRect rows = SBox->geometry();
         laConnectionLost->setFixedWidth(rows.width());
         laConnectionLost->adjustSize();
-        laConnectionLost->move(rows.topLeft());
+        // At the foot of the rows, so that the first ones stay to be seen.
+        laConnectionLost->move(rows.left(), rows.bottom() + 1 - laConnectionLost->height());
         laConnectionLost->raise();
     }
     laConnectionLost->setVisible(lost);
