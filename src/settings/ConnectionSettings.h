@@ -35,12 +35,19 @@ struct ConnectionFields {
 inline constexpr quint32 DefaultConnectTimeout = 30;
 quint32 connectTimeout(const RegistryStore& store);
 
-// Fills fields from the store, one at a time, in this order: isc4Path, dbPath, login (each the
-// saved text or its default), then isc4s, dbs, logins (each replaced by its history key's
-// entries, or left as it was when that key does not exist). A failing read (kestrel::Error
-// "Invalid data type for '<name>'") ends the loading: the fields read before it keep their new
-// contents, the later ones are not touched.
+// Fills fields from the store, in this order: isc4Path, dbPath, login (each the saved text, or
+// its default when none is saved or the saved value is of another type than a string), then
+// isc4s, dbs, logins (each replaced by its history key's entries, or left as it was when that
+// key does not exist). A value of the wrong type is told by connectionSettingsProblem, not
+// here; this throws nothing.
 void loadConnectionSettings(const RegistryStore& store, ConnectionFields& fields);
+
+// What keeps the saved texts ISC4Path, DBPath and Login from being read, for the user: empty
+// when each is a string or missing (or the store cannot be read at all, which a write reports).
+// Otherwise the first line is "Invalid data type for '<name>'" (every such value named, in that
+// order), the next the file's path and each value's stored type, the last what to do. Throws
+// nothing.
+QString connectionSettingsProblem(const RegistryStore& store);
 
 // Writes, in this order: ISC4Path, DBPath and Login under RegPath; then isc4Path, dbPath and login
 // as one (empty) history entry each in ISC4s, DBs and Logins. The history lists of fields are not

@@ -277,6 +277,11 @@ void RegistryStore::ReadValueNames(const QString& keyPath, QStringList& list) co
         list.append(value.toObject().value(NameMember).toString());
 }
 
+QString RegistryStore::ReadValueType(const QString& keyPath, const QString& valueName) const {
+    const std::optional<QJsonObject> stored = loadValue(filePath(), keyPath, valueName);
+    return stored ? stored->value(TypeMember).toString() : QString();
+}
+
 QString RegistryStore::problem() const {
     if (filePath().isEmpty())
         return QStringLiteral("Папка настроек не определена: не заданы ни XDG_CONFIG_HOME, ни "

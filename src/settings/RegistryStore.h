@@ -73,6 +73,11 @@ public:
     // the store cannot be read, the list is left as it was. Throws nothing.
     void ReadValueNames(const QString& keyPath, QStringList& list) const;
 
+    // The type stored for the value valueName of keyPath ("REG_SZ", "REG_EXPAND_SZ",
+    // "REG_DWORD", "REG_BINARY", or whatever other text a hand-edited file holds); empty when the
+    // key or the value does not exist or the store cannot be read. Throws nothing.
+    QString ReadValueType(const QString& keyPath, const QString& valueName) const;
+
     // What keeps the store's file from being read and written, for the user: "Файл настроек
     // <path>: <what is wrong>.", then on a new line what to do. Empty when the file can be used
     // (also when it does not exist yet). Throws nothing.

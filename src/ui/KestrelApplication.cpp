@@ -4,6 +4,7 @@
 #include "core/Version.h"
 
 #include "core/Error.h"
+#include "settings/ConnectionSettings.h"
 #include "ui/BusyMessage.h"
 #include "ui/EndSignals.h"
 #include "ui/Glyph.h"
@@ -36,6 +37,11 @@ void KestrelApplication::setTitle(const QString& title) {
 }
 
 int KestrelApplication::run() {
+    // Told before any window opens, so that the connect dialog then opens as always.
+    const QString settingsProblem = settings::connectionSettingsProblem(settings::RegistryStore());
+    if (!settingsProblem.isEmpty())
+        showError(settingsProblem);
+
     std::unique_ptr<TfoMain> mainWindow;
     std::unique_ptr<TfoConnect> connectDialog;
     {

@@ -58,9 +58,10 @@ public:
     // right of it equals the gap left of buOK (left 186). Creates RegIni, sets RegPath.
     void FormCreate(QObject*);
     // At every showing: loads the three texts (saved or default) and their history lists from
-    // RegIni, empties edPassword and gives it the focus. A failing read goes to the
-    // application's default error box; the later steps are then skipped and the dialog opens
-    // all the same. Never throws.
+    // RegIni, empties edPassword and gives it the focus. A value of the wrong type reads as its
+    // default (the start-up has told of it, settings::connectionSettingsProblem); a failing
+    // read of the store goes to the application's default error box, the later steps are then
+    // skipped and the dialog opens all the same. Never throws.
     void FormShow(QObject*);
     // Frees RegIni.
     void FormDestroy(QObject*);

@@ -524,11 +524,11 @@ void TfoMain::buSetClick(QObject* Sender) {
     };
 
     // The controls that could change the rows or the connection, and their states to put back.
+    // Exit stays enabled: it closes the window, which stops the action (closeEvent).
     QList<QPair<QWidget*, bool>> locked;
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{buSet, buClear, buCopyRights, sbS, sbU, sbI, sbD, sbR, sbX,
-                                         sbA, buTables, cbUser, edFilter, cbGrantedOnly, buConnect,
-                                         buExit, paRoles, paLog->buCommit, paLog->buRollback}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             buSet, buClear, buCopyRights, sbS, sbU, sbI, sbD, sbR, sbX, sbA, buTables, cbUser,
+             edFilter, cbGrantedOnly, buConnect, paRoles, paLog->buCommit, paLog->buRollback}) {
         locked.append({control, control->isEnabled()});
         control->setEnabled(false);
     }

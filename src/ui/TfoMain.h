@@ -124,7 +124,8 @@ public:
     void buConnectClick(QObject*);
     // Opens a new About window, modal over the application, and frees it once it has closed.
     void buInfoClick(QObject*);
-    // Closes the window, which ends the program.
+    // Closes the window, which ends the program; while Set or Clear runs, once the action has
+    // stopped after its current batch (closeEvent).
     void buExitClick(QObject*);
 
     // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
@@ -160,10 +161,11 @@ public:
     // The statements go in batches (editor::applyBulk) with the event loop turning between
     // them, so the window repaints, scrolls and opens About meanwhile; the busy cursor is on
     // once for the action. Until it ends, the controls that could change the rows or the
-    // connection start nothing: Set, Clear, the column buttons, buTables, the user list,
-    // Connect and Exit are disabled (and put back as they were), the rows take no click or
-    // key that changes them, and closing the window waits for the end (stopping after the
-    // current batch). A second call while an action runs does nothing.
+    // connection start nothing: Set, Clear, the column buttons, buTables, the user list, the
+    // filter, "Как у...", the role list, commit, roll back and Connect are disabled (and put back
+    // as they were), the rows take no click or key that changes them, and closing the window
+    // (Exit among the ways) waits for the end, stopping after the current batch. About and Exit
+    // stay enabled. A second call while an action runs does nothing.
     void buSetClick(QObject* Sender);
     // Stops the running action after its current batch (nothing when none runs).
     void buCancelClick(QObject*);

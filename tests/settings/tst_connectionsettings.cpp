@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,7 +75,9 @@ private slots:
     void firstRunGivesDefaultsAndEmptyLists();
     void savedSettingsLoadBack_data();
     void savedSettingsLoadBack();
-    void nonStringValueStopsLoading();
+    void valueOfTheWrongType_data();
+    void valueOfTheWrongType();
+    void damagedFileIsNoValueProblem();
     void noRightsGiveDefaultsAndFailTheFirstWrite_data();
     void noRightsGiveDefaultsAndFailTheFirstWrite();
     void failingWriteEndsSaving();
@@ -131,17 +136,106 @@ void TestConnectionSettings::savedSettingsLoadBack() {
     compareFields(loaded, expected);
 }
 
-void TestConnectionSettings::nonStringValueStopsLoading() {
+// Values as a hand edit may leave them: "name|type|data", the data as JSON text.
+void TestConnectionSettings::valueOfTheWrongType_data() {
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<ConnectionFields>("expected");
+    QTest::addColumn<QString>("problem"); // %1: the file's path
+
+    const QString remedyOne = QStringLiteral(
+        "Исправьте или удалите это значение в этом файле: до тех пор Kestrel подставляет значение "
+        "по умолчанию, а после удачного подключения запишет на его место введённый текст.");
+    QTest::newRow("DBPath a DWORD holding text")
+        << QStringList{R"(DBPath|REG_DWORD|"x")"}
+        << ConnectionFields{"s", DefaultDBPath, "JOHN", {"s"}, {"d"}, {"JOHN"}}
+        << "Invalid data type for 'DBPath'\nФайл настроек %1: в ключе Software\\Quillon\\Kestrel "
+           "значение DBPath типа REG_DWORD, а должно быть строкой (REG_SZ).\n" +
+               remedyOne;
+    QTest::newRow("Login a DWORD")
+        << QStringList{"Login|REG_DWORD|7"}
+        << ConnectionFields{"s", "d", DefaultLogin, {"s"}, {"d"}, {"JOHN"}}
+        << "Invalid data type for 'Login'\nФайл настроек %1: в ключе Software\\Quillon\\Kestrel "
+           "значение Login типа REG_DWORD, а должно быть строкой (REG_SZ).\n" +
+               remedyOne;
+    QTest::newRow("ISC4Path binary, Login of a type no one knows")
+        << QStringList{R"(ISC4Path|REG_BINARY|"00ff")", R"(login|REG_QWORD|"1")"}
+        << ConnectionFields{DefaultISC4Path, "d", DefaultLogin, {"s"}, {"d"}, {"JOHN"}}
+        << "Invalid data type for 'ISC4Path', 'Login'\nФайл настроек %1: в ключе "
+           "Software\\Quillon\\Kestrel значения ISC4Path типа REG_BINARY, Login типа REG_QWORD, "
+           "а должны быть строками (REG_SZ).\nИсправьте или удалите эти значения в этом файле: "
+           "до тех пор Kestrel подставляет значение по умолчанию, а после удачного подключения "
+           "запишет на их место введённый текст.";
+    QTest::newRow("an expandable string is a string")
+        << QStringList{R"(DBPath|REG_EXPAND_SZ|"%HOME%/shop.fdb")"}
+        << ConnectionFields{"s", "%HOME%/shop.fdb", "JOHN", {"s"}, {"d"}, {"JOHN"}} << QString();
+    QTest::newRow("a DWORD with no data reads as empty text")
+        << QStringList{"DBPath|REG_DWORD|null"}
+        << ConnectionFields{"s", "", "JOHN", {"s"}, {"d"}, {"JOHN"}} << QString();
+}
+
+// A saved text of the wrong type reads as its default and the rest loads; the problem names
+// the file, each such value and its type, and what to do; a save puts strings in their place.
+void TestConnectionSettings::valueOfTheWrongType() {
+    QFETCH(QStringList, values);
+    QFETCH(ConnectionFields, expected);
+    QFETCH(QString, problem);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     RegistryStore store(dir.path());
     saveConnectionSettings(store, fieldsOf("s", "d", "JOHN"));
-    store.WriteInteger(RegPath, "Login", 1);
+    QFile file(store.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray keys = root.value("keys").toArray();
+    qsizetype k = 0;
+    while (k < keys.size() && keys[k].toObject().value("path").toString() != RegPath)
+        ++k;
+    QVERIFY(k < keys.size());
+    QJsonObject key = keys[k].toObject();
+    QJsonArray stored = key.value("values").toArray();
+    for (const QString& value : values) {
+        const QStringList parts = value.split('|');
+        const QJsonValue data = QJsonDocument::fromJson("[" + parts[2].toUtf8() + "]").array()[0];
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (stored[i].toObject().value("name").toString().compare(parts[0],
+                                                                      Qt::CaseInsensitive) == 0)
+                stored.replace(i,
+                               QJsonObject{{"name", parts[0]}, {"type", parts[1]}, {"data", data}});
+        }
+    }
+    key.insert("values", stored);
+    keys.replace(k, key);
+    root.insert("keys", keys);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(root).toJson());
+    file.close();
 
     ConnectionFields fields = shownBefore();
-    QCOMPARE(errorOf([&] { loadConnectionSettings(store, fields); }),
-             QString("Invalid data type for 'Login'"));
-    compareFields(fields, ConnectionFields{"s", "d", "old login", Untouched, Untouched, Untouched});
+    loadConnectionSettings(store, fields);
+    compareFields(fields, expected);
+    QCOMPARE(connectionSettingsProblem(store),
+             problem.isEmpty() ? QString() : problem.arg(store.filePath()));
+
+    saveConnectionSettings(store, fieldsOf("s2", "d2", "ANN"));
+    QCOMPARE(connectionSettingsProblem(store), QString());
+    loadConnectionSettings(store, fields);
+    QCOMPARE(QStringList({fields.isc4Path, fields.dbPath, fields.login}),
+             QStringList({"s2", "d2", "ANN"}));
+}
+
+// A store that cannot be read at all is no problem of a value: the first write tells it.
+void TestConnectionSettings::damagedFileIsNoValueProblem() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    RegistryStore store(dir.path());
+    QFile file(store.filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{not json");
+    file.close();
+    QCOMPARE(connectionSettingsProblem(store), QString());
+    QVERIFY(!store.problem().isEmpty());
 }
 
 void TestConnectionSettings::noRightsGiveDefaultsAndFailTheFirstWrite_data() {

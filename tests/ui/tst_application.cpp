@@ -7,9 +7,13 @@
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -54,6 +58,49 @@ int exitChild(KestrelApplication& app) {
     driver.start(10);
     const int result = app.run();
     print(QStringLiteral("ended"));
+    return result;
+}
+
+// Child: the program as started by the user. Prints each message box (its text with its line
+// ends as \n, and whether the connect dialog was on the screen meanwhile), then what the
+// connect dialog shows once it is on the screen; then cancels it and ends the program.
+int connectDialogChild(KestrelApplication& app) {
+    QTimer driver;
+    QList<QMessageBox*> seen;
+    bool dialogSeen = false;
+    const auto onScreen = [](QWidget* window) {
+        return window && window->isVisible() && window->windowHandle() &&
+               window->windowHandle()->isVisible();
+    };
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        TfoConnect* dialog = kestrel::test::findConnectDialog();
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || seen.contains(box))
+                continue;
+            seen << box;
+            print(QStringLiteral("box|%1|dialog on screen %2")
+                      .arg(box->text().replace(QLatin1Char('\n'), QLatin1String("\\n")))
+                      .arg(onScreen(dialog)));
+            box->done(QMessageBox::Ok);
+        }
+        if (!dialogSeen && onScreen(dialog) && !QApplication::activePopupWidget() &&
+            QApplication::activeModalWidget() == dialog) {
+            dialogSeen = true;
+            QStringList dbs;
+            for (int i = 0; i < dialog->cbDBPath->count(); ++i)
+                dbs << dialog->cbDBPath->itemText(i);
+            print(QStringLiteral("dialog|%1|%2|%3|%4|password focused %5")
+                      .arg(dialog->cbISC4Path->currentText(), dialog->cbDBPath->currentText(),
+                           dialog->cbLogin->currentText(), dbs.join(QLatin1Char(';')))
+                      .arg(dialog->focusWidget() == dialog->edPassword));
+            dialog->reject();
+            QTimer::singleShot(0, [] { kestrel::test::findMainWindow()->buExit->click(); });
+        }
+    });
+    driver.start(10);
+    const int result = app.run();
+    print(QStringLiteral("result|%1").arg(result));
     return result;
 }
 
@@ -150,6 +197,53 @@ private slots:
                                      QStringLiteral("result|1|1|1")}));
     }
 
+    // A saved text of the wrong type, as a hand edit leaves it ("DBPath" a DWORD holding "x"):
+    // at start-up one box names the file, the value and what to do, before any window opens;
+    // then the connect dialog opens as always, with the other saved texts, the history and
+    // the default in the broken value's place.
+    void valueOfTheWrongTypeAtStartUp() {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QString folder = config.filePath(QStringLiteral("Quillon/Kestrel"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/settings.json");
+        QFile settings(file);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"keys": [
+            {"path": "Software\\Quillon\\Kestrel", "values": [
+                {"name": "ISC4Path", "type": "REG_SZ", "data": "srv:/sec.fdb"},
+                {"name": "DBPath", "type": "REG_DWORD", "data": "x"},
+                {"name": "Login", "type": "REG_SZ", "data": "JOHN"}]},
+            {"path": "Software\\Quillon\\Kestrel\\DBs", "values": [
+                {"name": "srv:/shop.fdb", "type": "REG_SZ", "data": ""},
+                {"name": "srv:/stock.fdb", "type": "REG_SZ", "data": ""}]}]})");
+        settings.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        std::unique_ptr<QProcess> child(runChild(QStringLiteral("--connect-dialog"), env));
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitCode(), 0);
+        const QStringList lines = QString::fromLocal8Bit(child->readAllStandardOutput())
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(
+            lines,
+            (QStringList{QStringLiteral(
+                             "box|Invalid data type for 'DBPath'\\nФайл настроек %1: в ключе "
+                             "Software\\Quillon\\Kestrel значение DBPath типа REG_DWORD, а должно "
+                             "быть строкой (REG_SZ).\\nИсправьте или удалите это значение в этом "
+                             "файле: до тех пор Kestrel подставляет значение по умолчанию, а после "
+                             "удачного подключения запишет на его место введённый текст.|dialog "
+                             "on screen 0")
+                             .arg(file),
+                         QStringLiteral("dialog|srv:/sec.fdb|IB_SERVER:\\PATH\\DATABASE.GDB|JOHN|"
+                                        "srv:/shop.fdb;srv:/stock.fdb|password focused 1"),
+                         QStringLiteral("result|0")}));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains(R"("data": "x")")); // told, not written over
+    }
+
     void exitEndsTheProgram() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -169,6 +263,8 @@ int main(int argc, char** argv) {
         return missingLibraryChild(app);
     if (mode == QLatin1String("--exit"))
         return exitChild(app);
+    if (mode == QLatin1String("--connect-dialog"))
+        return connectDialogChild(app);
     TestApplication test;
     return QTest::qExec(&test, argc, argv);
 }

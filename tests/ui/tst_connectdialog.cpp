@@ -157,8 +157,9 @@ private slots:
         QCOMPARE(list(d.cbDBPath), dbs);
     }
 
-    // A stored value of the wrong type: the default error box, the texts read before it shown,
-    // the rest of the showing skipped, the dialog open all the same.
+    // A stored value of the wrong type (told once at start-up, before any window): no box at
+    // the showing, that field's default, the other texts and their lists loaded, the password
+    // emptied as at every showing.
     void failingLoad() {
         ConnectScope s;
         TfoConnect& d = *s.dialog;
@@ -168,14 +169,13 @@ private slots:
         d.cbLogin->setEditText(QStringLiteral("before"));
         BoxCatcher catcher;
         d.show();
-        QTRY_COMPARE(catcher.texts(), QStringList{"Invalid data type for 'Login'"});
-        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Kestrel"));
-        QVERIFY(d.isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(catcher.texts(), QStringList());
         QCOMPARE(d.cbISC4Path->currentText(), QStringLiteral("isc4 path"));
         QCOMPARE(d.cbDBPath->currentText(), QStringLiteral("db path"));
-        QCOMPARE(d.cbLogin->currentText(), QStringLiteral("before"));
-        QCOMPARE(d.cbISC4Path->count(), 0);
-        QCOMPARE(d.edPassword->text(), QStringLiteral("typed"));
+        QCOMPARE(d.cbLogin->currentText(), QStringLiteral("SYSDBA"));
+        QCOMPARE(d.cbISC4Path->count(), 1);
+        QCOMPARE(d.edPassword->text(), QString());
     }
 
     // OK (or Enter) with no password: one error box, nothing else changes.

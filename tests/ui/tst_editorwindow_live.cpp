@@ -378,6 +378,67 @@ private slots:
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
     }
 
+    // Exit stays enabled (About too, Connect not) while Set S on 1,000 tables runs; pressed after
+    // the first batch, by mouse or by keyboard, it acts as closing the window: the action stops
+    // after that batch, the window closes once it has ended, and the end of the program commits
+    // exactly the first batch's statements.
+    void exitDuringALongAction_data() {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("Exit clicked") << false;
+        QTest::newRow("Exit pressed with Space") << true;
+    }
+    void exitDuringALongAction() {
+        QFETCH(bool, byKeyboard);
+        connectWith({}, 1, 1000);
+        if (QTest::currentTestFailed())
+            return;
+        QStringList tables;
+        for (int i = 0; i < w->session().rows.count(); ++i) {
+            const editor::TfrTable& row = w->session().rows.at(i);
+            if (row.Kind == editor::ObjectKind::TableOrView)
+                tables << row.laTableName.caption.trimmed();
+        }
+        QVERIFY(tables.size() > 1000);
+        QTest::mouseClick(w->buTables, Qt::LeftButton);
+        clickButtons(QStringLiteral("S"));
+
+        QString during;
+        bool pressed = false;
+        connect(w->pbBulk, &QProgressBar::valueChanged, w, [&](int value) {
+            if (value == 0 || std::exchange(pressed, true))
+                return;
+            QTimer::singleShot(0, w, [&] {
+                during = QStringLiteral("Exit %1, About %2, Connect %3, Set %4")
+                             .arg(w->buExit->isEnabled())
+                             .arg(w->buInfo->isEnabled())
+                             .arg(w->buConnect->isEnabled())
+                             .arg(w->buSet->isEnabled());
+                if (byKeyboard) {
+                    w->buExit->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(w->buExit, Qt::Key_Space);
+                } else {
+                    QTest::mouseClick(w->buExit, Qt::LeftButton);
+                }
+                QVERIFY(w->isVisible()); // not before the action has ended
+            });
+        });
+        BoxCatcher catcher;
+        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QCOMPARE(during, QStringLiteral("Exit 1, About 1, Connect 0, Set 0"));
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(!w->bulkRunning());
+        QCOMPARE(catcher.texts(), QStringList{});
+
+        const QStringList granted = tables.mid(0, 200);
+        QCOMPARE(boxes(*w), granted.join(QStringLiteral(":S ")) + QStringLiteral(":S"));
+        QStringList held;
+        for (const QString& name : granted)
+            held << name + QStringLiteral(":S:SYSDBA");
+        held.sort();
+        QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held); // the program's end commits
+        QCOMPARE(catcher.texts(), QStringList{});
+    }
+
     // The login box of the connect dialog is edited after connecting as SYSDBA: its current
     // text is the one compared. Each typed name is typed letter by letter over the old text.
     // `steps` gives the readings (r) and warnings (w) in the order they came: a warning comes
