@@ -120,6 +120,9 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QProcess child;
         child.setProcessEnvironment(env);
+        // What the program says on standard error (a sanitizer's report among it) shows with the
+        // test's own output.
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--program"), security, working, server.password(),
                      refusedCommit ? QStringLiteral("guard") : QStringLiteral("-"),
