@@ -1,8 +1,9 @@
 #include "session/StatementLogFile.h"
 
+#include "core/ShellWord.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -101,16 +102,6 @@ QString kindOf(mode_t mode) {
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return QStringLiteral("a device");
     return QStringLiteral("not a regular file");
-}
-
-// `path` as one word of a shell command.
-QString shellWord(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
-    if (plain.match(path).hasMatch())
-        return path;
-    QString quoted = path;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
 }
 
 // Takes the exclusive lock of the copies that append to the file, waiting up to about two

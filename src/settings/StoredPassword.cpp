@@ -1,26 +1,12 @@
 #include "settings/StoredPassword.h"
+
+#include "core/ShellWord.h"
 #include "settings/ProfileString.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace kestrel::settings {
-
-namespace {
-
-// The path as one word for a POSIX shell: as it is when it holds only plain characters,
-// otherwise in single quotes.
-QString shellWord(const QString& path) {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:=@%-]+$"));
-    if (plain.match(path).hasMatch())
-        return path;
-    QString quoted = path;
-    quoted.replace(u'\'', QStringLiteral("'\\''"));
-    return u'\'' + quoted + u'\'';
-}
-
-} // namespace
 
 QStringList storedPasswordFiles(const QString& programFolder, const QString& settingsFolder) {
     QStringList files;
