@@ -176,6 +176,32 @@ class TestEditorWindowLive : public QObject {
         QTRY_VERIFY(!view->window()->isVisible());
     }
 
+    // Connects to a database of 1,000 more tables, selects every table and presses S: `tables`
+    // gets their names in row order. Set then sends a GRANT SELECT for each.
+    void setSOnTheTables(QStringList& tables) {
+        connectWith({}, 1, 1000);
+        if (QTest::currentTestFailed())
+            return;
+        for (int i = 0; i < w->session().rows.count(); ++i) {
+            const editor::TfrTable& row = w->session().rows.at(i);
+            if (row.Kind == editor::ObjectKind::TableOrView)
+                tables << row.laTableName.caption.trimmed();
+        }
+        QVERIFY(tables.size() > 1000);
+        QTest::mouseClick(w->buTables, Qt::LeftButton);
+        clickButtons(QStringLiteral("S"));
+    }
+    // The rows tick S on exactly `granted`, and after a commit ANNA holds exactly that, granted
+    // by SYSDBA.
+    void verifyGranted(const QStringList& granted) {
+        QCOMPARE(boxes(*w), granted.join(QStringLiteral(":S ")) + QStringLiteral(":S"));
+        QStringList held;
+        for (const QString& name : granted)
+            held << name + QStringLiteral(":S:SYSDBA");
+        held.sort();
+        QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
+    }
+
 private slots:
     void initTestCase() {
         KESTREL_REQUIRE_SERVER(server);
@@ -310,18 +336,10 @@ private slots:
         QFETCH(QString, during);
         QFETCH(bool, afterLastBatch);
         const bool cancel = during != QLatin1String("about");
-        connectWith({}, 1, 1000);
+        QStringList tables;
+        setSOnTheTables(tables);
         if (QTest::currentTestFailed())
             return;
-        QStringList tables;
-        for (int i = 0; i < w->session().rows.count(); ++i) {
-            const editor::TfrTable& row = w->session().rows.at(i);
-            if (row.Kind == editor::ObjectKind::TableOrView)
-                tables << row.laTableName.caption.trimmed();
-        }
-        QVERIFY(tables.size() > 1000);
-        QTest::mouseClick(w->buTables, Qt::LeftButton);
-        clickButtons(QStringLiteral("S"));
 
         QStringList events;
         bool clicked = false;
@@ -369,13 +387,7 @@ private slots:
         QVERIFY(!w->bulkRunning());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
-        const QStringList granted = cancel ? tables.mid(0, 200) : tables;
-        QCOMPARE(boxes(*w), granted.join(QStringLiteral(":S ")) + QStringLiteral(":S"));
-        QStringList held;
-        for (const QString& name : granted)
-            held << name + QStringLiteral(":S:SYSDBA");
-        held.sort();
-        QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
+        verifyGranted(cancel ? tables.mid(0, 200) : tables);
     }
 
     // Exit stays enabled (About too, Connect not) while Set S on 1,000 tables runs; pressed after
@@ -389,18 +401,10 @@ private slots:
     }
     void exitDuringALongAction() {
         QFETCH(bool, byKeyboard);
-        connectWith({}, 1, 1000);
+        QStringList tables;
+        setSOnTheTables(tables);
         if (QTest::currentTestFailed())
             return;
-        QStringList tables;
-        for (int i = 0; i < w->session().rows.count(); ++i) {
-            const editor::TfrTable& row = w->session().rows.at(i);
-            if (row.Kind == editor::ObjectKind::TableOrView)
-                tables << row.laTableName.caption.trimmed();
-        }
-        QVERIFY(tables.size() > 1000);
-        QTest::mouseClick(w->buTables, Qt::LeftButton);
-        clickButtons(QStringLiteral("S"));
 
         QString during;
         bool pressed = false;
@@ -429,13 +433,7 @@ private slots:
         QVERIFY(!w->bulkRunning());
         QCOMPARE(catcher.texts(), QStringList{});
 
-        const QStringList granted = tables.mid(0, 200);
-        QCOMPARE(boxes(*w), granted.join(QStringLiteral(":S ")) + QStringLiteral(":S"));
-        QStringList held;
-        for (const QString& name : granted)
-            held << name + QStringLiteral(":S:SYSDBA");
-        held.sort();
-        QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held); // the program's end commits
+        verifyGranted(tables.mid(0, 200)); // the program's end commits
         QCOMPARE(catcher.texts(), QStringList{});
     }
 
