@@ -29,6 +29,8 @@
 # machine's files. The packages' scripts start no service in ROOT (policy-rc.d).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/debian-root-lib.sh
+source scripts/debian-root-lib.sh
 src=$(pwd -P)
 
 SUITE=trixie
@@ -66,10 +68,6 @@ exec 9>"$root.lock"
 flock -n 9 || { echo "another run uses $root" >&2; exit 1; }
 
 # Every mount at or below ROOT, deepest first.
-mounts_below_root() {
-  awk -v root="$root" '{ m = $5; gsub(/\\040/, " ", m); if (m == root || index(m, root "/") == 1) print m }' \
-    /proc/self/mountinfo | sort -r
-}
 # Ends every process whose root folder is ROOT (the stages' programs, a test server, the demo).
 end_root_processes() {
   local p pids=()
@@ -83,12 +81,6 @@ end_root_processes() {
     [ -z "$left" ] && return 0
     sleep 0.1
   done
-}
-unmount_all() {
-  local m
-  while IFS= read -r m; do
-    umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || echo "could not unmount $m" >&2
-  done < <(mounts_below_root)
 }
 cleanup() {
   local status=$?
@@ -156,41 +148,14 @@ else
     fi
     rm -rf --one-file-system "$root"
   fi
-  if ! command -v debootstrap >/dev/null; then
-    echo "Installing: debootstrap"
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
-  fi
+  install_debootstrap
   echo "== root: debootstrap --variant=minbase $SUITE $root $MIRROR"
   start=$(now)
   status=0
   debootstrap --variant=minbase "$SUITE" "$root" "$MIRROR" >"$logs/root.log" 2>&1 || status=$?
   unmount_all # whatever debootstrap left mounted
   [ "$status" -eq 0 ] || fatal root "$start" "$status"
-  # The device nodes programs open; debootstrap makes these, a missing one is made here.
-  while read -r name major minor mode; do
-    if [ ! -c "$root/dev/$name" ]; then
-      rm -f "$root/dev/$name"
-      mknod -m "$mode" "$root/dev/$name" c "$major" "$minor"
-    fi
-  done <<'NODES'
-null 1 3 666
-zero 1 5 666
-full 1 7 666
-random 1 8 666
-urandom 1 9 666
-tty 5 0 666
-NODES
-  [ -e "$root/dev/fd" ] || ln -s /proc/self/fd "$root/dev/fd"
-  mkdir -p "$root/dev/shm" "$root/dev/pts"
-  chmod 1777 "$root/dev/shm"
-  # What a machine has besides its packages: name resolution for apt, localhost.
-  cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-  cp -L /etc/hosts "$root/etc/hosts"
-  # The packages' scripts start no service (the Firebird server's would listen on port 3050 of
-  # this machine and outlive the run).
-  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-  chmod 755 "$root/usr/sbin/policy-rc.d"
+  prepare_root
   record root "$start" 0
 fi
 

@@ -15,6 +15,8 @@
 # every mount below ROOT is undone on every way out, so that removing ROOT later never reaches
 # the host's files.
 set -euo pipefail
+# shellcheck source=scripts/debian-root-lib.sh
+source "$(dirname "$0")/debian-root-lib.sh"
 
 SUITE=trixie
 MIRROR=http://deb.debian.org/debian
@@ -49,17 +51,7 @@ if complete; then
   exit 0
 fi
 
-# Every mount at or below ROOT, deepest first.
-mounts_below_root() {
-  awk -v root="$root" '{ m = $5; gsub(/\\040/, " ", m); if (m == root || index(m, root "/") == 1) print m }' \
-    /proc/self/mountinfo | sort -r
-}
-unmount_all() {
-  local m
-  while IFS= read -r m; do
-    umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || echo "could not unmount $m" >&2
-  done < <(mounts_below_root)
-}
+# On every way out: nothing stays mounted below ROOT.
 cleanup() {
   local status=$?
   unmount_all
@@ -85,11 +77,7 @@ if [ -e "$root" ]; then
   rm -rf --one-file-system "$root"
 fi
 
-if ! command -v debootstrap >/dev/null; then
-  echo "Installing: debootstrap"
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap
-fi
+install_debootstrap
 
 echo "Making a Debian $SUITE root in $root (debootstrap; log in $root.log)"
 if ! debootstrap --variant=minbase "$SUITE" "$root" "$MIRROR" >"$root.log" 2>&1; then
@@ -99,29 +87,7 @@ if ! debootstrap --variant=minbase "$SUITE" "$root" "$MIRROR" >"$root.log" 2>&1;
 fi
 unmount_all # whatever debootstrap left mounted
 
-# The device nodes programs in the root open; debootstrap makes these, a missing one is made here.
-while read -r name major minor mode; do
-  if [ ! -c "$root/dev/$name" ]; then
-    rm -f "$root/dev/$name"
-    mknod -m "$mode" "$root/dev/$name" c "$major" "$minor"
-  fi
-done <<'NODES'
-null 1 3 666
-zero 1 5 666
-full 1 7 666
-random 1 8 666
-urandom 1 9 666
-tty 5 0 666
-NODES
-[ -e "$root/dev/fd" ] || ln -s /proc/self/fd "$root/dev/fd"
-mkdir -p "$root/dev/shm" "$root/dev/pts"
-chmod 1777 "$root/dev/shm"
-
-cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
-cp -L /etc/hosts "$root/etc/hosts"
-# The packages' scripts start no service in the root.
-printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-chmod 755 "$root/usr/sbin/policy-rc.d"
+prepare_root
 
 mount -t proc proc "$root/proc"
 echo "Installing ${PACKAGES[*]} in the root"
