@@ -31,7 +31,7 @@ public:
         Q_UNUSED(statements);
         execStatement(block);
     }
-    // The current text of the user list, unchanged.
+    // The text of the grantee the rows show, unchanged (as the user gave it).
     virtual QString userText() const = 0;
     // The SQL dialect statements are written in: 1 unless the working database is of dialect 3.
     virtual int dialect() const { return 1; }
@@ -44,11 +44,10 @@ public:
     virtual void rowChanged(int) {}
 };
 
-// What the window shows of the rows: the user list's text, the cursor and the repaint of a row.
+// What the window shows of the rows: the cursor and the repaint of a row.
 class RowView {
 public:
     virtual ~RowView() = default;
-    virtual QString userText() const = 0;
     virtual void setBusyCursor(bool busy) = 0;
     virtual void rowChanged(int index) = 0;
 };

@@ -89,10 +89,6 @@ QString StatementHost::granteeNameOf(const QString& text) const {
     return serverNames_.contains(text) ? text : granteeNameFromText(text, dialect_);
 }
 
-QString StatementHost::userText() const {
-    return view_ ? view_->userText() : QString();
-}
-
 void StatementHost::setBusyCursor(bool busy) {
     if (view_)
         view_->setBusyCursor(busy);

@@ -18,9 +18,9 @@ namespace kestrel::editor {
 QString lockConflictNote(const QString& sql);
 
 // The rows' host in the program: a statement goes straight to the statement component sqExec
-// of the working connection, in the working database's dialect; the user text, the cursor and
-// the repaint come from the view (none until setView: an empty user text, no cursor, no
-// repaint).
+// of the working connection, in the working database's dialect, naming the grantee the rows
+// were last read for (setGranteeText); the cursor and the repaint come from the view (none
+// until setView: no cursor, no repaint).
 class StatementHost final : public RowHost {
 public:
     explicit StatementHost(db::Statement& sqExec) : sqExec_(sqExec) {}
@@ -68,7 +68,10 @@ public:
     void rowWritten(int index) override;
     void setReread(std::function<void(int)> reread) { reread_ = std::move(reread); }
 
-    QString userText() const override;
+    // The text of the grantee the rows were last read for (empty until set), which the
+    // statements name (granteeName).
+    QString userText() const override { return granteeText_; }
+    void setGranteeText(const QString& text) { granteeText_ = text; }
 
     // The dialect of the working database (1 until set).
     int dialect() const override { return dialect_; }
@@ -88,6 +91,7 @@ private:
 
     db::Statement& sqExec_;
     RowView* view_ = nullptr;
+    QString granteeText_;
     int dialect_ = 1;
     QSet<QString> serverNames_;
     QStringList sent_;

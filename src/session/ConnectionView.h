@@ -4,7 +4,7 @@
 
 namespace kestrel::session {
 
-// What the connection sequence shows while it runs; the connect dialog implements it. Each
+// What the connection sequence shows while it runs; the main window implements it. Each
 // call may throw, which ends the sequence like a failure of its own.
 class ConnectionView {
 public:

@@ -111,6 +111,8 @@ Session::~Session() {
 void Session::disconnect() {
     rows.clear();
     roles_.reset();
+    readText_.reset();
+    host.setGranteeText(QString());
     if (dbISC4.connected())
         dbISC4.setConnected(false);
     disconnectWorking();
@@ -307,6 +309,8 @@ void Session::addRows(db::Query& query, const QString& column, editor::ObjectKin
 }
 
 void Session::readPrivileges(const QString& userText) {
+    readText_.reset();
+    host.setGranteeText(userText);
     QString grantee = userText;
     try {
         grantee = host.granteeNameOf(userText);
@@ -330,6 +334,7 @@ void Session::readPrivileges(const QString& userText) {
         throw;
     }
     rows.refilter();
+    readText_ = userText;
 }
 
 std::optional<std::vector<editor::RoleMembership>>

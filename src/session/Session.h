@@ -150,6 +150,12 @@ public:
     // computes the rows' shown rows again (RowList::refilter: "granted only" follows the
     // grantee), also after a failure. Expects dbMain connected and trMain active. Throws Error.
     void readPrivileges(const QString& userText);
+    // The text the rows were last read for (readPrivileges, also when the reading failed): the
+    // grantee every statement of the rows, the role list and "Как у..." names, and the one a
+    // re-read reads. Empty after disconnect() until the first reading.
+    QString granteeText() const { return host.userText(); }
+    // The text of the last reading, when it succeeded; none after a failing one or disconnect().
+    const std::optional<QString>& readText() const { return readText_; }
     // From ODS 12 readPrivileges reads the role list in the same round trip (every role, and
     // the grantee's membership in each): handed over once, to the role list shown next, when it
     // is asked for the same grantee and no statement was sent and no work rolled back since;
@@ -216,6 +222,7 @@ private:
     int ods_ = 0;
     int userNameLimit_ = 31;
     QString grantee_; // the name the rows were last read for
+    std::optional<QString> readText_;
     // The role list read with the rows, for grantee_, while the host's executedCount() was
     // rolesExecuted_.
     std::optional<std::vector<editor::RoleMembership>> roles_;

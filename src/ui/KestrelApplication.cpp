@@ -4,6 +4,7 @@
 #include "core/Version.h"
 
 #include "core/Error.h"
+#include "session/Session.h"
 #include "settings/ConnectionSettings.h"
 #include "ui/BusyMessage.h"
 #include "ui/EndSignals.h"
@@ -42,13 +43,16 @@ int KestrelApplication::run() {
     if (!settingsProblem.isEmpty())
         showError(settingsProblem);
 
+    // The session outlives the windows that show it.
+    std::unique_ptr<session::Session> session;
     std::unique_ptr<TfoMain> mainWindow;
     std::unique_ptr<TfoConnect> connectDialog;
     {
         BusyMessage busy(BusyMessage::Global);
         setTitle(QStringLiteral("Kestrel"));
         try {
-            mainWindow = std::make_unique<TfoMain>();
+            session = std::make_unique<session::Session>();
+            mainWindow = std::make_unique<TfoMain>(*session);
             connectDialog = std::make_unique<TfoConnect>(*mainWindow);
             mainWindow->setConnectDialog(connectDialog.get());
         } catch (const std::exception& error) {
@@ -72,6 +76,7 @@ int KestrelApplication::run() {
     mainWindow->setConnectDialog(nullptr);
     connectDialog.reset();
     mainWindow.reset();
+    session.reset();
     return result;
 }
 

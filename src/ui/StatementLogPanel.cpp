@@ -3,9 +3,8 @@
 #include "core/Error.h"
 #include "session/StatementLog.h"
 #include "session/StatementLogFile.h"
-#include "ui/KestrelApplication.h"
+#include "ui/Guarded.h"
 #include "ui/StatementLogModel.h"
-#include "ui/TfoMain.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -14,7 +13,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTime>
@@ -26,17 +24,6 @@ namespace kestrel::ui {
 
 namespace {
 
-// Runs a click handler at the edge of Qt's frames: a failure goes to the one catch point.
-template <class Handler> auto guarded(Handler handler) {
-    return [handler] {
-        try {
-            handler();
-        } catch (const std::exception& error) {
-            KestrelApplication::showException(error);
-        }
-    };
-}
-
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -46,18 +33,12 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 
 } // namespace
 
-StatementLogPanel::StatementLogPanel(TfoMain& main, QWidget* parent)
-    : QWidget(parent), main_(main) {
+StatementLogPanel::StatementLogPanel(session::StatementLog& log, QWidget* parent)
+    : QWidget(parent), log_(log) {
     setObjectName(QStringLiteral("paLog"));
-    session::StatementLog& log = main_.session().log;
-    log.setFile(session::StatementLogFile::defaultPath());
-    model_ = new StatementLogModel(log, this);
-    // The session outlives the panel's use of it, but not the panel itself (the window's
-    // members go before its child widgets).
-    log.setListener([panel = QPointer<StatementLogPanel>(this)](int first, int last) {
-        if (panel)
-            panel->logChanged(first, last);
-    });
+    log_.setFile(session::StatementLogFile::defaultPath());
+    model_ = new StatementLogModel(log_, this);
+    log_.setListener([this](int first, int last) { logChanged(first, last); });
 
     lvStatements = new QTreeView(this);
     lvStatements->setObjectName(QStringLiteral("lvStatements"));
@@ -120,9 +101,12 @@ StatementLogPanel::StatementLogPanel(TfoMain& main, QWidget* parent)
 
     connect(buCopy, &QPushButton::clicked, this, guarded([this] { buCopyClick(buCopy); }));
     connect(buSave, &QPushButton::clicked, this, guarded([this] { buSaveClick(buSave); }));
-    connect(buCommit, &QPushButton::clicked, this, guarded([this] { buCommitClick(buCommit); }));
-    connect(buRollback, &QPushButton::clicked, this,
-            guarded([this] { buRollbackClick(buRollback); }));
+    connect(buCommit, &QPushButton::clicked, this, [this] { buCommitClick(buCommit); });
+    connect(buRollback, &QPushButton::clicked, this, [this] { buRollbackClick(buRollback); });
+}
+
+StatementLogPanel::~StatementLogPanel() {
+    log_.setListener({});
 }
 
 void StatementLogPanel::logChanged(int first, int last) {
@@ -141,12 +125,12 @@ void StatementLogPanel::logChanged(int first, int last) {
                 lvStatements->scrollToBottom();
         });
     }
-    if (main_.session().log.fileFailures() > fileFailuresTold_)
+    if (log_.fileFailures() > fileFailuresTold_)
         fileFailed();
 }
 
 void StatementLogPanel::fileFailed() {
-    const session::StatementLog& log = main_.session().log;
+    const session::StatementLog& log = log_;
     const bool first = fileFailuresTold_ == 0;
     fileFailuresTold_ = log.fileFailures();
     const QString error = log.fileError();
@@ -167,14 +151,14 @@ void StatementLogPanel::fileFailed() {
         QStringLiteral("Журнал операторов не записан в файл: %1\n\nДальнейшие сбои записи "
                        "отмечаются под журналом.")
             .arg(error),
-        QMessageBox::Ok, &main_);
+        QMessageBox::Ok, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
 }
 
 QString StatementLogPanel::selectedScript() const {
-    const session::StatementLog& log = main_.session().log;
+    const session::StatementLog& log = log_;
     QModelIndexList selected = lvStatements->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return session::statementScript(log.entries());
@@ -200,34 +184,18 @@ void StatementLogPanel::buSaveClick(QObject*) {
 void StatementLogPanel::saveScript(const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(session::statementScript(main_.session().log.entries()).toUtf8()) < 0 ||
+        file.write(session::statementScript(log_.entries()).toUtf8()) < 0 ||
         !file.commit())
         throw Error(
             QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
 }
 
 void StatementLogPanel::buCommitClick(QObject*) {
-    session::Session& session = main_.session();
-    try {
-        session.commitWork();
-        return;
-    } catch (const std::exception& failure) {
-        if (session.lostStatements().isEmpty())
-            KestrelApplication::showException(failure);
-        else
-            main_.offerToResend(failure);
-    }
-    session.beginWork();
-    readRowsAgain();
+    emit commitRequested();
 }
 
 void StatementLogPanel::buRollbackClick(QObject*) {
-    main_.session().rollbackWork();
-    readRowsAgain();
-}
-
-void StatementLogPanel::readRowsAgain() {
-    main_.ReadPrivileges(main_.cbUser->currentText());
+    emit rollbackRequested();
 }
 
 } // namespace kestrel::ui

@@ -7,12 +7,15 @@
 #include <QWidget>
 #include <functional>
 
+namespace kestrel::session {
+class StatementLog;
+}
+
 namespace kestrel::ui {
 
 class StatementLogModel;
-class TfoMain;
 
-// The statement log of the main window's session, in the right-hand panel: every statement
+// A session's statement log, in the main window's right-hand panel: every statement
 // sent in this program run with its time and outcome (lvStatements), "Копировать" (buCopy: the
 // selected lines, or all of them when none is selected, as an SQL script to the clipboard),
 // "Сохранить..." (buSave: the whole log as an SQL script in a .sql file), "Подтвердить"
@@ -20,13 +23,15 @@ class TfoMain;
 // per-user file session::StatementLogFile::defaultPath(); the first time lines could not be
 // written to it (or it was refused) a warning box over the main window says why, without
 // holding anything (it is not modal: a bulk action goes on while it is open), and laFile, under
-// the list, tells that and every later time with the number of lines left out. The main window
+// the list, tells that and every later time with the number of lines left out. Commit and roll back are the
+// owner's: the panel asks for them (commitRequested, rollbackRequested); the main window
 // enables buCommit and buRollback while connected.
 class StatementLogPanel : public QWidget {
     Q_OBJECT
 public:
-    // Shows `main`'s session log and sets its file.
-    StatementLogPanel(TfoMain& main, QWidget* parent);
+    // Shows `log` (which must outlive the panel) and sets its file.
+    StatementLogPanel(session::StatementLog& log, QWidget* parent);
+    ~StatementLogPanel() override;
 
     QTreeView* lvStatements;
     QPushButton* buCopy;
@@ -48,20 +53,20 @@ public:
     void saveScript(const QString& path);
     void setSavePathChooser(std::function<QString()> chooser) { choosePath_ = std::move(chooser); }
 
-    // Commits the work so far (Session::commitWork). A refused commit rolled its statements
-    // back: the main window offers to send them again (TfoMain::offerToResend), or shows the
-    // failure when it lost none; then a new transaction starts and the rows are read again.
+    // Asks for a commit of the work so far (commitRequested).
     void buCommitClick(QObject*);
-    // Rolls back the work since the last commit (Session::rollbackWork) and reads the rows
-    // again for the user list's text, so that they show the server's state.
+    // Asks for a rollback of the work since the last commit (rollbackRequested).
     void buRollbackClick(QObject*);
+
+signals:
+    void commitRequested();
+    void rollbackRequested();
 
 private:
     void logChanged(int first, int last);
     void fileFailed();
-    void readRowsAgain();
 
-    TfoMain& main_;
+    session::StatementLog& log_;
     StatementLogModel* model_;
     std::function<QString()> choosePath_;
     int fileFailuresTold_ = 0;

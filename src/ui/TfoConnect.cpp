@@ -1,31 +1,21 @@
 #include "ui/TfoConnect.h"
 
-#include "core/Error.h"
 #include "core/Layout.h"
 #include "settings/ConnectionSettings.h"
 #include "settings/StoredPassword.h"
-#include "ui/BusyMessage.h"
-#include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/Guarded.h"
 #include "ui/KestrelApplication.h"
 #include "ui/MainFont.h"
 #include "ui/MessageDlg.h"
 #include "ui/TfoMain.h"
-#include "ui/TfoMessage.h"
-#include "ui/rows/RowScrollBox.h"
 
 #include <QCoreApplication>
 #include <QHideEvent>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QStyle>
 #include <algorithm>
-#include <memory>
-#include <utility>
 
 namespace kestrel::ui {
 
@@ -64,58 +54,6 @@ QStringList listOf(const QComboBox* box) {
     for (int i = 0; i < box->count(); ++i)
         entries << box->itemText(i);
     return entries;
-}
-
-// Changes the list of cbUser while its text stays as it was and no change signal is sent.
-class KeepUserText {
-public:
-    explicit KeepUserText(QComboBox* box) : box_(box), blocker_(box), text_(box->currentText()) {}
-    ~KeepUserText() {
-        if (box_->currentText() != text_)
-            box_->setEditText(text_);
-    }
-    KeepUserText(const KeepUserText&) = delete;
-    KeepUserText& operator=(const KeepUserText&) = delete;
-
-private:
-    QComboBox* box_;
-    QSignalBlocker blocker_;
-    QString text_;
-};
-
-// The mark of a role in the user list: a small "R" badge.
-QIcon roleIcon() {
-    static const QIcon icon = [] {
-        QPixmap pixmap(12, 12);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(QColor(0x2e, 0x6d, 0xb4));
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
-        QFont font = designFont();
-        font.setPixelSize(9);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QStringLiteral("R"));
-        return QIcon(pixmap);
-    }();
-    return icon;
-}
-
-// The warning about names of the security database that are left out of the user list.
-QString skippedUsersText(const QStringList& names, int limit) {
-    QStringList shown;
-    for (const QString& name : names)
-        shown << (name.size() > 40 ? name.left(40) + QStringLiteral("…") : name);
-    // "длиннее 31 символа", "длиннее 63 символов": the genitive after the number.
-    const bool singular = limit % 10 == 1 && limit % 100 != 11;
-    return QStringLiteral("Имена пользователей длиннее %1 %2 не могут быть получателями прав "
-                          "и пропущены в списке:\r%3")
-        .arg(limit)
-        .arg(singular ? QStringLiteral("символа") : QStringLiteral("символов"))
-        .arg(shown.join(QStringLiteral("\r")));
 }
 
 } // namespace
@@ -241,118 +179,11 @@ void TfoConnect::buOKClick(QObject*) {
         errorBox(QStringLiteral("Пароль не задан"));
         return;
     }
-    TfoMain& main = main_;
-    session::Session& session = main.session();
-
-    main.laDBPath->clear();
-    main.laDBPath->adjustSize();
-    for (QWidget* component : main.components()) {
-        const int tag = TfoMain::tagOf(component);
-        if (tag <= 0)
-            continue;
-        component->setEnabled(false);
-        if (tag == 2 && qobject_cast<QComboBox*>(component))
-            setFontColor(component, windowTextColor());
-        if (auto* button = qobject_cast<QToolButton*>(component))
-            button->setChecked(false);
-    }
-    {
-        KeepUserText keep(main.cbUser);
-        main.cbUser->clear();
-        main.cbUser->addItem(QStringLiteral("none"));
-    }
-    session.rows.clear();
-    main.SBox->rowsChanged();
-    try {
-        session.disconnect();
-    } catch (const std::exception& error) {
-        if (session.lostStatements().isEmpty())
-            throw;
-        main.offerToResend(error);
-        return;
-    }
-
-    BusyMessage busy(BusyMessage::Global, QStringLiteral("Соединение с базой пользователей..."));
-    busy_ = &busy;
-    // With no security database the list is the server's own grantees: the placeholder "none"
-    // stands for nobody there and leaves the list when the first of them is read.
-    placeholderLeft_ = cbISC4Path->currentText().isEmpty();
-    try {
-        session.connect({cbISC4Path->currentText(), cbDBPath->currentText(), cbLogin->currentText(),
-                         edPassword->text(), int(settings::connectTimeout(*RegIni))},
-                        *RegIni, *this);
-        for (QWidget* component : main.components()) {
-            const int tag = TfoMain::tagOf(component);
-            if (tag <= 0)
-                continue;
-            component->setEnabled(true);
-            if (tag == 2 && qobject_cast<QComboBox*>(component))
-                setFontColor(component, windowTextColor());
-        }
-        main.laDBPath->setText(cbDBPath->currentText());
-        main.laDBPath->adjustSize();
-    } catch (const std::exception& error) {
-        busy_ = nullptr;
-        main.SBox->rowsChanged(); // the session freed the rows it had made
-        CloseMessage();
-        errorBox(messageOf(error));
-        return;
-    }
-    busy_ = nullptr;
-    CloseMessage();
-    if (!session.skippedUsers().isEmpty())
-        warningBox(skippedUsersText(session.skippedUsers(), session.userNameLimit()));
-    accept();
-}
-
-void TfoConnect::stepStarted(const QString& text) {
-    if (busy_)
-        busy_->setText(text);
-}
-
-void TfoConnect::userRead(const QString& name, bool isRole) {
-    KeepUserText keep(main_.cbUser);
-    if (std::exchange(placeholderLeft_, false)) {
-        const int placeholder = main_.cbUser->findText(QStringLiteral("none"));
-        if (placeholder >= 0)
-            main_.cbUser->removeItem(placeholder);
-    }
-    if (isRole)
-        main_.cbUser->addItem(roleIcon(), name, QStringLiteral("роль"));
-    else
-        main_.cbUser->addItem(name);
-}
-
-QString TfoConnect::chooseFirstUser() {
-    const QSignalBlocker blocker(main_.cbUser);
-    main_.cbUser->setCurrentIndex(0);
-    main_.cbUser->setEditText(main_.cbUser->itemText(0));
-    return main_.cbUser->currentText();
-}
-
-int TfoConnect::rowWidth() const {
-    return main_.SBox->width() - 25;
-}
-
-void TfoConnect::rowsAdded() {
-    main_.SBox->rowsChanged();
-}
-
-void TfoConnect::rowsMade() {
-    const editor::RowList& rows = main_.session().rows;
-    if (rows.count() == 0)
-        return;
-    const editor::TfrTable& first = rows.at(0);
-    using editor::Box;
-    const std::pair<QToolButton*, Box> columns[] = {
-        {main_.sbS, Box::S}, {main_.sbU, Box::U}, {main_.sbI, Box::I},  {main_.sbD, Box::D},
-        {main_.sbR, Box::R}, {main_.sbX, Box::X}, {main_.sbA, Box::All}};
-    for (const auto& [button, box] : columns)
-        button->move(first.boxLeft(box) + 2, button->y());
-}
-
-void TfoConnect::readPrivileges(const QString& user) {
-    main_.ReadPrivileges(user);
+    if (main_.connectDatabase({cbISC4Path->currentText(), cbDBPath->currentText(),
+                               cbLogin->currentText(), edPassword->text(),
+                               int(settings::connectTimeout(*RegIni))},
+                              *RegIni))
+        accept();
 }
 
 void TfoConnect::TimerTimer(QObject*) {

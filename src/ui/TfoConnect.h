@@ -1,6 +1,5 @@
 #pragma once
 
-#include "session/ConnectionView.h"
 #include "settings/RegistryStore.h"
 
 #include <QComboBox>
@@ -14,16 +13,15 @@
 
 namespace kestrel::ui {
 
-class BusyMessage;
 class TfoMain;
 
 // The connect dialog "Подключение": the security database path, the working database path,
 // the login and the password, with the remembered values and their history. Created once at
-// start-up, hidden, and shown modally for every connection. Its OK button runs the connection
-// sequence of the main window's session, which empties and then fills the main window; the
-// dialog closes when that succeeds, after the automatic connection of Timer whatever its
-// outcome, or on cancel (Esc, buCancel, the close box).
-class TfoConnect : public QDialog, private session::ConnectionView {
+// start-up, hidden, and shown modally for every connection. Its OK button asks the main window
+// to connect with the dialog's fields (TfoMain::connectDatabase, which empties and then fills
+// the main window); the dialog closes when that succeeds, after the automatic connection of
+// Timer whatever its outcome, or on cancel (Esc, buCancel, the close box).
+class TfoConnect : public QDialog {
     Q_OBJECT
 public:
     // The dialog of `main` (which must outlive it), owned by the application (no parent
@@ -66,24 +64,12 @@ public:
     // Frees RegIni.
     void FormDestroy(QObject*);
 
-    // The connection sequence. An empty edPassword: the error box "Пароль не задан" and
-    // nothing else. Otherwise: empties laDBPath, disables the main window's
-    // connection-dependent controls (toggle buttons raised), resets cbUser's list to "none",
-    // then the session frees the rows and disconnects dbISC4 and dbMain (committing the
-    // previous work); then under a busy message the session connects (Session::connect, each
-    // attach waiting at most settings::connectTimeout of RegIni for the server: the
-    // user names into cbUser, entry 0 chosen, the rows made, the column buttons aligned over
-    // the first row, the chosen user's privileges read, the settings saved); the controls are
-    // enabled and the path shown; then the dialog is accepted. cbUser's change signals are
-    // blocked while the sequence sets it.
-    //
-    // A failure after the busy message is shown leaves no connection (the session undoes its
-    // steps: no rows, both databases detached), closes the busy message and shows the
-    // failure's message in an error box; the dialog's result is left as it was, and buOKClick
-    // returns normally. A failure while disconnecting the previous connections is not caught: its
-    // kestrel::Error leaves buOKClick before the busy message is shown; but when it is a
-    // refused commit that lost statements, TfoMain::offerToResend asks about them instead and
-    // buOKClick returns.
+    // The connection. An empty edPassword: the error box "Пароль не задан" and nothing else.
+    // Otherwise the main window connects with the four fields and the connect time-out of
+    // RegIni (settings::connectTimeout), the settings saved into RegIni
+    // (TfoMain::connectDatabase); when that succeeds the dialog is accepted. A failure leaves
+    // the dialog's result as it was; buOKClick returns normally, unless disconnecting the
+    // previous connections failed, whose kestrel::Error goes on (as connectDatabase says).
     void buOKClick(QObject*);
 
     // Timer's event: stops Timer, puts the stored password (settings::readStoredPassword:
@@ -109,23 +95,10 @@ protected:
 private:
     void createControls();
 
-    // ConnectionView: the busy message, cbUser and the rows of the main window.
-    void stepStarted(const QString& text) override;
-    void userRead(const QString& name, bool isRole) override;
-    QString chooseFirstUser() override;
-    int rowWidth() const override;
-    void rowsAdded() override;
-    void rowsMade() override;
-    void readPrivileges(const QString& user) override;
-
     TfoMain& main_;
-    BusyMessage* busy_ = nullptr; // the connection sequence's busy message while it runs
 
     QString programFolder_;
     bool shown_ = false; // from a showing to the next hiding that is not the window system's
-    // True from the start of a connection without a security database until the first
-    // grantee is read: the list's placeholder "none" then leaves it.
-    bool placeholderLeft_ = false;
 };
 
 } // namespace kestrel::ui

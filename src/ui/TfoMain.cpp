@@ -8,6 +8,7 @@
 #include "editor/PrivilegeStatement.h"
 #include "editor/SelectionRange.h"
 #include "session/LostWork.h"
+#include "settings/ConnectionSettings.h"
 #include "ui/BusyMessage.h"
 #include "ui/ColumnChooser.h"
 #include "ui/FilterEdit.h"
@@ -29,10 +30,14 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -69,9 +74,61 @@ QLabel* label(QLabel* label, int left, int top, const QString& caption) {
     return label;
 }
 
+// Changes the list of cbUser while its text stays as it was and no change signal is sent.
+class KeepUserText {
+public:
+    explicit KeepUserText(QComboBox* box) : box_(box), blocker_(box), text_(box->currentText()) {}
+    ~KeepUserText() {
+        if (box_->currentText() != text_)
+            box_->setEditText(text_);
+    }
+    KeepUserText(const KeepUserText&) = delete;
+    KeepUserText& operator=(const KeepUserText&) = delete;
+
+private:
+    QComboBox* box_;
+    QSignalBlocker blocker_;
+    QString text_;
+};
+
+// The mark of a role in the user list: a small "R" badge.
+QIcon roleIcon() {
+    static const QIcon icon = [] {
+        QPixmap pixmap(12, 12);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(0x2e, 0x6d, 0xb4));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
+        QFont font = designFont();
+        font.setPixelSize(9);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QStringLiteral("R"));
+        return QIcon(pixmap);
+    }();
+    return icon;
+}
+
+// The warning about names of the security database that are left out of the user list.
+QString skippedUsersText(const QStringList& names, int limit) {
+    QStringList shown;
+    for (const QString& name : names)
+        shown << (name.size() > 40 ? name.left(40) + QStringLiteral("…") : name);
+    // "длиннее 31 символа", "длиннее 63 символов": the genitive after the number.
+    const bool singular = limit % 10 == 1 && limit % 100 != 11;
+    return QStringLiteral("Имена пользователей длиннее %1 %2 не могут быть получателями прав "
+                          "и пропущены в списке:\r%3")
+        .arg(limit)
+        .arg(singular ? QStringLiteral("символа") : QStringLiteral("символов"))
+        .arg(shown.join(QStringLiteral("\r")));
+}
+
 } // namespace
 
-TfoMain::TfoMain() {
+TfoMain::TfoMain(session::Session& session) : session_(session) {
     session_.host.setView(this);
     setObjectName(QStringLiteral("foMain"));
     setWindowTitle(QStringLiteral("Kestrel"));
@@ -95,16 +152,9 @@ TfoMain::TfoMain() {
 }
 
 TfoMain::~TfoMain() {
-    // The children are destroyed by the QWidget destructor, after session_: those that read
-    // the session go first, so that nothing (a last repaint or layout while the window closes)
-    // reaches a session that is gone.
-    SBox->setRows(nullptr);
+    // The session outlives the window: it must call back into nothing of it.
     session_.host.setView(nullptr);
-    components_.clear();
-    delete paLog;
-    delete paRoles;
-    paLog = nullptr;
-    paRoles = nullptr;
+    session_.setConnectionLostHandler({});
 }
 
 template <class T> T* TfoMain::own(T* component, const char* name, int tag) {
@@ -226,7 +276,10 @@ void TfoMain::createControls() {
         own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, QStringLiteral("О программе")),
             "buInfo", 0);
     buInfo->setIcon(glyphIcon(QStringLiteral(":/kestrel/info.xpm")));
-    paLog = own(new StatementLogPanel(*this, paButtons), "paLog", 0);
+    paLog = own(new StatementLogPanel(session_.log, paButtons), "paLog", 0);
+    connect(paLog, &StatementLogPanel::commitRequested, this, guarded([this] { commitWork(); }));
+    connect(paLog, &StatementLogPanel::rollbackRequested, this,
+            guarded([this] { rollbackWork(); }));
     paLog->setGeometry(8, 82, 305, 244); // FormCreate places it under the role list
     own(paLog->buCommit, "buCommit", 1);
     own(paLog->buRollback, "buRollback", 1);
@@ -343,7 +396,6 @@ void TfoMain::showConnectionLost(bool lost) {
 void TfoMain::ReadPrivileges(const QString& UserName) {
     if (!session_.connectionLost()) // a new connection reads its rows: they are true again
         showConnectionLost(false);
-    readUser_.reset();
     paRoles->clear();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
     RowScrollBox::ChangeBatch repaintOnce(*SBox);
@@ -354,8 +406,131 @@ void TfoMain::ReadPrivileges(const QString& UserName) {
         throw;
     }
     SBox->shownChanged();
-    readUser_ = UserName;
     paRoles->refresh(UserName);
+}
+
+void TfoMain::enableConnectionControls(bool enabled) {
+    for (QWidget* component : components_) {
+        const int tag = tagOf(component);
+        if (tag <= 0)
+            continue;
+        component->setEnabled(enabled);
+        if (tag == 2 && qobject_cast<QComboBox*>(component))
+            setFontColor(component, windowTextColor());
+        if (auto* button = qobject_cast<QToolButton*>(component); button && !enabled)
+            button->setChecked(false);
+    }
+}
+
+bool TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
+                              settings::RegistryStore& store) {
+    laDBPath->clear();
+    laDBPath->adjustSize();
+    enableConnectionControls(false);
+    {
+        KeepUserText keep(cbUser);
+        cbUser->clear();
+        cbUser->addItem(QStringLiteral("none"));
+    }
+    session_.rows.clear();
+    SBox->rowsChanged();
+    try {
+        session_.disconnect();
+    } catch (const std::exception& error) {
+        if (!offerToResendLost(error))
+            throw;
+        return false;
+    }
+
+    BusyMessage busy(BusyMessage::Global, QStringLiteral("Соединение с базой пользователей..."));
+    busy_ = &busy;
+    // With no security database the list is the server's own grantees: the placeholder "none"
+    // stands for nobody there and leaves the list when the first of them is read.
+    placeholderLeft_ = parameters.securityPath.isEmpty();
+    try {
+        session_.connect(parameters, store, *this);
+        enableConnectionControls(true);
+        laDBPath->setText(parameters.databasePath);
+        laDBPath->adjustSize();
+    } catch (const std::exception& error) {
+        busy_ = nullptr;
+        SBox->rowsChanged(); // the session freed the rows it had made
+        CloseMessage();
+        errorBox(messageOf(error));
+        return false;
+    }
+    busy_ = nullptr;
+    CloseMessage();
+    if (!session_.skippedUsers().isEmpty())
+        warningBox(skippedUsersText(session_.skippedUsers(), session_.userNameLimit()));
+    return true;
+}
+
+void TfoMain::stepStarted(const QString& text) {
+    if (busy_)
+        busy_->setText(text);
+}
+
+void TfoMain::userRead(const QString& name, bool isRole) {
+    KeepUserText keep(cbUser);
+    if (std::exchange(placeholderLeft_, false)) {
+        const int placeholder = cbUser->findText(QStringLiteral("none"));
+        if (placeholder >= 0)
+            cbUser->removeItem(placeholder);
+    }
+    if (isRole)
+        cbUser->addItem(roleIcon(), name, QStringLiteral("роль"));
+    else
+        cbUser->addItem(name);
+}
+
+QString TfoMain::chooseFirstUser() {
+    const QSignalBlocker blocker(cbUser);
+    cbUser->setCurrentIndex(0);
+    cbUser->setEditText(cbUser->itemText(0));
+    return cbUser->currentText();
+}
+
+int TfoMain::rowWidth() const {
+    return SBox->width() - 25;
+}
+
+void TfoMain::rowsAdded() {
+    SBox->rowsChanged();
+}
+
+void TfoMain::rowsMade() {
+    const editor::RowList& rows = session_.rows;
+    if (rows.count() == 0)
+        return;
+    const editor::TfrTable& first = rows.at(0);
+    using editor::Box;
+    const std::pair<QToolButton*, Box> columns[] = {{sbS, Box::S}, {sbU, Box::U}, {sbI, Box::I},
+                                                    {sbD, Box::D}, {sbR, Box::R}, {sbX, Box::X},
+                                                    {sbA, Box::All}};
+    for (const auto& [button, box] : columns)
+        button->move(first.boxLeft(box) + 2, button->y());
+}
+
+void TfoMain::readPrivileges(const QString& user) {
+    ReadPrivileges(user);
+}
+
+void TfoMain::commitWork() {
+    try {
+        session_.commitWork();
+        return;
+    } catch (const std::exception& failure) {
+        if (!offerToResendLost(failure))
+            KestrelApplication::showException(failure);
+    }
+    session_.beginWork();
+    ReadPrivileges(session_.granteeText());
+}
+
+void TfoMain::rollbackWork() {
+    session_.rollbackWork();
+    ReadPrivileges(session_.granteeText());
 }
 
 void TfoMain::connectEditor() {
@@ -373,7 +548,7 @@ void TfoMain::connectEditor() {
                     cbUserChange(cbUser);
             }));
     connect(cbUser, &QComboBox::activated, this, guarded([this] {
-                if (readUser_ != cbUser->currentText())
+                if (session_.readText() != cbUser->currentText())
                     cbUserChange(cbUser);
             }));
     connect(SBox, &RowScrollBox::labelPressed, this,
@@ -495,12 +670,24 @@ void TfoMain::sbAClick(QObject*) {
     sbX->setChecked(b.X);
 }
 
+QList<QWidget*> TfoMain::busyControls() const {
+    return {buSet,   buClear,  buCopyRights, sbS,      sbU,       sbI,
+            sbD,     sbR,      sbX,          sbA,      buTables,  cbUser,
+            edFilter, cbGrantedOnly, buConnect, paRoles, paLog->buCommit, paLog->buRollback};
+}
+
 void TfoMain::buSetClick(QObject* Sender) {
     if (bulkRunning_)
         return;
-    const editor::ColumnButtons pressed = columnButtons();
     const bool grant = Sender == buSet;
+    const editor::BulkOutcome outcome = runBulk(columnButtons(), grant);
+    if (outcome.showWarning())
+        warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
+    else if (outcome.nothingToChange())
+        warningBox(editor::bulkNothingToChangeText(grant));
+}
 
+editor::BulkSending TfoMain::bulkSending() {
     editor::BulkSending sending;
     sending.started = [this](int total) {
         if (total <= BulkProgressMinimum)
@@ -522,48 +709,64 @@ void TfoMain::buSetClick(QObject* Sender) {
         if (pbBulk->isVisible())
             pbBulk->setValue(done);
     };
+    return sending;
+}
 
-    // The controls that could change the rows or the connection, and their states to put back.
-    // Exit stays enabled: it closes the window, which stops the action (closeEvent).
-    QList<QPair<QWidget*, bool>> locked;
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             buSet, buClear, buCopyRights, sbS, sbU, sbI, sbD, sbR, sbX, sbA, buTables, cbUser,
-             edFilter, cbGrantedOnly, buConnect, paRoles, paLog->buCommit, paLog->buRollback}) {
-        locked.append({control, control->isEnabled()});
-        control->setEnabled(false);
-    }
-    bulkRunning_ = true;
-    bulkStop_ = false;
-    SBox->viewport()->installEventFilter(this);
-    SBox->installEventFilter(this);
-    // Everything back as it was when the action ends, also by an exception.
-    struct End {
-        TfoMain& w;
-        const QList<QPair<QWidget*, bool>>& locked;
-        ~End() {
-            w.SBox->viewport()->removeEventFilter(&w);
-            w.SBox->removeEventFilter(&w);
-            w.pbBulk->hide();
-            w.buCancel->hide();
-            w.paRoles->show();
-            for (const auto& [control, enabled] : locked)
-                control->setEnabled(enabled);
-            w.bulkRunning_ = false;
-            if (w.closeRequested_)
-                QTimer::singleShot(0, &w, &QWidget::close);
+namespace {
+
+// The window locked for a bulk action while it lives: busyControls() disabled (and put back
+// as they were), the rows' presses and box keys go to `filter`; then the progress hidden, and
+// a close asked for meanwhile carried out.
+class BulkLock {
+public:
+    BulkLock(TfoMain& window, QObject* filter, bool& running, const bool& closeRequested)
+        : window_(window), filter_(filter), running_(running), closeRequested_(closeRequested) {
+        for (QWidget* control : window_.busyControls()) {
+            locked_.append({control, control->isEnabled()});
+            control->setEnabled(false);
         }
-    };
+        running_ = true;
+        window_.SBox->viewport()->installEventFilter(filter_);
+        window_.SBox->installEventFilter(filter_);
+    }
+    ~BulkLock() {
+        window_.SBox->viewport()->removeEventFilter(filter_);
+        window_.SBox->removeEventFilter(filter_);
+        window_.pbBulk->hide();
+        window_.buCancel->hide();
+        window_.paRoles->show();
+        for (const auto& [control, enabled] : locked_)
+            control->setEnabled(enabled);
+        running_ = false;
+        if (closeRequested_)
+            QTimer::singleShot(0, &window_, &QWidget::close);
+    }
+    BulkLock(const BulkLock&) = delete;
+    BulkLock& operator=(const BulkLock&) = delete;
 
+private:
+    TfoMain& window_;
+    QObject* filter_;
+    bool& running_;
+    const bool& closeRequested_;
+    QList<QPair<QWidget*, bool>> locked_;
+};
+
+} // namespace
+
+editor::BulkOutcome TfoMain::runBulk(const editor::ColumnButtons& pressed, bool grant) {
+    bulkStop_ = false;
+    const editor::BulkSending sending = bulkSending();
     // The rows are read again once, after the whole action (also when it ends refused), so
     // that they show what the server holds; the window answers during that reading too, with
     // the controls still locked.
-    const editor::BulkOutcome outcome = [&] {
-        const End end{*this, locked};
-        const auto reread = [this] {
-            RowScrollBox::ChangeBatch repaintOnce(*SBox);
-            session_.rereadAll([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-        };
-        editor::BulkOutcome result;
+    const auto reread = [this] {
+        RowScrollBox::ChangeBatch repaintOnce(*SBox);
+        session_.rereadAll([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    };
+    editor::BulkOutcome result;
+    {
+        const BulkLock lock(*this, this, bulkRunning_, closeRequested_);
         try {
             result = editor::applyBulk(session_.rows, pressed, grant, sending);
         } catch (...) {
@@ -576,12 +779,8 @@ void TfoMain::buSetClick(QObject* Sender) {
         }
         if (result.sent > 0)
             reread();
-        return result;
-    }();
-    if (outcome.showWarning())
-        warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
-    else if (outcome.nothingToChange())
-        warningBox(editor::bulkNothingToChangeText(grant));
+    }
+    return result;
 }
 
 void TfoMain::edFilterChange(QObject*) {
@@ -590,7 +789,7 @@ void TfoMain::edFilterChange(QObject*) {
 }
 
 void TfoMain::buCopyRightsClick(QObject*) {
-    const QString grantee = cbUser->currentText();
+    const QString grantee = session_.granteeText();
     QStringList names;
     for (int i = 0; i < cbUser->count(); ++i)
         if (cbUser->itemText(i) != grantee)
@@ -644,11 +843,16 @@ bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfoMain::disconnectDatabases() {
     session_.disconnectAll([this](const std::exception& error) {
-        if (session_.lostStatements().isEmpty())
+        if (!offerToResendLost(error))
             KestrelApplication::showException(error);
-        else
-            offerToResend(error);
     });
+}
+
+bool TfoMain::offerToResendLost(const std::exception& failure) {
+    if (session_.lostStatements().isEmpty())
+        return false;
+    offerToResend(failure);
+    return true;
 }
 
 void TfoMain::offerToResend(const std::exception& failure) {
@@ -660,10 +864,6 @@ void TfoMain::offerToResend(const std::exception& failure) {
     } catch (const std::exception& error) {
         KestrelApplication::showException(error);
     }
-}
-
-QString TfoMain::userText() const {
-    return cbUser->currentText();
 }
 
 void TfoMain::setBusyCursor(bool busy) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "editor/ColumnButtons.h"
+#include "editor/BulkAction.h"
 #include "editor/RowHost.h"
+#include "session/ConnectionView.h"
 #include "session/Session.h"
 
 #include <QCheckBox>
@@ -17,8 +19,13 @@
 #include <QWidget>
 #include <optional>
 
+namespace kestrel::settings {
+class RegistryStore;
+}
+
 namespace kestrel::ui {
 
+class BusyMessage;
 class Panel;
 class RoleMembershipPanel;
 class RowScrollBox;
@@ -27,13 +34,14 @@ class TfoConnect;
 
 // The main window "Kestrel": the user list, the database path and the column buttons over
 // the scroll box SBox of object rows on the left, the Set and Clear buttons under it, and
-// the button column Connect, About, Exit on the right. It holds the database session (the
-// database components and the object rows) and is the rows' view.
+// the button column Connect, About, Exit on the right. It shows the database session it is
+// given (the database components and the object rows): it is the rows' view and the view of
+// the connection sequence, which it runs for the connect dialog (connectDatabase).
 //
 // Geometry: client area 622 x 373 at design (outer 630 x 400 with the designed frame of
 // 4 px at the sides and the bottom and 23 px at the top); the width is fixed, the height at
 // least 273 (outer 300) and unlimited above. Every control carries its name as objectName.
-class TfoMain : public QWidget, public editor::RowView {
+class TfoMain : public QWidget, public editor::RowView, private session::ConnectionView {
     Q_OBJECT
 public:
     static constexpr int DesignClientWidth = 622;
@@ -44,12 +52,11 @@ public:
     // The filter line under the column buttons, which Panel3 is higher by.
     static constexpr int FilterLineHeight = 24;
 
-    // Creates the window hidden, owned by the application, with every control at its design
-    // position (the connection-dependent ones disabled), centred on the primary screen, then
-    // runs FormCreate; an exception from FormCreate goes to the application's default handler
-    // and the creation goes on. Throws kestrel::Error when the client library cannot be
-    // loaded (creating the first database component loads it).
-    TfoMain();
+    // Creates the window of `session` (which must outlive it) hidden, owned by the application,
+    // with every control at its design position (the connection-dependent ones disabled),
+    // centred on the primary screen, then runs FormCreate; an exception from FormCreate goes to
+    // the application's default handler and the creation goes on.
+    explicit TfoMain(session::Session& session);
     ~TfoMain() override;
 
     // The database components and the object rows, in creation order; SBox shows the rows.
@@ -136,6 +143,26 @@ public:
     // `UserName` (nothing while the rows are read or after a failure).
     void ReadPrivileges(const QString& UserName);
 
+    // The connection sequence the connect dialog asks for (TfoConnect::buOKClick, once it has
+    // checked its fields): empties laDBPath, disables the connection-dependent controls
+    // (toggle buttons raised), resets cbUser's list to "none", then the session frees the rows
+    // and disconnects dbISC4 and dbMain (committing the previous work); then under a busy
+    // message the session connects (Session::connect with `parameters` and `store`: the user
+    // names into cbUser, entry 0 chosen, the rows made, the column buttons aligned over the
+    // first row, the chosen user's privileges read, the settings saved); the controls are
+    // enabled and the working path shown. cbUser's change signals are blocked while the
+    // sequence sets it. Returns true when connected; then names of the security database that
+    // could be no grantee are told in a warning box.
+    //
+    // A failure after the busy message is shown leaves no connection (the session undoes its
+    // steps: no rows, both databases detached), closes the busy message, shows the failure's
+    // message in an error box and returns false. A failure while disconnecting the previous
+    // connections is not caught: its kestrel::Error leaves the call before the busy message is
+    // shown; but when it is a refused commit that lost statements, offerToResend asks about
+    // them instead and the call returns false.
+    bool connectDatabase(const session::ConnectionParameters& parameters,
+                         settings::RegistryStore& store);
+
     // The user list's change event. It runs for every edit of cbUser's text by the user (one
     // call per keystroke) and for every entry the user chooses (mouse, arrow keys, wheel) that
     // puts another name into the text than the rows were last read for; never when code sets
@@ -194,6 +221,9 @@ public:
     // the statements) and, on Yes, sends them in a new transaction of their own; a failure of
     // that is shown in the error box. Never throws.
     void offerToResend(const std::exception& failure);
+    // offerToResend when the session's refused commit lost statements (true); false when it
+    // lost none, and nothing is asked.
+    bool offerToResendLost(const std::exception& failure);
 
     // The context menu of box `box` of row `index` (not owned; the caller deletes it):
     // "С правом передачи" (checkable: ticked when the box is held with the grant option; grants
@@ -205,8 +235,13 @@ public:
     // The column chooser of a box, shown modally; OK sends the change (TfrTable::chooseColumns).
     void chooseColumns(int index, editor::Box box);
 
-    // RowView: the text of cbUser; the hourglass cursor; SBox repaints a changed row.
-    QString userText() const override;
+    // What a running Set or Clear locks, in this order: the controls that could change the
+    // rows or the connection (Set, Clear, "Как у...", the column buttons, buTables, the user
+    // list, the filter, "только с правами", Connect, the role list, commit and roll back).
+    // About, Exit and the log's Copy and Save are not among them.
+    QList<QWidget*> busyControls() const;
+
+    // RowView: the hourglass cursor; SBox repaints a changed row.
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
 
@@ -221,16 +256,43 @@ private:
     // Shows the rows disabled under laConnectionLost while `lost` and the session's connection
     // is lost; otherwise enabled, without the note.
     void showConnectionLost(bool lost);
+    // The connection-dependent controls (tagOf > 0) enabled or disabled (and the toggle buttons
+    // raised); cbUser's font back to the window-text colour either way.
+    void enableConnectionControls(bool enabled);
+    // Runs Set (`grant`) or Clear of `pressed` on the selected rows, with the window locked
+    // meanwhile (buSetClick), and reads the rows again once when something was sent.
+    editor::BulkOutcome runBulk(const editor::ColumnButtons& pressed, bool grant);
+    // The bulk action's progress: pbBulk and buCancel in the role list's place from
+    // BulkProgressMinimum statements on; the event loop turns between the batches.
+    editor::BulkSending bulkSending();
+    // The log panel's commit: Session::commitWork; a refused one rolled its statements back:
+    // offerToResendLost, else the failure is shown; then a new transaction starts and the rows
+    // are read again for the session's grantee.
+    void commitWork();
+    // The log panel's roll back: Session::rollbackWork, then the rows are read again for the
+    // session's grantee, so that they show the server's state.
+    void rollbackWork();
+
+    // ConnectionView: the busy message, cbUser and the rows.
+    void stepStarted(const QString& text) override;
+    void userRead(const QString& name, bool isRole) override;
+    QString chooseFirstUser() override;
+    int rowWidth() const override;
+    void rowsAdded() override;
+    void rowsMade() override;
+    void readPrivileges(const QString& user) override;
     template <class T> T* own(T* component, const char* name, int tag);
     void createControls();
     void connectEditor();
     editor::ColumnButtons columnButtons() const;
 
-    session::Session session_;
+    session::Session& session_;
     TfoConnect* connectDialog_ = nullptr;
 
-    // The name the rows were last loaded for; empty when a reading failed or none was done.
-    std::optional<QString> readUser_;
+    BusyMessage* busy_ = nullptr; // the connection sequence's busy message while it runs
+    // True from the start of a connection without a security database until the first
+    // grantee is read: the list's placeholder "none" then leaves it.
+    bool placeholderLeft_ = false;
     bool userEdited_ = false;     // the user has just edited cbUser's text
     bool bulkRunning_ = false;    // Set or Clear is sending
     bool bulkStop_ = false;       // stop the action after the current batch

@@ -19,7 +19,6 @@ public:
     ~RecordingView() override { session_.host.setView(nullptr); }
 
     // RowView
-    QString userText() const override { return user; }
     void setBusyCursor(bool) override {}
     void rowChanged(int) override {}
 

@@ -165,17 +165,11 @@ private slots:
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
         session.connect(parameters(working), store, view);
-        struct JohnView : editor::RowView {
-            QString userText() const override { return QStringLiteral("JOHN"); }
-            void setBusyCursor(bool) override {}
-            void rowChanged(int) override {}
-        } john;
-        session.host.setView(&john);
+        session.readPrivileges(QStringLiteral("JOHN"));
         session.rows.at(3).click(Box::D); // PRODUCT
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>());
 
         session.disconnect();
-        session.host.setView(nullptr);
         QCOMPARE(session.rows.count(), 0);
         QVERIFY(!session.dbMain.connected());
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:D"});

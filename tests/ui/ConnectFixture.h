@@ -21,7 +21,8 @@ public:
         : oldConfig_(qgetenv("XDG_CONFIG_HOME")),
           hadConfig_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-        main = std::make_unique<ui::TfoMain>();
+        session = std::make_unique<session::Session>();
+        main = std::make_unique<ui::TfoMain>(*session);
         if (!startUp)
             main->Timer->stop();
         dialog = std::make_unique<ui::TfoConnect>(*main);
@@ -32,6 +33,7 @@ public:
         main->setConnectDialog(nullptr);
         dialog.reset();
         main.reset();
+        session.reset();
         if (hadConfig_)
             qputenv("XDG_CONFIG_HOME", oldConfig_);
         else
@@ -53,6 +55,7 @@ public:
     }
 
     QTemporaryDir config;
+    std::unique_ptr<session::Session> session; // outlives the windows, as in the program
     std::unique_ptr<ui::TfoMain> main;
     std::unique_ptr<ui::TfoConnect> dialog;
 

@@ -71,6 +71,7 @@ const QString NoPrivilege =
 
 class TestEditorWindow : public QObject {
     Q_OBJECT
+    std::unique_ptr<session::Session> windowSession;
     std::unique_ptr<TfoMain> w;
 
     QWidget* viewport() const { return w->SBox->viewport(); }
@@ -82,7 +83,8 @@ class TestEditorWindow : public QObject {
 
 private slots:
     void init() {
-        w = std::make_unique<TfoMain>();
+        windowSession = std::make_unique<session::Session>();
+        w = std::make_unique<TfoMain>(*windowSession);
         w->Timer->stop();
         for (QWidget* c : w->components()) {
             if (TfoMain::tagOf(c) > 0)
@@ -92,7 +94,10 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
-    void cleanup() { w.reset(); }
+    void cleanup() {
+        w.reset();
+        windowSession.reset();
+    }
 
     void pressOnName_data() {
         QTest::addColumn<Indexes>("before");

@@ -53,6 +53,7 @@ struct ConnectDialogScope {
 
 class TestMainWindow : public QObject {
     Q_OBJECT
+    std::unique_ptr<session::Session> windowSession;
     std::unique_ptr<TfoMain> w;
 
     QWidget* control(const char* name) {
@@ -64,10 +65,14 @@ class TestMainWindow : public QObject {
 
 private slots:
     void init() {
-        w = std::make_unique<TfoMain>();
+        windowSession = std::make_unique<session::Session>();
+        w = std::make_unique<TfoMain>(*windowSession);
         w->Timer->stop(); // the start-up timer is tested on its own
     }
-    void cleanup() { w.reset(); }
+    void cleanup() {
+        w.reset();
+        windowSession.reset();
+    }
 
     void layoutTable_data() {
         QTest::addColumn<QString>("parent");
@@ -295,9 +300,10 @@ private slots:
         QTest::newRow("design") << QSize(622, 373) << 373;
     }
     void sizeConstraints() {
+        static session::Session windowSession;
         static std::unique_ptr<TfoMain> window;
         if (!window) {
-            window = std::make_unique<TfoMain>();
+            window = std::make_unique<TfoMain>(windowSession);
             window->Timer->stop();
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -470,13 +476,17 @@ private slots:
         QCOMPARE(foMessage, nullptr);
     }
 
-    // The rows' host: the user text and the cursor come from the window, the statement goes
-    // to the session's statement component.
+    // The rows' host: the user text is the one the rows were read for (an edit of the user
+    // list is not, until it is read), the cursor comes from the window, the statement goes to
+    // the session's statement component.
     void rowHost() {
         editor::RowHost& host = w->session().host;
-        QCOMPARE(host.userText(), QStringLiteral("none"));
+        QCOMPARE(host.userText(), QString());
         w->cbUser->setEditText(QStringLiteral("  John "));
-        QCOMPARE(host.userText(), QStringLiteral("  John "));
+        QCOMPARE(host.userText(), QString());
+        QVERIFY_THROWS_EXCEPTION(Error, w->ReadPrivileges(w->cbUser->currentText()));
+        QCOMPARE(host.userText(), QStringLiteral("  John ")); // also when the reading failed
+        QCOMPARE(w->session().readText(), std::nullopt);
         host.setBusyCursor(true);
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);

@@ -93,6 +93,7 @@ class TestMainWindowLive : public QObject {
     Q_OBJECT
     TestServer server;
     QString security, working, guarded;
+    std::unique_ptr<session::Session> windowSession;
     std::unique_ptr<TfoMain> w;
 
     void connectTo(db::Database& database, const QString& path) {
@@ -113,12 +114,14 @@ private slots:
         fx::installCommitGuard(server, guarded);
     }
     void init() {
-        w = std::make_unique<TfoMain>();
+        windowSession = std::make_unique<session::Session>();
+        w = std::make_unique<TfoMain>(*windowSession);
         w->Timer->stop();
     }
     void cleanup() {
         w->disconnectDatabases();
         w.reset();
+        windowSession.reset();
     }
 
     void queriesReadTheServer() {

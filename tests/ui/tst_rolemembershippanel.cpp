@@ -328,7 +328,8 @@ private slots:
     void place() {
         QFETCH(int, height);
         QFETCH(QRect, geometry);
-        TfoMain window;
+        session::Session session;
+        TfoMain window(session);
         window.Timer->stop();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

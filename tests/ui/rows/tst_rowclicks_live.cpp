@@ -99,6 +99,15 @@ private slots:
         QVERIFY(catcher.boxes().isEmpty());
     }
 
+    // The statement names the grantee the rows were read for, not whatever the user list's
+    // text has become since (set from code here, so nothing is read).
+    void clickNamesTheGranteeRead() {
+        w->cbUser->setEditText(QStringLiteral("BOB"));
+        clickBox(rowOf(QStringLiteral("CUSTOMER")), Box::S);
+        QVERIFY(committed(QStringLiteral("ANNA")).contains(QStringLiteral("CUSTOMER:S")));
+        QCOMPARE(committed(QStringLiteral("BOB")), QSet<QString>());
+    }
+
     void refusedClick_data() {
         QTest::addColumn<QString>("object");
         QTest::addColumn<Box>("box");
@@ -122,7 +131,8 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QString, message);
         fx::runSql(server, working, {"drop table GONE"});
-        w->cbUser->setEditText(user); // from code: nothing is read
+        w->cbUser->setEditText(user);
+        w->ReadPrivileges(user); // as typing it does
         const int row = rowOf(object);
         QVERIFY(row >= 0);
         const QSet<QString> before = committed(user.section(u' ', 0, 0));
@@ -142,6 +152,7 @@ private slots:
 
         // The view takes the next click as usual.
         w->cbUser->setEditText(QStringLiteral("ANNA"));
+        w->ReadPrivileges(QStringLiteral("ANNA"));
         clickBox(rowOf(QStringLiteral("PRODUCT")), Box::I);
         QCOMPARE(catcher.boxes().size(), 1);
         QVERIFY(committed(QStringLiteral("ANNA")).contains(QStringLiteral("PRODUCT:I")));
