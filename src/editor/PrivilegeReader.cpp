@@ -181,11 +181,164 @@ private:
     QHash<QByteArray, QString> shared_;
 };
 
-// Runs `query` (set up and bound by the caller) and applies its records to the rows, silently:
-// a record of the grantee itself on the whole object ticks its box and names its grantor; one
-// on a column names the column; one of PUBLIC or of a role names that holder as the source.
-// A record of the role list (object type 13) goes to `roles` when given. The boxes of the rows
-// concerned must have been unticked by the caller.
+// The records of the role list (object type 13): one membership per role, in the order of
+// the first record of each, then sorted (finish).
+class RoleRecords {
+public:
+    RoleRecords(db::Query& query, std::vector<RoleMembership>& roles)
+        : query_(query), roles_(roles),
+          userField_(query.fieldIndex(QStringLiteral("RDB$USER"))),
+          userTypeField_(query.fieldIndex(QStringLiteral("RDB$USER_TYPE"))),
+          privilegeField_(query.fieldIndex(QLatin1String(PrivilegeColumn))),
+          optionField_(query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"))),
+          columnField_(query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"))) {
+        try {
+            privilegesField_ = query.fieldIndex(QLatin1String(SystemPrivilegesColumn));
+        } catch (const Error&) {
+            // Before ODS 13: roles hold no system privileges.
+        }
+    }
+
+    // The query's current record, one of the role list.
+    void add() {
+        const QString& role = names_.text(query_.bytes(userField_));
+        auto at = roleAt_.constFind(role);
+        if (at == roleAt_.constEnd()) {
+            at = roleAt_.insert(role, roles_.size());
+            roles_.push_back(
+                {role, query_.integer(userTypeField_).value_or(0) != 0, false, false, false, {}});
+        }
+        RoleMembership& membership = roles_[*at];
+        if (query_.bytes(privilegeField_) == QByteArrayView("M")) {
+            membership.member = true;
+            if (query_.integer(optionField_).value_or(0) != 0)
+                membership.admin = true;
+            if (query_.bytes(columnField_) == QByteArrayView("D"))
+                membership.defaultRole = true;
+        }
+        if (privilegesField_ >= 0 && !membership.system && membership.systemPrivileges.isEmpty())
+            membership.systemPrivileges = systemPrivilegeNames(query_.bytes(privilegesField_));
+    }
+
+    // In the server's order of the names: their bytes'.
+    void finish() {
+        std::sort(roles_.begin(), roles_.end(),
+                  [](const RoleMembership& a, const RoleMembership& b) {
+                      return a.role.toUtf8() < b.role.toUtf8();
+                  });
+    }
+
+private:
+    db::Query& query_;
+    std::vector<RoleMembership>& roles_;
+    const int userField_;
+    const int userTypeField_;
+    const int privilegeField_;
+    const int optionField_;
+    const int columnField_;
+    int privilegesField_ = -1;
+    NameTexts names_;
+    QHash<QString, size_t> roleAt_;
+};
+
+// What the records of object privileges say of the rows' boxes, gathered first (records come
+// in any order: a whole-object grant and column grants of the same letter, several grantors
+// ...) and then applied at once: a record of the grantee itself on the whole object ticks its
+// box and names its grantor; one on a column names the column; one of PUBLIC or of a role names
+// that holder as the source.
+class BoxRecords {
+public:
+    BoxRecords(RowList& rows, db::Query& query, const QString& grantee)
+        : rows_(rows), query_(query), granteeBytes_(grantee.toUtf8()),
+          userField_(query.fieldIndex(QStringLiteral("RDB$USER"))),
+          relationField_(query.fieldIndex(QLatin1String(PrivilegeRelationColumn))),
+          privilegeField_(query.fieldIndex(QLatin1String(PrivilegeColumn))),
+          grantorField_(query.fieldIndex(QStringLiteral("RDB$GRANTOR"))),
+          optionField_(query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"))),
+          columnField_(query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"))) {}
+
+    // The query's current record, of object type `type`.
+    void add(int type) {
+        const auto kind = objectKindOfType(type);
+        const QByteArrayView privilege = query_.bytes(privilegeField_);
+        if (!kind || privilege.isEmpty())
+            return;
+        TfrTable* row = rowOf(*kind);
+        const auto box =
+            row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
+        if (!box)
+            return;
+        const quint32 key = RowList::detailKey(row->index(), *box);
+        BoxDetail& detail = details_[key];
+        const QByteArrayView holder = query_.bytes(userField_);
+        if (holder != QByteArrayView(granteeBytes_)) {
+            addOnce(detail.sources, holders_.text(holder));
+            return;
+        }
+        const bool option = query_.integer(optionField_).value_or(0) == 1;
+        const QByteArrayView column = query_.bytes(columnField_);
+        if (column.isEmpty()) {
+            if (detail.grantors.isEmpty())
+                whole_.push_back(key);
+            addOnce(detail.grantors, grantors_.text(query_.bytes(grantorField_)));
+            if (option)
+                detail.grantOption = true;
+        } else {
+            const QString& name = columns_.text(column);
+            addOnce(detail.columns, name);
+            if (option)
+                addOnce(detail.optionColumns, name);
+        }
+    }
+
+    // Ticks the boxes held on the whole object and hands the details to the rows; `step` after
+    // each box ticked.
+    void apply(const std::function<void()>& step) {
+        for (quint32 key : whole_) {
+            details_[key].columns.clear(); // the whole object holds it: no column is told apart
+            details_[key].optionColumns.clear();
+            rows_.at(int(key / BoxCount)).setChecked(Box(key % BoxCount), true);
+            step();
+        }
+        rows_.setDetails(std::move(details_));
+    }
+
+private:
+    // The row of the current record's object; the records of one object mostly come together
+    // (its letters, granted at once), so the last one found is kept.
+    TfrTable* rowOf(ObjectKind kind) {
+        const QByteArrayView relation = query_.bytes(relationField_);
+        if (kind != lastKind_ || relation != QByteArrayView(lastRelation_)) {
+            lastRow_ =
+                rows_.findLastByName(kind, relation, [&] { return query_.field(relationField_); });
+            lastKind_ = kind;
+            lastRelation_ = relation.toByteArray();
+        }
+        return lastRow_;
+    }
+
+    RowList& rows_;
+    db::Query& query_;
+    const QByteArray granteeBytes_;
+    const int userField_;
+    const int relationField_;
+    const int privilegeField_;
+    const int grantorField_;
+    const int optionField_;
+    const int columnField_;
+    QHash<quint32, BoxDetail> details_;
+    std::vector<quint32> whole_; // the keys of the boxes held on the whole object
+    NameTexts holders_;
+    NameTexts grantors_;
+    NameTexts columns_;
+    std::optional<ObjectKind> lastKind_;
+    QByteArray lastRelation_;
+    TfrTable* lastRow_ = nullptr;
+};
+
+// Runs `query` (set up and bound by the caller) and applies its records to the rows, silently
+// (BoxRecords); a record of the role list (object type 13) goes to `roles` when given
+// (RoleRecords). The boxes of the rows concerned must have been unticked by the caller.
 void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
                   const std::function<void()>& pause, std::vector<RoleMembership>* roles) {
     int done = 0;
@@ -193,119 +346,22 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
         if (pause && ++done % PauseEvery == 0)
             pause();
     };
-    // What the records say of the boxes, gathered before they are applied (records come in any
-    // order: a whole-object grant and column grants of the same letter, several grantors ...),
-    // and the boxes held on the whole object.
-    QHash<quint32, BoxDetail> details;
-    std::vector<quint32> whole;
-    const int userField = query.fieldIndex(QStringLiteral("RDB$USER"));
-    const int userTypeField = query.fieldIndex(QStringLiteral("RDB$USER_TYPE"));
-    const int relationField = query.fieldIndex(QLatin1String(PrivilegeRelationColumn));
     const int typeField = query.fieldIndex(QLatin1String(PrivilegeObjectTypeColumn));
-    const int privilegeField = query.fieldIndex(QLatin1String(PrivilegeColumn));
-    const int grantorField = query.fieldIndex(QStringLiteral("RDB$GRANTOR"));
-    const int optionField = query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"));
-    const int columnField = query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"));
-    int privilegesField = -1;
-    if (roles) {
-        try {
-            privilegesField = query.fieldIndex(QLatin1String(SystemPrivilegesColumn));
-        } catch (const Error&) {
-            // Before ODS 13: roles hold no system privileges.
-        }
-    }
-    const QByteArray granteeBytes = grantee.toUtf8();
-    NameTexts holders;
-    NameTexts grantors;
-    NameTexts columns;
-    std::optional<ObjectKind> lastKind;
-    QByteArray lastRelation;
-    TfrTable* lastRow = nullptr;
-    NameTexts roleNames;
-    QHash<QString, size_t> roleAt;
+    BoxRecords boxes(rows, query, grantee);
+    std::optional<RoleRecords> roleRecords;
+    if (roles)
+        roleRecords.emplace(query, *roles);
     db::forEachRecord(query, [&] {
         const int type = int(query.integer(typeField).value_or(0));
-        if (type == RoleObjectType) {
-            if (roles) {
-                const QString& role = roleNames.text(query.bytes(userField));
-                auto at = roleAt.constFind(role);
-                if (at == roleAt.constEnd()) {
-                    at = roleAt.insert(role, roles->size());
-                    roles->push_back({role,
-                                      query.integer(userTypeField).value_or(0) != 0,
-                                      false,
-                                      false,
-                                      false,
-                                      {}});
-                }
-                RoleMembership& membership = (*roles)[*at];
-                if (query.bytes(privilegeField) == QByteArrayView("M")) {
-                    membership.member = true;
-                    if (query.integer(optionField).value_or(0) != 0)
-                        membership.admin = true;
-                    if (query.bytes(columnField) == QByteArrayView("D"))
-                        membership.defaultRole = true;
-                }
-                if (privilegesField >= 0 && !membership.system &&
-                    membership.systemPrivileges.isEmpty())
-                    membership.systemPrivileges =
-                        systemPrivilegeNames(query.bytes(privilegesField));
-            }
-            step();
-            return;
-        }
-        const auto kind = objectKindOfType(type);
-        const QByteArrayView privilege = query.bytes(privilegeField);
-        TfrTable* row = nullptr;
-        if (kind && !privilege.isEmpty()) {
-            // The records of one object mostly come together (its letters, granted at once).
-            const QByteArrayView relation = query.bytes(relationField);
-            if (kind != lastKind || relation != QByteArrayView(lastRelation)) {
-                lastRow = rows.findLastByName(*kind, relation,
-                                              [&] { return query.field(relationField); });
-                lastKind = kind;
-                lastRelation = relation.toByteArray();
-            }
-            row = lastRow;
-        }
-        const auto box =
-            row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
-        if (box) {
-            const quint32 key = RowList::detailKey(row->index(), *box);
-            BoxDetail& detail = details[key];
-            const QByteArrayView holder = query.bytes(userField);
-            if (holder == QByteArrayView(granteeBytes)) {
-                const QByteArrayView column = query.bytes(columnField);
-                if (column.isEmpty()) {
-                    if (detail.grantors.isEmpty())
-                        whole.push_back(key);
-                    addOnce(detail.grantors, grantors.text(query.bytes(grantorField)));
-                    if (query.integer(optionField).value_or(0) == 1)
-                        detail.grantOption = true;
-                } else {
-                    const QString& name = columns.text(column);
-                    addOnce(detail.columns, name);
-                    if (query.integer(optionField).value_or(0) == 1)
-                        addOnce(detail.optionColumns, name);
-                }
-            } else {
-                addOnce(detail.sources, holders.text(holder));
-            }
-        }
+        if (type != RoleObjectType)
+            boxes.add(type);
+        else if (roleRecords)
+            roleRecords->add();
         step();
     });
-    for (quint32 key : whole) {
-        details[key].columns.clear(); // the whole object holds it: no column is told apart
-        details[key].optionColumns.clear();
-        rows.at(int(key / BoxCount)).setChecked(Box(key % BoxCount), true);
-        step();
-    }
-    rows.setDetails(std::move(details));
-    if (roles) // in the server's order of the names: their bytes'
-        std::sort(roles->begin(), roles->end(),
-                  [](const RoleMembership& a, const RoleMembership& b) {
-                      return a.role.toUtf8() < b.role.toUtf8();
-                  });
+    boxes.apply(step);
+    if (roleRecords)
+        roleRecords->finish();
 }
 
 void uncheck(TfrTable& row) {
