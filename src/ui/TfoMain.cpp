@@ -366,8 +366,17 @@ void TfoMain::buConnectClick(QObject*) {
 }
 
 void TfoMain::buInfoClick(QObject*) {
-    TfoAbout about(nullptr, this);
-    about.exec();
+    if (!bulkRunning_) {
+        TfoAbout about(nullptr, this);
+        about.exec();
+        return;
+    }
+    // A running action turns the event loop between its batches: a loop of About's own there
+    // would hold the action until About closed.
+    auto* about = new TfoAbout(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->setWindowModality(Qt::ApplicationModal);
+    about->show();
 }
 
 void TfoMain::buExitClick(QObject*) {
@@ -671,9 +680,10 @@ void TfoMain::sbAClick(QObject*) {
 }
 
 QList<QWidget*> TfoMain::busyControls() const {
-    return {buSet,   buClear,  buCopyRights, sbS,      sbU,       sbI,
-            sbD,     sbR,      sbX,          sbA,      buTables,  cbUser,
-            edFilter, cbGrantedOnly, buConnect, paRoles, paLog->buCommit, paLog->buRollback};
+    return {buSet,    buClear,       buCopyRights, sbS,     sbU,
+            sbI,      sbD,           sbR,          sbX,     sbA,
+            buTables, cbUser,        edFilter,     cbGrantedOnly, buConnect,
+            paRoles,  paLog->buCommit, paLog->buRollback, paLog->buCopy, paLog->buSave};
 }
 
 void TfoMain::buSetClick(QObject* Sender) {

@@ -129,7 +129,9 @@ public:
     // Shows the connect dialog modally; the result is ignored. Then paRoles is read again
     // (it shows no roles when the attempt left no connection).
     void buConnectClick(QObject*);
-    // Opens a new About window, modal over the application, and frees it once it has closed.
+    // Opens a new About window, modal over the application, and frees it once it has closed;
+    // while Set or Clear runs, without holding it (the call returns at once, the action goes
+    // on with About open).
     void buInfoClick(QObject*);
     // Closes the window, which ends the program; while Set or Clear runs, once the action has
     // stopped after its current batch (closeEvent).
@@ -189,10 +191,11 @@ public:
     // them, so the window repaints, scrolls and opens About meanwhile; the busy cursor is on
     // once for the action. Until it ends, the controls that could change the rows or the
     // connection start nothing: Set, Clear, the column buttons, buTables, the user list, the
-    // filter, "Как у...", the role list, commit, roll back and Connect are disabled (and put back
-    // as they were), the rows take no click or key that changes them, and closing the window
-    // (Exit among the ways) waits for the end, stopping after the current batch. About and Exit
-    // stay enabled. A second call while an action runs does nothing.
+    // filter, "Как у...", the role list, commit, roll back, the log's Copy and Save and Connect
+    // are disabled (busyControls; put back as they were), the rows take no click or key that
+    // changes them, and closing the window (Exit among the ways) waits for the end, stopping
+    // after the current batch. About and Exit stay enabled. A second call while an action runs
+    // does nothing.
     void buSetClick(QObject* Sender);
     // Stops the running action after its current batch (nothing when none runs).
     void buCancelClick(QObject*);
@@ -237,8 +240,9 @@ public:
 
     // What a running Set or Clear locks, in this order: the controls that could change the
     // rows or the connection (Set, Clear, "Как у...", the column buttons, buTables, the user
-    // list, the filter, "только с правами", Connect, the role list, commit and roll back).
-    // About, Exit and the log's Copy and Save are not among them.
+    // list, the filter, "только с правами", Connect, the role list, commit and roll back) and
+    // the log's Copy and Save, whose script the action is still writing. About and Exit are not
+    // among them.
     QList<QWidget*> busyControls() const;
 
     // RowView: the hourglass cursor; SBox repaints a changed row.

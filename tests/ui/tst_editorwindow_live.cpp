@@ -12,6 +12,7 @@
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
+#include "ui/StatementLogPanel.h"
 #include "ui/TfoAbout.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -319,8 +321,8 @@ private slots:
     }
 
     // Set S on 1,000 tables goes in batches with the window answering: after the first batch a
-    // click on About is handled (the About window opens and closes) before the action ends,
-    // while Set takes no second click; or Cancel, clicked then, stops the action there, and
+    // click on About is handled (the About window opens, modal) and the action goes on to its
+    // end with About still open, while Set takes no second click; or Cancel, clicked then, stops the action there, and
     // exactly the first batch's statements are on the server and on the boxes; closing the
     // window then does the same, and the window closes once the action has ended. After the
     // last batch, while the rows are read again, the window answers About too, still locked.
@@ -351,27 +353,27 @@ private slots:
             QTimer::singleShot(0, w, [&] {
                 QVERIFY(w->pbBulk->isVisible() && w->buCancel->isVisible());
                 QVERIFY(!w->buSet->isEnabled() && !w->cbUser->isEnabled());
+                QVERIFY(!w->paLog->buCopy->isEnabled() && !w->paLog->buSave->isEnabled());
                 QTest::mouseClick(w->buSet, Qt::LeftButton); // starts nothing
                 if (during == QLatin1String("close"))
                     w->close();
                 else
                     QTest::mouseClick(cancel ? w->buCancel : w->buInfo, Qt::LeftButton);
+                if (qobject_cast<TfoAbout*>(QApplication::activeModalWidget()))
+                    events << QStringLiteral("About shown");
                 QVERIFY(w->isVisible());
                 events << QStringLiteral("clicked");
             });
         });
-        QTimer aboutCloser;
-        connect(&aboutCloser, &QTimer::timeout, w, [&] {
-            if (auto* about = qobject_cast<TfoAbout*>(QApplication::activeModalWidget())) {
-                events << QStringLiteral("About shown");
-                about->reject();
-            }
-        });
-        aboutCloser.start(5);
         BoxCatcher catcher;
         QTest::mouseClick(w->buSet, Qt::LeftButton);
         events << QStringLiteral("ended");
-        aboutCloser.stop();
+        if (!cancel) { // About did not hold the action: it is still open
+            QPointer about = qobject_cast<TfoAbout*>(QApplication::activeModalWidget());
+            QVERIFY(about && about->isVisible());
+            about->reject();
+            QTRY_VERIFY(about.isNull()); // freed once closed
+        }
         QCOMPARE(w->isVisible(), true);
         QTRY_COMPARE(w->isVisible(), during != QLatin1String("close"));
 
@@ -384,6 +386,7 @@ private slots:
         QCOMPARE(events, expected);
         QVERIFY(!w->pbBulk->isVisible() && !w->buCancel->isVisible());
         QVERIFY(w->buSet->isEnabled() && w->cbUser->isEnabled() && w->buExit->isEnabled());
+        QVERIFY(w->paLog->buCopy->isEnabled() && w->paLog->buSave->isEnabled());
         QVERIFY(!w->bulkRunning());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
