@@ -5,6 +5,7 @@
 
 #include <ibase.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,21 @@
 #include <vector>
 
 namespace bare {
+
+// The round trips made through scripts/bench.sh's delaying relay so far (the number in the file
+// KESTREL_BENCH_TRIPS names, which bench_relay keeps); -1 when no relay counts them.
+inline long tripsSoFar() {
+    const char* path = std::getenv("KESTREL_BENCH_TRIPS");
+    if (!path || !*path)
+        return -1;
+    long trips = -1;
+    if (FILE* file = std::fopen(path, "r")) {
+        if (std::fscanf(file, "%ld", &trips) != 1)
+            trips = -1;
+        std::fclose(file);
+    }
+    return trips;
+}
 
 // Every statement is prepared in dialect 1, as Kestrel prepares its own.
 constexpr unsigned short Dialect = 1;

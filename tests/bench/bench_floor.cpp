@@ -4,6 +4,7 @@
 //
 //   bench_floor make OBJECTS   makes the two databases of a benchmark of OBJECTS objects
 //   bench_floor run OBJECTS [--repeat R] [--batch B] [--batch-sizes B1,B2,...] [--isql PATH]
+//                           [--grants N]
 //
 // The server, password and data folder come from the private test server's environment
 // (KESTREL_TEST_FB_HOST, KESTREL_TEST_FB_PASSWORD, KESTREL_TEST_DATA, as scripts/bench.sh sets
@@ -32,6 +33,9 @@
 //   isql.connect         isql-fb running the four queries on the two databases, output
 //                        discarded
 // The floor of the user switch is measured by bench_kestrel, by turns with Kestrel's own.
+// --grants N: the GRANTs for the first N tables only (for a server far away, where isql-fb one
+// by one would take minutes). Through scripts/bench.sh's delaying relay (KESTREL_BENCH_TRIPS
+// set), each measurement also prints "<objects> <name>.trips <n>": the round trips one run made.
 #include "BareClient.h"
 
 #include <ibase.h>
@@ -368,7 +372,20 @@ struct Options {
     int batch = 200; // Kestrel's statements per block
     std::vector<int> batchSizes;
     std::string isql = "isql-fb";
+    int grants = 0; // all
 };
+
+// The round trips `work` makes, printed as "<objects> <name>.trips <n>" when a relay counts them.
+void countTrips(int objects, const std::string& name, const std::function<void()>& work) {
+    const long before = tripsSoFar();
+    if (before < 0)
+        return;
+    work();
+    {
+        std::printf("%d %s.trips %ld\n", objects, name.c_str(), tripsSoFar() - before);
+        std::fflush(stdout);
+    }
+}
 
 void report(int objects, const std::string& name, const std::vector<double>& runs) {
     std::printf("%d %s %.6f\n", objects, name.c_str(), median(runs));
@@ -384,7 +401,10 @@ void run(const Server& server, int objects, const Options& options) {
         connects.push_back(secondsSince(start));
     }
     report(objects, "floor.connect", connects);
+    countTrips(objects, "floor.connect", [&] { connect(server, objects); });
 
+    if (options.grants > 0 && size_t(options.grants) < tables.size())
+        tables.resize(size_t(options.grants));
     const std::vector<std::string> statements = grants(tables);
     std::vector<int> sizes{options.batch};
     sizes.insert(sizes.end(), options.batchSizes.begin(), options.batchSizes.end());
@@ -427,18 +447,28 @@ void run(const Server& server, int objects, const Options& options) {
         isqlOne.push_back(timeIsql(options.isql, {server.working(objects)}, script, server));
         isqlConnect.push_back(timeIsql(options.isql, {}, connectScript, server));
     }
+    if (tripsSoFar() >= 0) {
+        Attachment db(server.working(objects), server.user, server.password);
+        countTrips(objects, "floor.grant_one", [&] { timeTexts(db, statements); });
+        countTrips(objects, "floor.grant_batch", [&] { timeTexts(db, batched[0]); });
+    }
+    countTrips(objects, "isql.grant_one",
+               [&] { timeIsql(options.isql, {server.working(objects)}, script, server); });
+    countTrips(objects, "isql.connect", [&] { timeIsql(options.isql, {}, connectScript, server); });
     report(objects, "floor.grant_one", one);
     report(objects, "floor.grant_batch", batches[0]);
     for (size_t s = 1; s < sizes.size(); ++s)
         report(objects, "floor.grant_batch." + std::to_string(sizes[s]), batches[s]);
     report(objects, "isql.grant_one", isqlOne);
+    // Per statement, for a ratio with Kestrel's Set of another number of them.
+    std::printf("%d isql.grant_one.each %.6f\n", objects, median(isqlOne) / double(statements.size()));
     report(objects, "isql.connect", isqlConnect);
 }
 
 int usage() {
     std::fprintf(stderr, "usage: bench_floor make OBJECTS\n"
                          "       bench_floor run OBJECTS [--repeat R] [--batch B] "
-                         "[--batch-sizes B1,B2,...] [--isql PATH]\n");
+                         "[--batch-sizes B1,B2,...] [--isql PATH] [--grants N]\n");
     return 2;
 }
 
@@ -477,6 +507,8 @@ int main(int argc, char** argv) {
                 options.repeat = positive(value);
             } else if (option == "--batch") {
                 options.batch = positive(value);
+            } else if (option == "--grants") {
+                options.grants = positive(value);
             } else if (option == "--isql") {
                 options.isql = value;
             } else if (option == "--batch-sizes") {

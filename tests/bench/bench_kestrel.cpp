@@ -1,7 +1,8 @@
 // Kestrel's own code on the databases that bench_floor makes, timed for scripts/bench.sh to set
 // beside the floor: the real windows offscreen, the real session, the real rows.
 //
-//   bench_kestrel OBJECTS [--repeat R]   all but the user switch
+//   bench_kestrel OBJECTS [--repeat R] [--grants N]
+//                                        all but the user switch
 //   bench_kestrel OBJECTS --switch [--switches K]
 //                                        the user switch alone, Kestrel's and the floor's by
 //                                        turns
@@ -20,6 +21,8 @@
 //                          sends them; the working transaction is rolled back afterwards
 //   kestrel.bulk_max_gap   the longest time the event loop did not turn during that buSet (a
 //                          10 ms timer's late firing): how long a click waits at most
+//   kestrel.click          a click on the S box of the first table for BENCH: its GRANT and the
+//                          row read back; median of R runs, each rolled back
 //   kestrel.switch.none    cbUserChange to NOBODY (no privilege), then the events it left
 //                          handled: the busy window, the query executed again, the rows updated
 //                          and painted, the role list read; median of K switches (21 unless told)
@@ -28,10 +31,14 @@
 //                          client library alone) executing the privilege query, prepared once,
 //                          again for the same user and fetching to the end
 //   floor.switch.held      the same for HOLDER
+// --grants N: buSet on the first N tables only (as bench_floor's --grants). Through scripts/
+// bench.sh's delaying relay (KESTREL_BENCH_TRIPS set), each measurement also prints
+// "<objects> kestrel.<name>.trips <n>": the round trips of its last run.
 // The server comes from the private test server's environment (KESTREL_TEST_FB_HOST,
 // KESTREL_TEST_FB_PASSWORD, KESTREL_TEST_DATA), as scripts/bench.sh sets it.
 
 #include "BareClient.h"
+#include "editor/Box.h"
 #include "ui/BoxCatcher.h"
 #include "ui/ConnectFixture.h"
 #include "ui/KestrelApplication.h"
@@ -62,6 +69,22 @@ void report(int objects, const char* name, double value) {
     std::printf("%d kestrel.%s %.6f\n", objects, name, value);
     std::fflush(stdout);
 }
+
+// Counts the round trips from here to report(), which prints "<objects> <name>.trips <n>";
+// nothing when no relay counts them.
+class Trips {
+public:
+    Trips() : before_(bare::tripsSoFar()) {}
+    void report(int objects, const char* name) const {
+        if (before_ < 0)
+            return;
+        std::printf("%d %s.trips %ld\n", objects, name, bare::tripsSoFar() - before_);
+        std::fflush(stdout);
+    }
+
+private:
+    long before_;
+};
 
 long residentBytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
@@ -111,15 +134,23 @@ void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int swi
         for (Runs* runs : {&none, &held}) {
             QElapsedTimer timer;
             timer.start();
+            const Trips floorTrips;
             privileges.each(tr, runs->user);
             runs->floor.push_back(timer.nsecsElapsed() / 1e9);
+            if (i == 0)
+                floorTrips.report(objects,
+                                  runs == &none ? "floor.switch.none" : "floor.switch.held");
 
             w.cbUser->setEditText(QString::fromLatin1(runs->user));
             QCoreApplication::processEvents(); // the user list's own paint of the new text
             timer.start();
+            const Trips trips;
             w.cbUserChange(w.cbUser);
             QCoreApplication::processEvents();
             runs->kestrel.push_back(timer.nsecsElapsed() / 1e9);
+            if (i == 0)
+                trips.report(objects,
+                             runs == &none ? "kestrel.switch.none" : "kestrel.switch.held");
         }
     }
     if (!boxes.texts().isEmpty())
@@ -150,6 +181,7 @@ int main(int argc, char** argv) {
     int objects = args.size() > 1 ? args[1].toInt() : 0;
     int repeat = 3;
     int switches = 21;
+    int grants = 0; // every table
     bool switchOnly = false;
     bool known = true;
     for (int i = 2; i < args.size(); ++i) {
@@ -160,11 +192,13 @@ int main(int argc, char** argv) {
             repeat = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--switches") && valued)
             switches = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--grants") && valued)
+            grants = std::max(1, args[++i].toInt());
         else
             known = false;
     }
     if (objects <= 0 || !known) {
-        std::fprintf(stderr, "usage: bench_kestrel OBJECTS [--repeat R]\n"
+        std::fprintf(stderr, "usage: bench_kestrel OBJECTS [--repeat R] [--grants N]\n"
                              "       bench_kestrel OBJECTS --switch [--switches K]\n");
         return 2;
     }
@@ -191,13 +225,42 @@ int main(int argc, char** argv) {
         const long before = residentBytes();
         QElapsedTimer timer;
         timer.start();
+        const Trips trips;
         connect(scope, paths, boxes);
         connects.push_back(timer.nsecsElapsed() / 1e9);
+        if (i == repeat - 1)
+            trips.report(objects, "kestrel.connect");
         if (i == 0)
             bytesPerRow = double(residentBytes() - before) / scope.main->session().rows.count();
     }
     report(objects, "connect", median(connects));
     report(objects, "bytes_per_row", bytesPerRow);
+
+    std::vector<double> clicks;
+    {
+        ConnectScope scope;
+        connect(scope, paths, boxes);
+        ui::TfoMain& w = *scope.main;
+        w.show();
+        w.cbUser->setEditText(QStringLiteral("BENCH"));
+        w.cbUserChange(w.cbUser);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < repeat; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const Trips trips;
+            w.session().rows.at(0).click(editor::Box::S);
+            QCoreApplication::processEvents();
+            clicks.push_back(timer.nsecsElapsed() / 1e9);
+            if (i == repeat - 1)
+                trips.report(objects, "kestrel.click");
+            if (!boxes.texts().isEmpty() || !w.session().rows.at(0).checked(editor::Box::S))
+                qFatal("the click failed: %s", qPrintable(boxes.texts().join(u'\n')));
+            w.session().rollbackWork();
+            w.session().readPrivileges(QStringLiteral("BENCH"));
+        }
+    }
+    report(objects, "click", median(clicks));
 
     std::vector<double> bulks;
     std::vector<double> gaps;
@@ -209,7 +272,12 @@ int main(int argc, char** argv) {
         w.show();
         w.cbUser->setEditText(QStringLiteral("BENCH"));
         w.cbUserChange(w.cbUser);
-        w.buTables->click();
+        if (grants > 0) {
+            for (int row = 0; row < std::min(grants, w.session().rows.count()); ++row)
+                w.SelectObject(row, Qt::ControlModifier);
+        } else {
+            w.buTables->click();
+        }
         w.sbS->click();
         qint64 last = 0;
         qint64 gap = 0;
@@ -223,6 +291,7 @@ int main(int argc, char** argv) {
         });
         ticks.start(10);
         timer.start();
+        const Trips trips;
         w.buSetClick(w.buSet);
         const double seconds = timer.nsecsElapsed() / 1e9;
         gap = std::max(gap, timer.nsecsElapsed() - last);
@@ -230,6 +299,8 @@ int main(int argc, char** argv) {
         if (!boxes.texts().isEmpty())
             qFatal("the bulk action failed: %s", qPrintable(boxes.texts().join(u'\n')));
         bulks.push_back(seconds);
+        if (i == repeat - 1)
+            trips.report(objects, "kestrel.grant_batch");
         gaps.push_back(gap / 1e9);
         statements = int(w.session().host.sent().size());
         w.session().trMain.rollback();
@@ -237,6 +308,7 @@ int main(int argc, char** argv) {
     }
     std::printf("# %d %d grants through buSet\n", objects, statements);
     report(objects, "grant_batch", median(bulks));
+    report(objects, "grant_batch.each", statements > 0 ? median(bulks) / statements : 0);
     report(objects, "bulk_max_gap", median(gaps));
 
     return 0;
