@@ -86,6 +86,7 @@ std::shared_ptr<const ClientLibrary> ClientLibrary::acquire() {
     need("isc_dsql_describe", api.describe);
     need("isc_dsql_describe_bind", api.describeBind);
     need("isc_dsql_execute", api.execute);
+    need("isc_dsql_execute_immediate", api.executeImmediate);
     need("isc_dsql_fetch", api.fetch);
     need("isc_dsql_free_statement", api.freeStatement);
     need("isc_dsql_sql_info", api.sqlInfo);

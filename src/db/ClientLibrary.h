@@ -25,6 +25,7 @@ public:
         decltype(&::isc_dsql_describe) describe;
         decltype(&::isc_dsql_describe_bind) describeBind;
         decltype(&::isc_dsql_execute) execute;
+        decltype(&::isc_dsql_execute_immediate) executeImmediate;
         decltype(&::isc_dsql_fetch) fetch;
         decltype(&::isc_dsql_free_statement) freeStatement;
         decltype(&::isc_dsql_sql_info) sqlInfo;

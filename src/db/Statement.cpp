@@ -50,4 +50,12 @@ void Statement::execQuery() {
         d->statement.closeCursor();
 }
 
+void Statement::execImmediate() {
+    Transaction::Impl& transaction = d->transaction.impl();
+    if (!transaction.active() || !d->session)
+        throw Error(QStringLiteral("Transaction is not active"));
+    d->statement.executeImmediate(&d->session->handle, &transaction.handle,
+                                  d->sql.join(QLatin1Char('\n')).toUtf8());
+}
+
 } // namespace kestrel::db

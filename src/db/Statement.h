@@ -27,6 +27,10 @@ public:
     // Throws Error("Transaction is not active") when the transaction is inactive, or the
     // server's text.
     void execQuery();
+    // Executes the text once, prepared and executed by the server in one request (one round
+    // trip, where execQuery takes two or three): for a text that returns no records (a GRANT, a
+    // REVOKE, an EXECUTE BLOCK without RETURNS). Throws as execQuery does.
+    void execImmediate();
 
     struct Impl;
 

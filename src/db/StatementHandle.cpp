@@ -46,6 +46,13 @@ bool StatementHandle::isSelect() {
     return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 }
 
+void StatementHandle::executeImmediate(isc_db_handle* database, isc_tr_handle* transaction,
+                                       const QByteArray& text) {
+    StatusVector(library_, database)
+        .check(library_.api().executeImmediate, database, transaction, 0, text.constData(),
+               dialect_, nullptr);
+}
+
 void StatementHandle::execute(isc_tr_handle* transaction, const XSQLDA* parameters) {
     StatusVector(library_, attachment_)
         .check(library_.api().execute, transaction, &handle_, SQLDA_VERSION1, parameters);

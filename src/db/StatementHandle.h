@@ -30,6 +30,10 @@ public:
     // true when the prepared statement is a SELECT (it opens a cursor when executed).
     bool isSelect();
     // Executes the prepared statement once; `parameters` may be null when it has none.
+    // Prepares and executes `text` (returning no records) in one request to the server, with no
+    // statement handle: one round trip. Throws Error.
+    void executeImmediate(isc_db_handle* database, isc_tr_handle* transaction,
+                          const QByteArray& text);
     void execute(isc_tr_handle* transaction, const XSQLDA* parameters);
     // Fetches the next row into the buffers of `columns`; false at the end.
     bool fetch(const Sqlda& columns);

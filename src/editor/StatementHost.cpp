@@ -18,7 +18,7 @@ void StatementHost::run(const QString& sql) {
     sqExec_.sql() << sql;
     sqExec_.setDialect(dialect_);
     try {
-        sqExec_.execQuery();
+        sqExec_.execImmediate();
     } catch (const Error& failure) {
         if (failure.kind() != Error::Kind::LockConflict)
             throw;

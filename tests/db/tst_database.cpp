@@ -376,6 +376,28 @@ private slots:
         QCOMPARE(fixtures::privilegesOf(server, db, "JOHN"), QSet<QString>{"PRODUCT:S"});
     }
 
+    // A statement executed in one request takes effect in its transaction as a prepared one
+    // does; a refused one brings the server's text and leaves the transaction's work as it was.
+    void executeImmediately() {
+        const QString db = workingDb(true);
+        Database database;
+        Transaction tr(database);
+        Statement exec(database, tr);
+        attach(database, db, server.password());
+        tr.setActive(true);
+        exec.sql() << "execute block as begin\n"
+                      "execute statement 'grant update on PRODUCT to JOHN';\nend";
+        exec.execImmediate();
+        exec.sql() = QStringList{"grant select on NO_SUCH_TABLE to JOHN"};
+        const QString refused = errorOf([&] { exec.execImmediate(); });
+        QVERIFY2(refused.contains("NO_SUCH_TABLE"), qPrintable(refused));
+        exec.sql() = QStringList{"grant delete on PRODUCT to JOHN"};
+        exec.execImmediate();
+        tr.commit();
+        QCOMPARE(fixtures::privilegesOf(server, db, "JOHN"),
+                 (QSet<QString>{"PRODUCT:U", "PRODUCT:D"}));
+    }
+
     void closingAQueryCommitsOnlyTheTransactionItStarted_data() {
         QTest::addColumn<bool>("startedBefore");
         QTest::newRow("started by the query") << false;

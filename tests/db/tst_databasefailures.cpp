@@ -217,6 +217,7 @@ private slots:
                 database.setConnected(false);
         }
         QCOMPARE(errorOf([&] { exec.execQuery(); }), "Transaction is not active");
+        QCOMPARE(errorOf([&] { exec.execImmediate(); }), "Transaction is not active");
         QVERIFY(!tr.active());
     }
 
