@@ -82,6 +82,11 @@ BatchResult BatchSender::send(const QStringList& statements) const {
     const qsizetype fixedBytes = utf8Size(BlockHead) + utf8Size(BlockTail);
     int first = 0;
     int limit = maxStatements_;
+    // The last block's size and time, and what a block costs whatever its size.
+    using Duration = std::chrono::steady_clock::duration;
+    int lastSize = 0;
+    Duration lastTook{};
+    Duration fixed{};
     while (first < result.total) {
         if (stop_ && stop_()) {
             result.cancelled = true;
@@ -117,7 +122,7 @@ BatchResult BatchSender::send(const QStringList& statements) const {
                 return result;
         } else {
             bool blockFailed = false;
-            const auto started = std::chrono::steady_clock::now();
+            const auto started = clock_();
             try {
                 block += BlockTail;
                 if (executeBlock_)
@@ -128,10 +133,19 @@ BatchResult BatchSender::send(const QStringList& statements) const {
                 blockFailed = true;
             }
             if (budget_.count() > 0) {
-                const auto took = std::chrono::steady_clock::now() - started;
-                if (took > budget_)
+                const Duration took = clock_() - started;
+                const int size = end - first;
+                if (lastSize > 0 && size != lastSize) {
+                    // took = fixed + size x (per statement), from this block and the last.
+                    const Duration perStatement = (took - lastTook) / (size - lastSize);
+                    fixed = std::max(Duration{}, took - perStatement * size);
+                }
+                lastSize = size;
+                lastTook = took;
+                const Duration statementsTook = took - std::min(fixed, took);
+                if (statementsTook > budget_)
                     limit = std::max(std::min(fewest_, maxStatements_), limit / 2);
-                else if (took * 3 < budget_)
+                else if (statementsTook * 3 < budget_)
                     limit = std::min(maxStatements_, limit * 2);
             }
             // The server undid the whole block: the statements again, one at a time.

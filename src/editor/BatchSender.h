@@ -78,11 +78,17 @@ public:
     void setStopCheck(StopCheck stop);
     // Told after each batch that took effect how many statements have (done of total).
     void setProgress(Progress progress);
-    // A block that takes longer than `budget` halves the statements of the next blocks (to no
-    // fewer than `fewest`); one that takes less than a third of it doubles them again, up to the
-    // limit. So the pauses between the stop checks stay short while the server slows down (a
-    // GRANT costs more the more its grantee holds). Off (zero) by default.
+    // A block whose statements take the server longer than `budget` halves the statements of
+    // the next blocks (to no fewer than `fewest`); one whose statements take less than a third
+    // of it doubles them again, up to the limit. So the pauses between the stop checks stay
+    // short while the server slows down (a GRANT costs more the more its grantee holds). What a
+    // block costs whatever its size (the round trip to a server far away) does not count: it is
+    // told apart from the cost of its statements by two blocks of different sizes, and then
+    // left out of each block's time. Off (zero) by default.
     void setTimeBudget(std::chrono::milliseconds budget, int fewest = 25);
+    // The clock the blocks are timed by (steady_clock::now unless set; tests give their own).
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Sends `statements` as described above. Never throws for a refused statement or block: the
     // result says how far it got. An exception from the stop check or the progress callback
@@ -96,6 +102,7 @@ private:
     Progress progress_;
     int maxStatements_ = BatchStatements;
     std::chrono::milliseconds budget_{0};
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
     int fewest_ = 1;
     int maxBytes_ = BatchBytes;
 };

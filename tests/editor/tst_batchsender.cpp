@@ -172,18 +172,41 @@ private slots:
         QCOMPARE(holders(session), grantees(0, stopAt));
     }
 
-    // Blocks slower than the time budget make the next ones smaller, down to the fewest. (A
-    // server that slows down on demand cannot be had: `execute` here takes 30 ms a block.)
+    // Blocks whose statements take longer than the time budget make the next ones smaller,
+    // down to the fewest; what a block costs whatever its size (a round trip) does not count,
+    // once two blocks of different sizes have told it. (A server that takes a given time for a
+    // block cannot be had: `execute` here moves a clock of the test's own by that time.)
+    void slowBlocksGetSmaller_data() {
+        QTest::addColumn<int>("perBlock");     // microseconds
+        QTest::addColumn<int>("perStatement"); // microseconds
+        QTest::addColumn<int>("statements");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("a block always slow") << 30000 << 0 << 450 << QList<int>{200, 100, 150};
+        QTest::newRow("statements slow")
+            << 0 << 300 << 450 << QList<int>{200, 100, 50, 50, 50};
+        QTest::newRow("statements slow to the fewest")
+            << 0 << 1000 << 450 << QList<int>{200, 100, 50, 25, 25, 25, 25};
+        QTest::newRow("a round trip of 30 ms and fast statements")
+            << 30000 << 200 << 450 << QList<int>{200, 100, 100, 50};
+        QTest::newRow("fast") << 0 << 50 << 450 << QList<int>{200, 200, 50};
+    }
     void slowBlocksGetSmaller() {
-        QList<int> sizes;
+        QFETCH(int, perBlock);
+        QFETCH(int, perStatement);
+        QFETCH(int, statements);
+        QFETCH(QList<int>, sizes);
+        QList<int> sent;
+        std::chrono::steady_clock::time_point now{};
         BatchSender sender([&](const QString& sql) {
-            sizes << int(sql.count(QLatin1String("execute statement ")));
-            QThread::msleep(30);
+            const int size = int(sql.count(QLatin1String("execute statement ")));
+            sent << size;
+            now += std::chrono::microseconds(perBlock + size * perStatement);
         });
+        sender.setClock([&] { return now; });
         sender.setTimeBudget(std::chrono::milliseconds(20), 25);
-        const BatchResult result = sender.send(grants(450));
-        QCOMPARE(result.sent, 450);
-        QCOMPARE(sizes, (QList<int>{200, 100, 50, 25, 25, 25, 25}));
+        const BatchResult result = sender.send(grants(statements));
+        QCOMPARE(result.sent, statements);
+        QCOMPARE(sent, sizes);
     }
 
     // Blocks are cut by their text's size too; a statement too long for any block goes alone.
