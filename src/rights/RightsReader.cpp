@@ -66,8 +66,10 @@ struct Owner {
 // The owner and system flag of every object a privilege can be held on, by kind and name.
 QHash<QPair<int, QString>, Owner> readOwners(db::Database& database, db::Transaction& transaction) {
     db::Query query(database, transaction);
+    // The names trimmed on the server: a VARCHAR travels at its length, a CHAR at its width.
     query.sql() << QStringLiteral(
-        "select 0 as KIND, RDB$RELATION_NAME as NAME, RDB$OWNER_NAME as OWNER, "
+        "select KIND, trim(trailing from NAME) as NAME, trim(trailing from OWNER) as OWNER, SYS "
+        "from (select 0 as KIND, RDB$RELATION_NAME as NAME, RDB$OWNER_NAME as OWNER, "
         "coalesce(RDB$SYSTEM_FLAG, 0) as SYS from RDB$RELATIONS "
         "union all select 5, RDB$PROCEDURE_NAME, RDB$OWNER_NAME, coalesce(RDB$SYSTEM_FLAG, 0) "
         "from RDB$PROCEDURES where RDB$PACKAGE_NAME is null "
@@ -80,7 +82,7 @@ QHash<QPair<int, QString>, Owner> readOwners(db::Database& database, db::Transac
         "union all select 15, RDB$FUNCTION_NAME, RDB$OWNER_NAME, coalesce(RDB$SYSTEM_FLAG, 0) "
         "from RDB$FUNCTIONS where RDB$PACKAGE_NAME is null "
         "union all select 18, RDB$PACKAGE_NAME, RDB$OWNER_NAME, coalesce(RDB$SYSTEM_FLAG, 0) "
-        "from RDB$PACKAGES");
+        "from RDB$PACKAGES)");
     for (const char* column : {"KIND", "NAME", "OWNER", "SYS"})
         query.addField(QString::fromLatin1(column), NameWidth);
     QHash<QPair<int, QString>, Owner> owners;
@@ -119,9 +121,11 @@ RightSet readRights(db::Database& database, db::Transaction& transaction) {
 
     db::Query query(database, transaction);
     query.sql() << QStringLiteral(
-        "select RDB$USER, RDB$USER_TYPE, RDB$GRANTOR, RDB$PRIVILEGE, RDB$GRANT_OPTION, "
-        "RDB$RELATION_NAME, RDB$FIELD_NAME, RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES "
-        "where RDB$GRANTOR is not null");
+        "select trim(trailing from RDB$USER) as RDB$USER, RDB$USER_TYPE, "
+        "trim(trailing from RDB$GRANTOR) as RDB$GRANTOR, RDB$PRIVILEGE, RDB$GRANT_OPTION, "
+        "trim(trailing from RDB$RELATION_NAME) as RDB$RELATION_NAME, "
+        "trim(trailing from RDB$FIELD_NAME) as RDB$FIELD_NAME, RDB$OBJECT_TYPE "
+        "from RDB$USER_PRIVILEGES where RDB$GRANTOR is not null");
     for (const char* column :
          {"RDB$USER", "RDB$USER_TYPE", "RDB$GRANTOR", "RDB$PRIVILEGE", "RDB$GRANT_OPTION",
           "RDB$RELATION_NAME", "RDB$FIELD_NAME", "RDB$OBJECT_TYPE"})
