@@ -43,16 +43,25 @@ void RightSet::normalize() {
     rights.erase(std::unique(rights.begin(), rights.end(),
                              [](const Right& a, const Right& b) { return a.key() == b.key(); }),
                  rights.end());
-    roles.sort();
-    roles.removeDuplicates();
+    std::stable_sort(roles.begin(), roles.end(),
+                     [](const Role& a, const Role& b) { return a.name < b.name; });
+    roles.erase(std::unique(roles.begin(), roles.end(),
+                            [](const Role& a, const Role& b) { return a.name == b.name; }),
+                roles.end());
+}
+
+const Role* RightSet::role(const QString& name) const {
+    const auto at = std::lower_bound(roles.begin(), roles.end(), name,
+                                     [](const Role& r, const QString& n) { return r.name < n; });
+    return at != roles.end() && at->name == name ? &*at : nullptr;
 }
 
 RightSet RightSet::ofGrantee(const QString& grantee) const {
     RightSet one;
     one.dialect = dialect;
     one.login = login;
-    if (roles.contains(grantee))
-        one.roles << grantee;
+    if (const Role* own = role(grantee))
+        one.roles.push_back(*own);
     for (const Right& right : rights)
         if (right.grantee == grantee)
             one.rights.push_back(right);

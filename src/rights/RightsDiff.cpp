@@ -45,9 +45,10 @@ bool spreadsToColumns(const Right& right) {
 QStringList differenceStatements(const RightSet& reference, const RightSet& target) {
     const int dialect = target.dialect;
     const QString& runner = target.login;
-    const QSet<QString> referenceRoles(reference.roles.cbegin(), reference.roles.cend());
-    const QSet<QString> targetRoles(target.roles.cbegin(), target.roles.cend());
-    const QSet<QString> dropped = targetRoles - referenceRoles;
+    QSet<QString> dropped;
+    for (const Role& role : target.roles)
+        if (!reference.role(role.name))
+            dropped.insert(role.name);
     const auto wanted = byKey(reference);
     const auto present = byKey(target);
 
@@ -90,9 +91,13 @@ QStringList differenceStatements(const RightSet& reference, const RightSet& targ
     droppedRoles.sort();
     for (const QString& role : droppedRoles)
         statements << dropRoleStatement(role, dialect);
-    for (const QString& role : reference.roles)
-        if (!targetRoles.contains(role))
+    for (const Role& role : reference.roles) {
+        const Role* had = target.role(role.name);
+        if (!had)
             statements << createRoleStatement(role, dialect);
+        else if (had->systemPrivileges != role.systemPrivileges)
+            statements << alterRoleStatement(role, dialect);
+    }
     return statements + grants;
 }
 

@@ -10,7 +10,8 @@ namespace kestrel::rights {
 // `reference` (database A), written for B's dialect and run by B's login; none when they are
 // equal. In the order isql runs them: the revokes (records, grant and admin options, default
 // roles), the roles B has and A lacks dropped (their records go with them), the roles A has
-// created, then the grants (records, options, default roles) in scriptOrder.
+// created and those whose system privileges differ altered to A's, then the grants (records,
+// options, default roles) in scriptOrder.
 // A whole-object revoke of UPDATE or REFERENCES also takes the grantee's column-level ones of
 // that privilege away on the server: those that A holds are granted again after it.
 // Throws Error as the statement texts do (RightsScript.h).

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "editor/RoleMembership.h"
 
 #include <QHash>
 #include <optional>
@@ -94,6 +95,23 @@ QHash<QPair<int, QString>, Owner> readOwners(db::Database& database, db::Transac
     return owners;
 }
 
+// The roles that are not the system's, with their system privileges from ODS 13 on.
+std::vector<Role> readRoles(db::Database& database, db::Transaction& transaction) {
+    const bool systemPrivileges = database.odsMajorVersion() >= editor::Firebird4Ods;
+    db::Query query(database, transaction);
+    query.sql() << QStringLiteral("select trim(trailing from RDB$ROLE_NAME) as NAME, %1 as PRIVS "
+                                  "from RDB$ROLES where coalesce(RDB$SYSTEM_FLAG, 0) = 0")
+                       .arg(systemPrivileges ? QStringLiteral("hex_encode(RDB$SYSTEM_PRIVILEGES)")
+                                             : QStringLiteral("''"));
+    query.addField(QStringLiteral("NAME"), NameWidth);
+    query.addField(QStringLiteral("PRIVS"), NameWidth);
+    std::vector<Role> roles;
+    forEachRecord(query, [&] {
+        roles.push_back({text(query, 0), editor::systemPrivilegeNames(query.bytes(1))});
+    });
+    return roles;
+}
+
 QString readLogin(db::Database& database, db::Transaction& transaction) {
     db::Query query(database, transaction);
     query.sql() << QStringLiteral("select CURRENT_USER as LOGIN from RDB$DATABASE");
@@ -115,9 +133,7 @@ RightSet readRights(db::Database& database, db::Transaction& transaction) {
     set.dialect = database.sqlDialect();
     set.login = readLogin(database, transaction);
     const auto owners = readOwners(database, transaction);
-    for (auto it = owners.begin(); it != owners.end(); ++it)
-        if (it.key().first == 13 && !it->system)
-            set.roles << it.key().second;
+    set.roles = readRoles(database, transaction);
 
     db::Query query(database, transaction);
     query.sql() << QStringLiteral(

@@ -161,8 +161,31 @@ QString revokeDefaultStatement(const Right& right, int dialect, const QString& r
            grantee(right, dialect) + grantedBy(right, dialect, runner);
 }
 
-QString createRoleStatement(const QString& role, int dialect) {
-    return QStringLiteral("create role ") + objectName(role, dialect);
+namespace {
+
+QString systemPrivileges(const Role& role) {
+    for (const QString& name : role.systemPrivileges)
+        if (name.startsWith(u'#'))
+            throw Error(QStringLiteral("The system privilege %1 of role %2 cannot be written: "
+                                       "Kestrel does not know its name.")
+                            .arg(name, role.name));
+    return QStringLiteral(" set system privileges to ") + role.systemPrivileges.join(u", ");
+}
+
+} // namespace
+
+QString createRoleStatement(const Role& role, int dialect) {
+    QString text = QStringLiteral("create role ") + objectName(role.name, dialect);
+    if (!role.systemPrivileges.isEmpty())
+        text += systemPrivileges(role);
+    return text;
+}
+
+QString alterRoleStatement(const Role& role, int dialect) {
+    const QString text = QStringLiteral("alter role ") + objectName(role.name, dialect);
+    if (role.systemPrivileges.isEmpty())
+        return text + QStringLiteral(" drop system privileges");
+    return text + systemPrivileges(role);
 }
 
 QString dropRoleStatement(const QString& role, int dialect) {
@@ -181,7 +204,7 @@ QString scriptOf(const QStringList& statements, int dialect) {
 QString extractScript(const RightSet& set) {
     QStringList statements;
     statements.reserve(set.roles.size() + qsizetype(set.rights.size()));
-    for (const QString& role : set.roles)
+    for (const Role& role : set.roles)
         statements << createRoleStatement(role, set.dialect);
     for (const Right& right : set.rights)
         statements << grantStatement(right, set.dialect, set.login);

@@ -20,7 +20,10 @@ QString revokeStatement(const Right& right, int dialect, const QString& runner);
 QString revokeOptionStatement(const Right& right, int dialect, const QString& runner);
 // revoke default R from ...: the membership stays, as a plain one (Firebird 4).
 QString revokeDefaultStatement(const Right& right, int dialect, const QString& runner);
-QString createRoleStatement(const QString& role, int dialect);
+// create role R [set system privileges to P1, P2 ...]
+QString createRoleStatement(const Role& role, int dialect);
+// alter role R set system privileges to ... / alter role R drop system privileges
+QString alterRoleStatement(const Role& role, int dialect);
 QString dropRoleStatement(const QString& role, int dialect);
 
 // A script of statements: "set sql dialect 3;" first on dialect 3, each statement on a line of

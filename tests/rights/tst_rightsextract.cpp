@@ -11,13 +11,19 @@ namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-// Every privilege record and role of a database, one line each, in one order.
-const QString AllRecords = QStringLiteral(
-    "select trim(RDB$USER) || '|' || RDB$USER_TYPE || '|' || coalesce(trim(RDB$GRANTOR), '-') "
-    "|| '|' || trim(RDB$PRIVILEGE) || '|' || coalesce(RDB$GRANT_OPTION, 0) || '|' || "
-    "trim(RDB$RELATION_NAME) || '|' || RDB$OBJECT_TYPE || '|' || coalesce(trim(RDB$FIELD_NAME), "
-    "'') from RDB$USER_PRIVILEGES union all select 'role ' || trim(RDB$ROLE_NAME) from RDB$ROLES "
-    "order by 1");
+// Every privilege record and role (with its system privileges from ODS 13 on) of a database,
+// one line each, in one order.
+QString allRecords(int ods) {
+    return QStringLiteral(
+               "select trim(RDB$USER) || '|' || RDB$USER_TYPE || '|' || "
+               "coalesce(trim(RDB$GRANTOR), '-') || '|' || trim(RDB$PRIVILEGE) || '|' || "
+               "coalesce(RDB$GRANT_OPTION, 0) || '|' || trim(RDB$RELATION_NAME) || '|' || "
+               "RDB$OBJECT_TYPE || '|' || coalesce(trim(RDB$FIELD_NAME), '') from "
+               "RDB$USER_PRIVILEGES union all select 'role ' || trim(RDB$ROLE_NAME)%1 from "
+               "RDB$ROLES order by 1")
+        .arg(ods >= 13 ? QStringLiteral(" || ' ' || hex_encode(RDB$SYSTEM_PRIVILEGES)")
+                       : QString());
+}
 
 // Users of the server that grant and hold (the server's users are shared by every test).
 const QString Boris = QStringLiteral("RX21_BORIS");
@@ -87,6 +93,9 @@ class TestRightsExtract : public QObject {
     Run kestrel(const QStringList& arguments) {
         return run(KESTREL_PROGRAM, arguments, server.user(), server.password());
     }
+    QStringList records(const QString& path) {
+        return fx::readColumn(server, path, allRecords(fx::odsMajorOf(server, path)));
+    }
     // Runs a script file with isql-fb on `path`, as the administrator would.
     Run isql(const QString& script, const QString& path) {
         return run("isql-fb", {path}, server.user(), server.password(), script);
@@ -137,7 +146,9 @@ class TestRightsExtract : public QObject {
         boris.run({"grant select on T1 to \"r two\"", "grant select on T1 to " + Carl});
         if (fx::odsMajorOf(server, path) >= 13)
             fx::runSql(server, path,
-                       {"create role R2", "grant R1 to role R2", "grant default R2 to " + Boris},
+                       {"create role R2", "grant R1 to role R2", "grant default R2 to " + Boris,
+                        "create role R3 set system privileges to USER_MANAGEMENT, "
+                        "MONITOR_ANY_ATTACHMENT"},
                        3);
     }
 
@@ -170,7 +181,7 @@ private slots:
         const Run replay = isql(saved(first.out, "extract.sql"), copy);
         QCOMPARE(replay.err, QByteArray());
         QCOMPARE(replay.status, 0);
-        QCOMPARE(fx::readColumn(server, copy, AllRecords), fx::readColumn(server, a, AllRecords));
+        QCOMPARE(records(copy), records(a));
         // The copy's script is the original's, byte for byte.
         QCOMPARE(kestrel({"--extract", copy}).out, first.out);
 
@@ -206,7 +217,9 @@ private slots:
             // R2 a plain membership where A has a default role; R1 a default role where A has a
             // plain one
             fx::runSql(server, b,
-                       {"create role R2", "grant R2 to " + Boris, "grant default R1 to " + Boris},
+                       {"create role R2", "grant R2 to " + Boris, "grant default R1 to " + Boris,
+                        "create role R3 set system privileges to USER_MANAGEMENT",
+                        "alter role R1 set system privileges to TRACE_ANY_ATTACHMENT"},
                        3);
 
         const Run diff = kestrel({"--diff", a, b});
@@ -222,7 +235,7 @@ private slots:
         QCOMPARE(again.err, QByteArray());
         QCOMPARE(again.out, QByteArray());
         QCOMPARE(again.status, 0);
-        QCOMPARE(fx::readColumn(server, b, AllRecords), fx::readColumn(server, a, AllRecords));
+        QCOMPARE(records(b), records(a));
     }
 
     // Exit statuses and messages of the command: equal 0 and nothing written; an error 2 with

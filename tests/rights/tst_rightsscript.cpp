@@ -50,11 +50,13 @@ Right membership(const QString& role, const QString& member, bool admin = false,
     return r;
 }
 
-RightSet setOf(std::vector<Right> rights, QStringList roles = {}) {
+RightSet setOf(std::vector<Right> rights, const QStringList& roles = {},
+               const QStringList& systemPrivileges = {}) {
     RightSet set;
     set.login = Runner;
     set.rights = std::move(rights);
-    set.roles = std::move(roles);
+    for (const QString& role : roles)
+        set.roles.push_back({role, systemPrivileges});
     set.normalize();
     return set;
 }
@@ -173,7 +175,15 @@ private slots:
                  "revoke admin option for \"R1\" from user \"CARL\"");
         QCOMPARE(revokeDefaultStatement(membership("R1", "CARL"), 3, Runner),
                  "revoke default \"R1\" from user \"CARL\"");
-        QCOMPARE(createRoleStatement("r two", 3), "create role \"r two\"");
+        QCOMPARE(createRoleStatement({"r two", {}}, 3), "create role \"r two\"");
+        const Role monitor{"R1", {"USER_MANAGEMENT", "MONITOR_ANY_ATTACHMENT"}};
+        QCOMPARE(createRoleStatement(monitor, 3),
+                 "create role \"R1\" set system privileges to USER_MANAGEMENT, "
+                 "MONITOR_ANY_ATTACHMENT");
+        QCOMPARE(alterRoleStatement(monitor, 3),
+                 "alter role \"R1\" set system privileges to USER_MANAGEMENT, "
+                 "MONITOR_ANY_ATTACHMENT");
+        QCOMPARE(alterRoleStatement({"R1", {}}, 3), "alter role \"R1\" drop system privileges");
         QCOMPARE(dropRoleStatement("R1", 1), "drop role R1");
     }
 
@@ -260,6 +270,8 @@ private slots:
         row("roles dropped and created", setOf({membership("R_NEW", "ANNA")}, {"R_NEW"}),
             setOf({membership("R_OLD", "ANNA"), toOldRole}, {"R_OLD"}),
             {"drop role \"R_OLD\"", "create role \"R_NEW\"", "grant \"R_NEW\" to user \"ANNA\""});
+        row("system privileges", setOf({}, {"R1"}, {"USER_MANAGEMENT"}), setOf({}, {"R1"}),
+            {"alter role \"R1\" set system privileges to USER_MANAGEMENT"});
         // Revoking UPDATE on the whole table takes CARL's UPDATE (NOTE) away too: it is granted
         // again; another privilege's columns stay.
         row("a whole-table revoke takes the columns",
