@@ -2,6 +2,7 @@
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -260,6 +261,55 @@ private slots:
         const Run nobody = run(KESTREL_PROGRAM, {"--extract", a}, QString(), QString());
         QCOMPARE(nobody.status, 2);
         QVERIFY(nobody.err.contains("ISC_USER"));
+    }
+
+    // Without ISC_PASSWORD the password kept in the settings folder's kestrel.ini logs in; a
+    // file others may read is not used, and standard error says which one.
+    void storedPassword() {
+        const QString a = database("stored");
+        const QString folder = dir.filePath("Quillon/Kestrel");
+        QVERIFY(QDir().mkpath(folder));
+        QFile ini(folder + "/kestrel.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Security]\nPassword=" + server.password().toUtf8() + "\n");
+        ini.close();
+        QVERIFY(ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        const Run stored = run(KESTREL_PROGRAM, {"--extract", a}, server.user(), QString());
+        QCOMPARE(stored.err, QByteArray());
+        QCOMPARE(stored.status, 0);
+        QVERIFY(ini.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        const Run refused = run(KESTREL_PROGRAM, {"--extract", a}, server.user(), QString());
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.contains("chmod 600"), refused.err.constData());
+        QVERIFY(ini.remove());
+    }
+
+    // A dialect-1 database: plain names, no "set sql dialect"; the script replayed gives the
+    // same records.
+    void dialectOne() {
+        const auto make = [&](const QString& stem) {
+            const QString path = server.remotePath(server.uniqueFileName(stem));
+            fx::createDatabase(server, path, 1);
+            fx::runSql(server, path,
+                       {"create table T1 (ID integer, NOTE varchar(10))",
+                        "create procedure P1 as begin end"});
+            return path;
+        };
+        const QString a = make("dialect1");
+        fx::runSql(server, a,
+                   {"create role R1", "grant R1 to " + Carl + " with admin option",
+                    "grant select, update (NOTE) on T1 to " + Carl + " with grant option",
+                    "grant execute on procedure P1 to R1", "grant select on T1 to procedure P1",
+                    "grant insert on T1 to " + Carl + " granted by " + Boris});
+        const QString copy = make("dialect1-copy");
+        const Run script = kestrel({"--extract", a});
+        QCOMPARE(script.status, 0);
+        QVERIFY(!script.out.contains("dialect"));
+        QVERIFY(script.out.contains("grant R1 to user " + Carl.toUtf8() + " with admin option;"));
+        const Run replay = isql(saved(script.out, "dialect1.sql"), copy);
+        QCOMPARE(replay.err, QByteArray());
+        QCOMPARE(replay.status, 0);
+        QCOMPARE(records(copy), records(a));
     }
 };
 
