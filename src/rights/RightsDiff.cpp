@@ -40,6 +40,14 @@ bool spreadsToColumns(const Right& right) {
     return right.column.isEmpty() && (right.privilege == 'U' || right.privilege == 'R');
 }
 
+// What revoking a membership takes away on Firebird 4: the member's records of that role from
+// every grantor.
+using Membership = std::tuple<QString, GranteeKind, QString>;
+
+Membership membershipOf(const Right& right) {
+    return {right.object, right.granteeKind, right.grantee};
+}
+
 } // namespace
 
 QStringList differenceStatements(const RightSet& reference, const RightSet& target) {
@@ -54,6 +62,7 @@ QStringList differenceStatements(const RightSet& reference, const RightSet& targ
 
     QStringList revokes;
     std::set<Holding> revokedWhole;
+    std::set<Membership> revokedMemberships;
     for (const Right& right : target.rights) {
         const auto match = wanted.find(&right);
         if (match == wanted.end()) {
@@ -62,6 +71,8 @@ QStringList differenceStatements(const RightSet& reference, const RightSet& targ
             revokes << revokeStatement(right, dialect, runner);
             if (spreadsToColumns(right))
                 revokedWhole.insert(holdingOf(right));
+            if (right.objectKind == ObjectKind::Role)
+                revokedMemberships.insert(membershipOf(right));
             continue;
         }
         const Right& want = *match->second;
@@ -74,7 +85,9 @@ QStringList differenceStatements(const RightSet& reference, const RightSet& targ
     QStringList grants;
     for (const Right& right : reference.rights) {
         const auto match = present.find(&right);
-        const bool taken = !right.column.isEmpty() && revokedWhole.count(holdingOf(right)) != 0;
+        const bool taken = (!right.column.isEmpty() && revokedWhole.count(holdingOf(right)) != 0) ||
+                           (right.objectKind == ObjectKind::Role &&
+                            revokedMemberships.count(membershipOf(right)) != 0);
         if (match == present.end() || taken) {
             grants << grantStatement(right, dialect, runner);
             continue;

@@ -145,6 +145,7 @@ class TestRightsExtract : public QObject {
                    3);
         test::AdminConnection boris(path, Boris, "boris1", 3);
         boris.run({"grant select on T1 to \"r two\"", "grant select on T1 to " + Carl});
+        fx::runSql(server, path, {"grant \"r two\" to " + Carl + " granted by " + Boris}, 3);
         if (fx::odsMajorOf(server, path) >= 13)
             fx::runSql(server, path,
                        {"create role R2", "grant R1 to role R2", "grant default R2 to " + Boris,
@@ -203,7 +204,10 @@ private slots:
         const QString b = database("diff-b");
         fx::runSql(server, b,
                    {"create role R1", "create role R_OLD", "grant R_OLD to " + Carl,
-                    "grant select on T2 to role R_OLD",
+                    // Carl's membership of "r two" from Boris, as in A, and one from SYSDBA:
+                    // revoking that one takes Boris's too on Firebird 4
+                    "create role \"r two\"", "grant \"r two\" to " + Carl + " granted by " + Boris,
+                    "grant \"r two\" to " + Carl, "grant select on T2 to role R_OLD",
                     // Boris holds SELECT without the option, Carl EXECUTE with it
                     "grant select on T1 to " + Boris,
                     "grant execute on procedure P1 to " + Carl + " with grant option",

@@ -270,6 +270,12 @@ private slots:
         row("roles dropped and created", setOf({membership("R_NEW", "ANNA")}, {"R_NEW"}),
             setOf({membership("R_OLD", "ANNA"), toOldRole}, {"R_OLD"}),
             {"drop role \"R_OLD\"", "create role \"R_NEW\"", "grant \"R_NEW\" to user \"ANNA\""});
+        Right byBoris = membership("R1", "CARL", true);
+        byBoris.grantor = "BORIS";
+        row("a membership revoke takes every grantor's", setOf({byBoris}, {"R1"}),
+            setOf({byBoris, membership("R1", "CARL")}, {"R1"}),
+            {"revoke \"R1\" from user \"CARL\"",
+             "grant \"R1\" to user \"CARL\" with admin option granted by \"BORIS\""});
         row("system privileges", setOf({}, {"R1"}, {"USER_MANAGEMENT"}), setOf({}, {"R1"}),
             {"alter role \"R1\" set system privileges to USER_MANAGEMENT"});
         // Revoking UPDATE on the whole table takes CARL's UPDATE (NOTE) away too: it is granted
