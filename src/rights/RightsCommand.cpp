@@ -10,7 +10,9 @@
 #include "settings/StoredPassword.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace kestrel::rights {
 
@@ -33,10 +35,17 @@ RightSet rightsOf(const QString& path, const CommandLogin& login, const QString&
     return grantee.isEmpty() ? set : set.ofGrantee(grantee);
 }
 
+// Writes text whole, or throws Error with the system's reason (a full disk, a closed pipe), so
+// that a script cut short never ends with status 0.
 void write(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) ||
+        std::fflush(stream) != 0)
+        throw Error(QStringLiteral("Could not write to %1: %2")
+                        .arg(stream == stdout ? QStringLiteral("standard output")
+                                              : QStringLiteral("standard error"),
+                             QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 // The folder of the running program, where kestrel.ini may stand beside it.
@@ -84,7 +93,9 @@ int runRightsCommand(const RightsRequest& request, const QString& program) {
         write(stdout, scriptOf(statements, target.dialect));
         return 1;
     } catch (const std::exception& error) {
-        write(stderr, program + QStringLiteral(": ") + messageOf(error) + u'\n');
+        const QByteArray message =
+            (program + QStringLiteral(": ") + messageOf(error) + u'\n').toLocal8Bit();
+        std::fputs(message.constData(), stderr);
         return 2;
     }
 }

@@ -69,8 +69,11 @@ class TestRightsExtract : public QObject {
     };
 
     Run run(const QString& program, const QStringList& arguments, const QString& user,
-            const QString& password, const QString& input = QString()) {
+            const QString& password, const QString& input = QString(),
+            const QString& output = QString()) {
         QProcess process;
+        if (!output.isEmpty())
+            process.setStandardOutputFile(output);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(name);
@@ -261,6 +264,12 @@ private slots:
         const Run wrong = run(KESTREL_PROGRAM, {"--extract", a}, server.user(), "wrong");
         QCOMPARE(wrong.status, 2);
         QVERIFY(wrong.err.contains("Your user name and password are not defined"));
+
+        // A script that cannot be written whole is a failure, not a success.
+        const Run full = run(KESTREL_PROGRAM, {"--extract", a}, server.user(), server.password(),
+                             QString(), "/dev/full");
+        QCOMPARE(full.status, 2);
+        QVERIFY2(full.err.contains("standard output"), full.err.constData());
 
         const Run nobody = run(KESTREL_PROGRAM, {"--extract", a}, QString(), QString());
         QCOMPARE(nobody.status, 2);
