@@ -1,12 +1,15 @@
-// Kestrel: the command line is read first (--help and --version end there, needing no display);
-// then the application object runs the start-up sequence, the message loop and the end.
+// Kestrel: the command line is read first (--help, --version, --extract and --diff end there,
+// needing no display); then the application object runs the start-up sequence, the message loop and
+// the end.
 #include "core/CommandLine.h"
+#include "rights/RightsCommand.h"
 #include "ui/KestrelApplication.h"
 
 #include <memory>
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> exitCode = kestrel::handleCommandLine(argc, argv))
+    if (const std::optional<int> exitCode =
+            kestrel::handleCommandLine(argc, argv, kestrel::rights::runRightsCommand))
         return *exitCode;
     std::unique_ptr<kestrel::ui::KestrelApplication> app;
     {

@@ -6,7 +6,10 @@
 #     objects made for it: the user switch of Kestrel's own code and of the bare client by turns
 #     (bench_kestrel --switch); then the bare floor, bench_floor; then the rest of Kestrel's,
 #     bench_kestrel; one line per measurement "<objects> <name> <seconds>", collected in
-#     build/bench/results.txt.
+#     build/bench/results.txt;
+#   - the rights as SQL: `kestrel --extract` against isql-fb reading the same records, at 15,000
+#     objects and 50,000 privilege records (bench_extract; its database made first, about 15 s;
+#     not with --remote).
 #
 #   scripts/bench.sh               all sizes
 #   scripts/bench.sh 1000 15000    the sizes given
@@ -92,10 +95,13 @@ else
     "$kestrel" "$n" | tee -a "$results"
     rm -f "$KESTREL_TEST_DATA/bench-$n.fdb"
   done
+  build/tests/bench/bench_extract 15000 50000 | tee -a "$results"
+  rm -f "$KESTREL_TEST_DATA"/bench-extract-*.fdb
   pairs="isql.grant_one/floor.grant_batch floor.grant_one/floor.grant_batch \
 isql.connect/floor.connect kestrel.connect/floor.connect \
 kestrel.grant_batch/floor.grant_batch isql.grant_one/kestrel.grant_batch \
-kestrel.switch.none/floor.switch.none kestrel.switch.held/floor.switch.held"
+kestrel.switch.none/floor.switch.none kestrel.switch.held/floor.switch.held \
+extract.kestrel/extract.isql"
 fi
 
 # Ratios at each size (numerator / denominator; pairs whose lines are missing are left out),

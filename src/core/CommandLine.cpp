@@ -48,8 +48,11 @@ const QList<QtOption>& qtOptions() {
 }
 
 CommandLineRequest failure(const QString& program, const QString& what) {
-    return {false, 2, QString(),
-            QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, what)};
+    return {false,
+            2,
+            QString(),
+            QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, what),
+            {}};
 }
 
 } // namespace
@@ -61,13 +64,34 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Kestrel edits the SQL privileges that the users of a Firebird server\n"
-                       "hold on the tables, views and procedures of one database."));
+                       "hold on the tables, views and procedures of one database.\n\n"
+                       "  kestrel --extract DATABASE > rights.sql\n"
+                       "  kestrel --diff DATABASE_A DATABASE_B\n\n"
+                       "--extract and --diff need no display; they log in as ISC_USER with\n"
+                       "ISC_PASSWORD, or with the password kept in kestrel.ini."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and ends."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Shows the program's version and ends."));
+    const QCommandLineOption extract(
+        QStringLiteral("extract"),
+        QStringLiteral("Writes the rights held in DATABASE (roles, memberships, object and DDL "
+                       "privileges) as an SQL script on standard output, and ends."));
+    const QCommandLineOption diff(
+        QStringLiteral("diff"),
+        QStringLiteral("Compares the rights of DATABASE_A and DATABASE_B and writes the "
+                       "statements that make B's rights A's; exit status 0 when they are equal "
+                       "(nothing written), 1 when they differ, 2 on an error."));
+    const QCommandLineOption grantee(
+        QStringLiteral("grantee"),
+        QStringLiteral("With --extract or --diff: only the rights of that grantee (its exact "
+                       "stored name)."),
+        QStringLiteral("name"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(extract);
+    parser.addOption(diff);
+    parser.addOption(grantee);
     for (const QtOption& o : qtOptions())
         parser.addOption(QCommandLineOption(o.names, QString::fromLatin1(o.description),
                                             QString::fromLatin1(o.valueName)));
@@ -81,12 +105,32 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
         // The first line names the program as Qt sees it; it is named here as it was called.
         QString text = parser.helpText();
         text = QStringLiteral("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(u'\n'));
-        return {false, 0, text, QString()};
+        return {false, 0, text, QString(), {}};
     }
     if (parser.isSet(version))
-        return {false, 0, QStringLiteral("Kestrel %1\n").arg(QLatin1String(FileVersion)),
-                QString()};
-    if (!parser.positionalArguments().isEmpty())
+        return {false,
+                0,
+                QStringLiteral("Kestrel %1\n").arg(QLatin1String(FileVersion)),
+                QString(),
+                {}};
+    const QStringList databases = parser.positionalArguments();
+    if (parser.isSet(extract) && parser.isSet(diff))
+        return failure(program, QStringLiteral("--extract and --diff cannot go together."));
+    if (parser.isSet(extract) || parser.isSet(diff)) {
+        const bool extracting = parser.isSet(extract);
+        if (databases.size() != (extracting ? 1 : 2))
+            return failure(program, extracting ? QStringLiteral("--extract takes one database.")
+                                               : QStringLiteral("--diff takes two databases."));
+        CommandLineRequest request{false, 0, QString(), QString(), {}};
+        request.rights.action =
+            extracting ? RightsRequest::Action::Extract : RightsRequest::Action::Diff;
+        request.rights.databases = databases;
+        request.rights.grantee = parser.value(grantee);
+        return request;
+    }
+    if (parser.isSet(grantee))
+        return failure(program, QStringLiteral("--grantee goes with --extract or --diff."));
+    if (!databases.isEmpty())
         return failure(
             program,
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
@@ -122,7 +166,7 @@ StartupFailureGuard::~StartupFailureGuard() {
     qInstallMessageHandler(previousHandler);
 }
 
-std::optional<int> handleCommandLine(int argc, char** argv) {
+std::optional<int> handleCommandLine(int argc, char** argv, const RightsRunner& runRights) {
     if (argc <= 1)
         return std::nullopt;
     QStringList arguments;
@@ -131,6 +175,8 @@ std::optional<int> handleCommandLine(int argc, char** argv) {
     const CommandLineRequest request = readCommandLine(arguments);
     if (request.run)
         return std::nullopt;
+    if (request.rights.action != RightsRequest::Action::None)
+        return runRights(request.rights, QFileInfo(arguments.first()).fileName());
     std::fputs(request.output.toLocal8Bit().constData(), stdout);
     std::fputs(request.error.toLocal8Bit().constData(), stderr);
     std::fflush(stdout);

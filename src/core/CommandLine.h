@@ -2,32 +2,48 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace kestrel {
 
+// What --extract and --diff ask: the rights of a database as SQL, or the difference of two.
+struct RightsRequest {
+    enum class Action { None, Extract, Diff };
+    Action action = Action::None;
+    QStringList databases; // one for Extract, two (A, then B) for Diff
+    QString grantee;       // --grantee: only that grantee's rights; empty for all
+};
+
 // What the command line asks of the program before any window is made.
 struct CommandLineRequest {
-    bool run = true;  // false: the program ends at once with exitCode and opens no window
-    int exitCode = 0; // 0 for --help and --version, 2 for a command line that is not understood
-    QString output;   // for standard output: the help or the version
-    QString error;    // for standard error: what is wrong, and a hint to --help
+    bool run = true;      // false: the program ends at once with exitCode and opens no window
+    int exitCode = 0;     // 0 for --help and --version, 2 for a command line that is not understood
+    QString output;       // for standard output: the help or the version
+    QString error;        // for standard error: what is wrong, and a hint to --help
+    RightsRequest rights; // with an action: run is false, and the program does that instead
 };
 
 // Reads the program's arguments (the first one names the program). Kestrel's options are
-// -h/--help and -v/--version (the file version, "Kestrel 1.1.0.11"); Qt's own options
+// -h/--help, -v/--version (the file version, "Kestrel 1.1.0.11"), --extract DATABASE and
+// --diff DATABASE_A DATABASE_B (with --grantee NAME for one grantee: rights); Qt's own options
 // (-platform, -style, -display, -reverse ...) are accepted with their values and left for the
 // application object; a single dash works like two ("-platform xcb", "--style=Fusion"). --help
 // wins over --version. An unknown option, a missing value, an argument that is no option or
 // a bare "--" gives exit code 2 and, in error, "<program>: <what>" and "Try '<program> --help'
-// ...". Needs no application object and no display.
+// ..."; so do --extract without exactly one database, --diff without exactly two, both at
+// once, and --grantee without either. Needs no application object and no display.
 CommandLineRequest readCommandLine(const QStringList& arguments);
+
+// Runs what a RightsRequest asks and gives the exit status; the program's name for messages.
+using RightsRunner = std::function<int(const RightsRequest&, const QString& program)>;
 
 // The start-up's first step. With no arguments it does nothing and gives nothing, so the
 // program starts as it always has. Otherwise it reads them (readCommandLine) and, when the
 // program is not to run, prints output and error to standard output and standard error and
-// gives the exit code. Makes no application object and needs no display.
-std::optional<int> handleCommandLine(int argc, char** argv);
+// gives the exit code; a rights request is handed to runRights, whose status it gives. Makes
+// no application object and needs no display.
+std::optional<int> handleCommandLine(int argc, char** argv, const RightsRunner& runRights);
 
 // While it lives, a fatal message of Qt (a platform plugin that cannot be found or a display
 // that cannot be opened, while the application object is made) ends the program with

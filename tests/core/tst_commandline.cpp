@@ -58,6 +58,18 @@ private slots:
             "kestrel: Unexpected argument '--'.\n" + Hint);
         row("Qt option without its value", {"-platform"}, false, 2, "",
             "kestrel: Missing value after '-platform'.\n" + Hint);
+        row("--extract without a database", {"--extract"}, false, 2, "",
+            "kestrel: --extract takes one database.\n" + Hint);
+        row("--extract with two", {"--extract", "a.fdb", "b.fdb"}, false, 2, "",
+            "kestrel: --extract takes one database.\n" + Hint);
+        row("--diff with one database", {"--diff", "a.fdb"}, false, 2, "",
+            "kestrel: --diff takes two databases.\n" + Hint);
+        row("--extract and --diff", {"--extract", "--diff", "a.fdb"}, false, 2, "",
+            "kestrel: --extract and --diff cannot go together.\n" + Hint);
+        row("--grantee alone", {"--grantee", "ANNA"}, false, 2, "",
+            "kestrel: --grantee goes with --extract or --diff.\n" + Hint);
+        row("--extract", {"--extract", "a.fdb"}, false, 0, "", "");
+        row("--diff", {"--diff", "a.fdb", "b.fdb", "--grantee", "ANNA"}, false, 0, "", "");
         row("Qt's options with values", {"-platform", "offscreen", "-style", "Fusion"}, true, 0, "",
             "");
         row("Qt's options with two dashes and =", {"--platform=xcb", "--stylesheet=a.qss"}, true, 0,
@@ -84,11 +96,26 @@ private slots:
         QCOMPARE(request.error, error);
     }
 
+    // What --extract and --diff hand to the rights command.
+    void rightsRequests() {
+        CommandLineRequest request =
+            readCommandLine({"kestrel", "--extract", "localhost:/data/shop.fdb"});
+        QCOMPARE(request.rights.action, RightsRequest::Action::Extract);
+        QCOMPARE(request.rights.databases, QStringList{"localhost:/data/shop.fdb"});
+        QCOMPARE(request.rights.grantee, QString());
+        request = readCommandLine({"kestrel", "--grantee", "r two", "--diff", "a.fdb", "b.fdb"});
+        QCOMPARE(request.rights.action, RightsRequest::Action::Diff);
+        QCOMPARE(request.rights.databases, (QStringList{"a.fdb", "b.fdb"}));
+        QCOMPARE(request.rights.grantee, "r two");
+        QCOMPARE(readCommandLine({"kestrel"}).rights.action, RightsRequest::Action::None);
+    }
+
     void helpNamesEveryOption() {
         const QString help =
             readCommandLine({QStringLiteral("kestrel"), QStringLiteral("-h")}).output;
-        for (const char* option : {"-h, --help", "-v, --version", "--platform <name[:options]>",
-                                   "--style <style>", "--display <display>", "--reverse"})
+        for (const char* option :
+             {"-h, --help", "-v, --version", "--extract", "--diff", "--grantee <name>",
+              "--platform <name[:options]>", "--style <style>", "--display <display>", "--reverse"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
         QVERIFY(help.endsWith(u'\n'));
     }
