@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "db/DatabaseImpl.h"
+#include "db/InfoBuffer.h"
 #include "db/ParameterBlock.h"
 #include "db/SessionMember.h"
 #include "db/StatusVector.h"
@@ -45,17 +46,7 @@ std::optional<int> Database::Impl::info(char item) const {
     StatusVector(*library, &attached)
         .check(api().databaseInfo, &attached, short(sizeof items), items, short(sizeof answer),
                answer);
-    // The item, a two-byte length, then a little-endian integer of that many bytes; an item the
-    // server does not know comes back as isc_info_error.
-    if (answer[0] != item)
-        return std::nullopt;
-    const int length = (unsigned char)answer[1] | (unsigned char)answer[2] << 8;
-    if (length < 1 || length > 4)
-        return std::nullopt;
-    unsigned value = 0;
-    for (int i = 0; i < length; ++i)
-        value |= unsigned((unsigned char)answer[3 + i]) << (8 * i);
-    return int(value);
+    return infoInteger({answer, sizeof answer}, item);
 }
 
 void Database::Impl::disconnect() {

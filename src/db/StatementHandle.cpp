@@ -1,5 +1,6 @@
 #include "db/StatementHandle.h"
 
+#include "db/InfoBuffer.h"
 #include "db/StatusVector.h"
 
 namespace kestrel::db {
@@ -36,13 +37,7 @@ bool StatementHandle::isSelect() {
     StatusVector(library_, attachment_)
         .check(library_.api().sqlInfo, &handle_, short(sizeof items), items, short(sizeof answer),
                answer);
-    // isc_info_sql_stmt_type, a two-byte length, then the value in that many bytes.
-    if (answer[0] != isc_info_sql_stmt_type)
-        return false;
-    const int length = (unsigned char)answer[1] | (unsigned char)answer[2] << 8;
-    int type = 0;
-    for (int i = 0; i < length && i < 4; ++i)
-        type |= (unsigned char)answer[3 + i] << (8 * i);
+    const std::optional<int> type = infoInteger({answer, sizeof answer}, isc_info_sql_stmt_type);
     return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd;
 }
 
