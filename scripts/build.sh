@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Configures and builds Kestrel in ./build (Release with debug info).
 #   build.sh --sanitize   the same with AddressSanitizer, LeakSanitizer and UBSan, in ./build-asan
+# KESTREL_WERROR=1 in the environment (the CI run, .ci/run, sets it) makes every compiler warning
+# an error; otherwise the build is configured with warnings as warnings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build
-options=()
+werror=OFF
+[ "${KESTREL_WERROR:-0}" = 1 ] && werror=ON
+options=(-DKESTREL_WERROR=$werror)
 if [ "${1:-}" = --sanitize ]; then
   dir=build-asan
-  options=(-DKESTREL_SANITIZE=ON -DKESTREL_FUZZ=OFF) # the fuzz targets have their own
+  options+=(-DKESTREL_SANITIZE=ON -DKESTREL_FUZZ=OFF) # the fuzz targets have their own
 fi
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

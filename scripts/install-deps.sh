@@ -30,7 +30,7 @@ fb=$(firebird_version)
 
 packages=(
   build-essential cmake python3
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   qt6-base-dev
   libfbclient2 firebird-dev
   "firebird$fb-server" "firebird$fb-server-core" "firebird$fb-utils"

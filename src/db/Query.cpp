@@ -36,8 +36,9 @@ struct Query::Impl : SessionMember {
     // The text of `field` in the current record (empty at the end), made at the first asking.
     const QString& valueOf(Field& field);
 
-    Impl(Database& database, Transaction& transaction)
-        : SessionMember(database), transaction(transaction), statement(*database.impl().library) {}
+    Impl(Database& database, Transaction& workingTransaction)
+        : SessionMember(database), transaction(workingTransaction),
+          statement(*database.impl().library) {}
 
     void release() noexcept override {
         statement.drop();

@@ -10,8 +10,9 @@
 namespace kestrel::db {
 
 struct Statement::Impl : SessionMember {
-    Impl(Database& database, Transaction& transaction)
-        : SessionMember(database), transaction(transaction), statement(*database.impl().library) {}
+    Impl(Database& database, Transaction& workingTransaction)
+        : SessionMember(database), transaction(workingTransaction),
+          statement(*database.impl().library) {}
 
     void release() noexcept override { statement.drop(); }
 

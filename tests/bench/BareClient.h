@@ -140,8 +140,8 @@ public:
     void rollback() { check(isc_rollback_transaction, &handle); }
     // Runs `sql` in this transaction, one round trip.
     void run(Attachment& db, const std::string& sql) {
-        check(isc_dsql_execute_immediate, &db.handle, &handle, (unsigned short)0, sql.c_str(),
-              Dialect, (const XSQLDA*)nullptr);
+        check(isc_dsql_execute_immediate, &db.handle, &handle, static_cast<unsigned short>(0),
+              sql.c_str(), Dialect, static_cast<const XSQLDA*>(nullptr));
     }
 
     isc_tr_handle handle = 0;
@@ -164,7 +164,7 @@ class Query {
 public:
     Query(Attachment& db, Transaction& tr, const char* sql) : columns_(makeSqlda(2)) {
         check(isc_dsql_allocate_statement, &db.handle, &handle_);
-        check(isc_dsql_prepare, &tr.handle, &handle_, (unsigned short)0, sql, Dialect,
+        check(isc_dsql_prepare, &tr.handle, &handle_, static_cast<unsigned short>(0), sql, Dialect,
               columns_.get());
         if (columns_->sqld > columns_->sqln) {
             columns_ = makeSqlda(columns_->sqld);

@@ -139,8 +139,8 @@ void createDatabase(const Server& server, const std::string& path) {
                             server.password + "' page_size 8192";
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
-    check(isc_dsql_execute_immediate, &db, &tr, (unsigned short)0, sql.c_str(), Dialect,
-          (const XSQLDA*)nullptr);
+    check(isc_dsql_execute_immediate, &db, &tr, static_cast<unsigned short>(0), sql.c_str(),
+          Dialect, static_cast<const XSQLDA*>(nullptr));
     ISC_STATUS status[20];
     isc_detach_database(status, &db);
     Attachment(path, server.user, server.password, true);

@@ -9,8 +9,8 @@ namespace kestrel::test {
 using editor::Box;
 using editor::TfrTable;
 
-EditorSession::EditorSession(const TestServer& server, const QStringList& extraSql, int dialect)
-    : server(server), trMain(dbMain), sqExec(dbMain, trMain), quPrivileges(dbMain, trMain),
+EditorSession::EditorSession(const TestServer& testServer, const QStringList& extraSql, int dialect)
+    : server(testServer), trMain(dbMain), sqExec(dbMain, trMain), quPrivileges(dbMain, trMain),
       statements(sqExec), host(statements), rows(host) {
     server.require();
     path_ = server.remotePath(server.uniqueFileName(QStringLiteral("editor")));

@@ -58,19 +58,19 @@ struct Session {
     int ods = 0;   // as the database layer reads it
     int width = 0; // of the names, from the ODS the server itself tells
 
-    Session(const test::TestServer& server, int dialect, const QStringList& extraSql)
-        : server(server) {
+    Session(const test::TestServer& testServer, int sqlDialect, const QStringList& extraSql)
+        : server(testServer) {
         path = server.remotePath(server.uniqueFileName(QStringLiteral("names")));
-        fx::createWorkingDatabase(server, path, dialect);
+        fx::createWorkingDatabase(server, path, sqlDialect);
         if (!extraSql.isEmpty())
-            fx::runSql(server, path, extraSql, dialect);
+            fx::runSql(server, path, extraSql, sqlDialect);
         database.setDatabaseName(path);
         database.setLogin(server.user(), server.password());
         database.setConnected(true);
-        this->dialect = database.sqlDialect();
+        dialect = database.sqlDialect();
         ods = database.odsMajorVersion();
         width = nameFieldWidth(fx::odsMajorOf(server, path));
-        exec.setDialect(this->dialect);
+        exec.setDialect(dialect);
         transaction.setActive(true);
     }
 

@@ -33,10 +33,10 @@ public:
     int rowWidth() const override { return 272; }
     void rowsAdded() override { ++added; }
     void rowsMade() override { steps << QStringLiteral("rows %1").arg(session_.rows.count()); }
-    void readPrivileges(const QString& user) override {
-        steps << QStringLiteral("read ") + user;
-        this->user = user;
-        session_.readPrivileges(user);
+    void readPrivileges(const QString& chosenUser) override {
+        steps << QStringLiteral("read ") + chosenUser;
+        user = chosenUser;
+        session_.readPrivileges(chosenUser);
     }
 
     QString chosen; // the name the view's list shows first; the first one read when empty

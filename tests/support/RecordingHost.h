@@ -19,7 +19,7 @@ class RecordingHost : public editor::RowHost {
 public:
     enum class Mode { Accept, Refuse, Forbid, PassOn };
 
-    explicit RecordingHost(Mode mode = Mode::Accept) : mode(mode) {}
+    explicit RecordingHost(Mode sending = Mode::Accept) : mode(sending) {}
     explicit RecordingHost(editor::RowHost& next) : mode(Mode::PassOn), next_(&next) {}
 
     void execStatement(const QString& sql) override {

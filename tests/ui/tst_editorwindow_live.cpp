@@ -653,15 +653,15 @@ private slots:
     // Ctrl), press S and U, Set, Exit. JOHN already holds SELECT and UPDATE on CUSTOMER, so
     // the action sends four grants; they are in the database once the program has ended.
     void demoUsedAsAUserWould() {
-        const QString security = server.embeddedPath(server.uniqueFileName(QStringLiteral("demo")));
+        const QString users = server.embeddedPath(server.uniqueFileName(QStringLiteral("demo")));
         const QString shop = server.embeddedPath(server.uniqueFileName(QStringLiteral("shop")));
-        makeDemoDatabase(security, QStringLiteral("security.sql"));
+        makeDemoDatabase(users, QStringLiteral("security.sql"));
         makeDemoDatabase(shop, QStringLiteral("shop.sql"));
         if (QTest::currentTestFailed())
             return;
         scope = std::make_unique<ConnectScope>();
         w = scope->main.get();
-        scope->type(security, shop, QStringLiteral("SYSDBA"), QStringLiteral("demo"));
+        scope->type(users, shop, QStringLiteral("SYSDBA"), QStringLiteral("demo"));
         scope->dialog->buOKClick(scope->dialog->buOK);
         QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
         showWithUserListFocused();

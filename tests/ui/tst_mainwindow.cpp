@@ -45,7 +45,7 @@ QString captionOf(QWidget* w) {
 struct ConnectDialogScope {
     TfoMain& main;
     TfoConnect dialog{main};
-    explicit ConnectDialogScope(TfoMain& main) : main(main) { main.setConnectDialog(&dialog); }
+    explicit ConnectDialogScope(TfoMain& window) : main(window) { main.setConnectDialog(&dialog); }
     ~ConnectDialogScope() { main.setConnectDialog(nullptr); }
 };
 
