@@ -91,6 +91,7 @@ std::shared_ptr<const ClientLibrary> ClientLibrary::acquire() {
     need("isc_dsql_free_statement", api.freeStatement);
     need("isc_dsql_sql_info", api.sqlInfo);
     need("fb_interpret", api.interpret);
+    need("isc_sqlcode", api.sqlcode);
     need("fb_cancel_operation", api.cancelOperation);
     if (missing) {
         dlclose(handle);

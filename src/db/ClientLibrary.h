@@ -30,6 +30,7 @@ public:
         decltype(&::isc_dsql_free_statement) freeStatement;
         decltype(&::isc_dsql_sql_info) sqlInfo;
         decltype(&::fb_interpret) interpret;
+        decltype(&::isc_sqlcode) sqlcode;
         decltype(&::fb_cancel_operation) cancelOperation;
     };
 

@@ -1,7 +1,5 @@
 #include "db/StatusVector.h"
 
-#include "core/Error.h"
-
 #include <QStringList>
 #include <iterator>
 
@@ -44,33 +42,33 @@ void StatusVector::closeLostConnection() noexcept {
 }
 
 bool StatusVector::lockConflict() const {
-    if (!failed())
-        return false;
     // Any code of the vector: a lock time-out comes as "deadlock", then "update conflicts" or
     // "lock time-out on wait transaction".
+    const Error::Codes all = codes();
+    return all.has(isc_deadlock) || all.has(isc_lock_conflict) || all.has(isc_update_conflict) ||
+           all.has(isc_lock_timeout);
+}
+
+Error::Codes StatusVector::codes() const {
+    Error::Codes codes;
+    if (!failed())
+        return codes;
+    // Clusters of an argument type and its value; a counted string (isc_arg_cstring) has two.
     for (size_t i = 0; i + 1 < std::size(vector_) && vector_[i] != isc_arg_end;) {
         const ISC_STATUS argument = vector_[i];
-        if (argument == isc_arg_gds) {
-            switch (vector_[i + 1]) {
-            case isc_deadlock:
-            case isc_lock_conflict:
-            case isc_update_conflict:
-            case isc_lock_timeout:
-                return true;
-            default:
-                break;
-            }
-        }
+        if (argument == isc_arg_gds)
+            codes.engine << long(vector_[i + 1]);
         i += argument == isc_arg_cstring ? 3 : 2;
     }
-    return false;
+    codes.sql = long(library_.api().sqlcode(vector_));
+    return codes;
 }
 
 void StatusVector::raise() const {
     if (connectionLost())
-        throw Error(message() + QStringLiteral("\r\n") + LostConnectionNote,
-                    Error::Kind::ConnectionLost);
-    throw Error(message(), lockConflict() ? Error::Kind::LockConflict : Error::Kind::Other);
+        throw Error(message(), Error::Kind::ConnectionLost, codes(), LostConnectionNote);
+    throw Error(message(), lockConflict() ? Error::Kind::LockConflict : Error::Kind::Other,
+                codes());
 }
 
 } // namespace kestrel::db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Error.h"
 #include "db/ClientLibrary.h"
 
 #include <QString>
@@ -7,13 +8,14 @@
 
 namespace kestrel::db {
 
-// The last line of a failure that lost the connection to the server.
+// The note (Error::note) of a failure that lost the connection to the server.
 inline const QString LostConnectionNote =
     QStringLiteral("Соединение с сервером потеряно: всё, что не подтверждено, отменено сервером. "
                    "Подключитесь заново.");
 
 // One ISC status vector. check() runs one client-library call with it and turns a failure
-// into kestrel::Error carrying the library's text, so each call site is one line:
+// into kestrel::Error carrying the library's text, its kind and its codes, so each call site is
+// one line:
 //
 //     StatusVector(library, &attachment).check(api.commitTransaction, &handle);
 //
@@ -60,9 +62,11 @@ public:
     // True when another transaction holds what the call changes (deadlock, lock conflict or
     // time-out, update conflict).
     bool lockConflict() const;
-    // Throws Error(message()) of its kind (Error::Kind); for a lost connection with a last line
-    // telling that the work not yet committed is rolled back and that connecting again is
-    // needed.
+    // The failure's error codes and its SQL code; none when the call did not fail.
+    Error::Codes codes() const;
+    // Throws Error(message()) of its kind (Error::Kind) with codes(); for a lost connection
+    // with LostConnectionNote as its note, telling that the work not yet committed is rolled
+    // back and that connecting again is needed.
     [[noreturn]] void raise() const;
 
 private:

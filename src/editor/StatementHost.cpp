@@ -22,8 +22,8 @@ void StatementHost::run(const QString& sql) {
     } catch (const Error& failure) {
         if (failure.kind() != Error::Kind::LockConflict)
             throw;
-        throw Error(failure.message() + QStringLiteral("\r\n") + lockConflictNote(sql),
-                    failure.kind());
+        throw Error(failure.reason() + QStringLiteral("\r\n") + lockConflictNote(sql),
+                    failure.kind(), failure.codes(), failure.note());
     }
 }
 

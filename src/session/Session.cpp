@@ -1,7 +1,6 @@
 #include "session/Session.h"
 
 #include "core/Error.h"
-#include "db/StatusVector.h"
 #include "editor/CatalogQueries.h"
 #include "editor/CopyRights.h"
 #include "editor/GranteeList.h"
@@ -62,9 +61,9 @@ Session::Session()
             log.statementsDone(statements);
             return;
         }
-        log.statementRefused(statements.front(), messageOf(*failure));
+        log.statementRefused(statements.front(), reasonOf(*failure));
         if (lostConnection(*failure))
-            log.rolledBack(messageOf(*failure));
+            log.rolledBack(reasonOf(*failure));
         noteFailure(*failure);
     });
 }
@@ -128,7 +127,7 @@ void Session::disconnectWorking() {
         dbMain.setConnected(false);
     } catch (const std::exception& failure) {
         lost_ = work;
-        log.rolledBack(messageOf(failure));
+        log.rolledBack(reasonOf(failure));
         throw;
     }
     log.committed();
@@ -142,7 +141,7 @@ void Session::commitWork() {
         trMain.commit();
     } catch (const std::exception& failure) {
         lost_ = work;
-        log.rolledBack(messageOf(failure));
+        log.rolledBack(reasonOf(failure));
         throw;
     }
     log.committed();
@@ -156,7 +155,7 @@ void Session::rollbackWork() {
     try {
         trMain.rollback();
     } catch (const std::exception& failure) {
-        log.rolledBack(messageOf(failure));
+        log.rolledBack(reasonOf(failure));
         throw;
     }
     log.rolledBack();
@@ -183,7 +182,7 @@ void Session::resend(const QStringList& statements) {
             try {
                 statement.execQuery();
             } catch (const std::exception& failure) {
-                log.statementRefused(sql, messageOf(failure));
+                log.statementRefused(sql, reasonOf(failure));
                 throw;
             }
             log.statementDone(sql);
@@ -193,13 +192,13 @@ void Session::resend(const QStringList& statements) {
             transaction.rollback();
         } catch (const std::exception&) {
         }
-        log.rolledBack(messageOf(failure));
+        log.rolledBack(reasonOf(failure));
         throw;
     }
     try {
         transaction.commit();
     } catch (const std::exception& failure) {
-        log.rolledBack(messageOf(failure));
+        log.rolledBack(reasonOf(failure));
         throw;
     }
     log.committed();

@@ -1,14 +1,12 @@
 #include "session/StatementLog.h"
 
-#include "db/StatusVector.h"
-
 namespace kestrel::session {
 
 QString failureText(const QString& message) {
     QStringList kept;
     for (const QString& line : message.split(u'\n')) {
         const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty() && trimmed != db::LostConnectionNote)
+        if (!trimmed.isEmpty())
             kept << trimmed;
     }
     return kept.join(QStringLiteral("; "));

@@ -28,10 +28,10 @@ struct LoggedStatement {
     int commit = 0;  // Committed: the number of its commit in the log (1, 2, ...)
 };
 
-// What the log keeps of a failure's text (lines broken by CR LF or LF): every line of it, in
-// order, joined by "; ", without blank lines and without Kestrel's own last line for a lost
-// connection (db::LostConnectionNote). The server's first line of a refusal rarely says why
-// ("unsuccessful metadata update"); a later one does.
+// What the log keeps of a failure's reason (lines broken by CR LF or LF; reasonOf(): without
+// Kestrel's own note, say of a lost connection): every line of it, in order, joined by "; ",
+// without blank lines. The server's first line of a refusal rarely says why ("unsuccessful
+// metadata update"); a later one does.
 QString failureText(const QString& message);
 
 // Every statement sent in this program run, in order, with its outcome, and the same events as
@@ -66,13 +66,14 @@ public:
     // The same for several at once: one time for all, their lines written to the file in one
     // write and the listener told once.
     void statementsDone(const QStringList& statements);
-    // The server refused a statement with `message` (failureText() of it is kept).
+    // The server refused a statement with `message`, a failure's reasonOf() (failureText() of
+    // it is kept).
     void statementRefused(const QString& sql, const QString& message);
     // The open transaction was committed: its statements turn Committed, under a new commit
     // number. Nothing is written when it held no statement.
     void committed();
-    // The open transaction was rolled back (`reason`: the failure that did it, written as
-    // failureText(); empty when asked for): its statements turn RolledBack. Nothing is written
+    // The open transaction was rolled back (`reason`: reasonOf() of the failure that did it,
+    // written as failureText(); empty when asked for): its statements turn RolledBack. Nothing is written
     // when it held no statement.
     void rolledBack(const QString& reason = QString());
 

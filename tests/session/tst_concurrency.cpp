@@ -4,6 +4,7 @@
 // the server holds them.
 #include "RecordingView.h"
 #include "core/Error.h"
+#include "db/ClientLibrary.h"
 #include "editor/CatalogQueries.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/StatementHost.h"
@@ -101,16 +102,22 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         Error::Kind kind = Error::Kind::Other;
+        Error::Codes codes;
         QString message;
         try {
             orders.click(Box::S);
         } catch (const Error& error) {
             kind = error.kind();
+            codes = error.codes();
             message = error.message();
         }
         QVERIFY2(waited.elapsed() < (session::Session::LockTimeoutSeconds + 5) * 1000,
                  qPrintable(QString::number(waited.elapsed())));
         QCOMPARE(kind, Error::Kind::LockConflict);
+        // The server's codes: the grant failed, for a deadlock (the lock time-out says so).
+        QCOMPARE(codes.engine.value(0), isc_no_meta_update);
+        QVERIFY(codes.has(isc_deadlock));
+        QCOMPARE(codes.sql, -607);
         QVERIFY2(message.contains(editor::lockConflictNote(
                      QStringLiteral("revoke Select on \"ORDERS\" from \"MARY\""))),
                  qPrintable(message));

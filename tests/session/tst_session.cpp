@@ -2,6 +2,7 @@
 // what the session asks of its view, the rows it makes, what it saves, what it commits.
 #include "RecordingView.h"
 #include "core/Error.h"
+#include "db/StatusVector.h"
 #include "editor/CatalogQueries.h"
 #include "session/ConnectionView.h"
 #include "session/Session.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using namespace kestrel;
 using editor::Box;
@@ -310,7 +312,11 @@ private slots:
     }
 
     // A statement that finds the connection lost is refused, and the statements before it,
-    // which the server rolled back, are marked so.
+    // which the server rolled back, are marked so. The failure says so by its kind and the
+    // server's codes; the log keeps its reason, not the note that tells the user to connect
+    // again. The failure says so by its kind and the
+    // server's codes; the log keeps its reason, not the note that tells the user to connect
+    // again.
     void lostConnectionRollsBackTheLog() {
         const QString working = freshWorking();
         session::Session session;
@@ -319,10 +325,21 @@ private slots:
         session.connect(parameters(working), store, view);
         session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
         fx::killOtherAttachments(server, working);
-        QVERIFY(!test::errorOf([&] {
-                     session.host.execStatement(QStringLiteral("grant select on ORDERS to MARY"));
-                 }).isNull());
+        std::optional<Error> lost;
+        try {
+            session.host.execStatement(QStringLiteral("grant select on ORDERS to MARY"));
+        } catch (const Error& failure) {
+            lost = failure;
+        }
+        QVERIFY(lost);
+        QCOMPARE(lost->kind(), Error::Kind::ConnectionLost);
+        QCOMPARE(lost->codes().engine, QList<long>{isc_att_shutdown});
+        QCOMPARE(lost->codes().sql, -902);
+        QCOMPARE(lost->note(), db::LostConnectionNote);
         QCOMPARE(outcomesOf(session.log), QStringLiteral("r f"));
+        QCOMPARE(session.log.at(1).message, session::failureText(lost->reason()));
+        QVERIFY(!session.log.at(1).message.isEmpty());
+        QVERIFY(!session.log.at(1).message.contains(db::LostConnectionNote));
     }
 
     // At the end a refused commit is reported and rolled back; the other connection still ends.

@@ -1,6 +1,7 @@
 // The statement log without a database: the outcomes that commits and rollbacks give, the SQL
 // script made of it, and the per-user file, also written by two processes at once, refused when
 // something else stands in its place, and never left with a cut line by a full file system.
+#include "core/Error.h"
 #include "db/StatusVector.h"
 #include "session/StatementLog.h"
 #include "session/StatementLogFile.h"
@@ -149,36 +150,41 @@ private slots:
         QCOMPARE(log.count(), 1);
     }
 
-    // What a refused statement and a rollback keep of the failure, in the list and in the
-    // file: every line of the server's message, not only its first (a refusal's first line
-    // rarely says why), without Kestrel's own note of a lost connection.
+    // What a refused statement and a rollback keep of the failure (its reasonOf(), as the
+    // session hands it over), in the list and in the file: every line of the server's message,
+    // not only its first (a refusal's first line rarely says why), without Kestrel's own note
+    // of a lost connection.
     void failureText_data() {
-        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("kept");
         QTest::newRow("GRANTED BY refused")
             << QStringLiteral("unsuccessful metadata update\r\nGRANT failed\r\nOnly SYSDBA or "
                               "database owner can use GRANTED BY clause")
+            << QString()
             << QStringLiteral("unsuccessful metadata update; GRANT failed; Only SYSDBA or "
                               "database owner can use GRANTED BY clause");
         QTest::newRow("connection lost")
-            << QStringLiteral("Error writing data to the connection\r\nsend\r\n") +
-                   db::LostConnectionNote
-            << QStringLiteral("Error writing data to the connection; send");
-        QTest::newRow("one line") << QStringLiteral("deadlock") << QStringLiteral("deadlock");
+            << QStringLiteral("Error writing data to the connection\r\nsend")
+            << db::LostConnectionNote << QStringLiteral("Error writing data to the connection; send");
+        QTest::newRow("one line") << QStringLiteral("deadlock") << QString()
+                                  << QStringLiteral("deadlock");
         QTest::newRow("LF and blank lines")
-            << QStringLiteral("Dynamic SQL Error\n\n  Token unknown\n")
+            << QStringLiteral("Dynamic SQL Error\n\n  Token unknown\n") << QString()
             << QStringLiteral("Dynamic SQL Error; Token unknown");
     }
     void failureText() {
-        QFETCH(QString, message);
+        QFETCH(QString, reason);
+        QFETCH(QString, note);
         QFETCH(QString, kept);
+        const Error failure(reason, Error::Kind::Other, {}, note);
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/statements.log");
         StatementLog log;
         log.setFile(path);
         log.statementDone(QStringLiteral("grant Select on A to ANNA"));
-        log.statementRefused(QStringLiteral("grant Select on B to ANNA"), message);
-        log.rolledBack(message);
+        log.statementRefused(QStringLiteral("grant Select on B to ANNA"), reasonOf(failure));
+        log.rolledBack(reasonOf(failure));
         QCOMPARE(log.at(1).message, kept);
         const QList<QByteArray> lines = linesOf(path);
         QCOMPARE(lines.size(), 3);
