@@ -26,6 +26,24 @@ bool lostConnection(const std::exception& failure) {
     return kindOf(failure) == Error::Kind::ConnectionLost;
 }
 
+// Ends the working transaction with `commit` (its commit, or the disconnect that commits it),
+// then logs how it ended: committed; or, when `commit` fails, rolled back with the failure's
+// reason, the statements it held kept in `lost`, and the failure thrown on.
+void commitAndLog(editor::StatementHost& host, StatementLog& log, QStringList& lost,
+                  const std::function<void()>& commit) {
+    lost.clear();
+    const QStringList work = host.sent();
+    host.forgetSent();
+    try {
+        commit();
+    } catch (const std::exception& failure) {
+        lost = work;
+        log.rolledBack(reasonOf(failure));
+        throw;
+    }
+    log.committed();
+}
+
 } // namespace
 
 QStringList Session::usersQueryText() {
@@ -119,32 +137,12 @@ void Session::disconnect() {
 
 void Session::disconnectWorking() {
     lost_.clear();
-    if (!dbMain.connected())
-        return;
-    const QStringList work = host.sent();
-    host.forgetSent();
-    try {
-        dbMain.setConnected(false);
-    } catch (const std::exception& failure) {
-        lost_ = work;
-        log.rolledBack(reasonOf(failure));
-        throw;
-    }
-    log.committed();
+    if (dbMain.connected())
+        commitAndLog(host, log, lost_, [this] { dbMain.setConnected(false); });
 }
 
 void Session::commitWork() {
-    lost_.clear();
-    const QStringList work = host.sent();
-    host.forgetSent();
-    try {
-        trMain.commit();
-    } catch (const std::exception& failure) {
-        lost_ = work;
-        log.rolledBack(reasonOf(failure));
-        throw;
-    }
-    log.committed();
+    commitAndLog(host, log, lost_, [this] { trMain.commit(); });
     trMain.setActive(true);
 }
 
