@@ -14,9 +14,6 @@ namespace kestrel::editor {
 
 namespace {
 
-// The boxes that cbAll passes its state on to, as TfrTable::cbAllClick does.
-constexpr Box cascade[] = {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X};
-
 // The longest a block should take, so that the window answers within 100 ms between blocks.
 constexpr std::chrono::milliseconds BulkBlockBudget{50};
 
@@ -57,7 +54,7 @@ BulkPlan planBulk(RowList& rows, const ColumnButtons& pressed, bool grant, BulkO
         Change made{row.index(), int(plan.statements.size()), row.boxStates(), {}};
         row.setChecked(box, grant);
         if (box == Box::All) {
-            for (Box other : cascade)
+            for (Box other : PrivilegeBoxes)
                 row.setChecked(other, grant);
         }
         made.after = row.boxStates();

@@ -59,14 +59,13 @@ QStringList copyStatements(const RowList& rows, const std::vector<HeldPrivilege>
         if (row && rows.isShown(row->index()) && row->visible(record.box))
             wanted[row->index()] |= 1u << int(record.box);
     }
-    static constexpr Box order[] = {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X};
     QStringList statements;
     for (int index : rows.shown()) {
         const auto found = wanted.constFind(index);
         if (found == wanted.constEnd())
             continue;
         const TfrTable& row = rows.at(index);
-        for (Box box : order) {
+        for (Box box : PrivilegeBoxes) {
             if ((*found & (1u << int(box))) && !row.checked(box))
                 statements << objectPrivilegeStatement(true, box, row.Kind, row.laTableName.caption,
                                                        granteeName, dialect);

@@ -365,7 +365,7 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
 }
 
 void uncheck(TfrTable& row) {
-    for (Box box : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X})
+    for (Box box : PrivilegeBoxes)
         row.setChecked(box, false);
 }
 

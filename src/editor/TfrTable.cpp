@@ -16,17 +16,12 @@ constexpr int slot(Box box) {
     return int(box);
 }
 
-// The boxes that cbAll passes its state on to, in that order.
-constexpr Box cascade[] = {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X};
-// The boxes that cbAll follows.
-constexpr Box tableBoxes[] = {Box::S, Box::U, Box::I, Box::D, Box::R};
-
 } // namespace
 
 void TfrTable::ApplyKind() {
     const bool table = Kind == ObjectKind::TableOrView;
     visible_[slot(Box::All)] = table;
-    for (Box box : tableBoxes)
+    for (Box box : TableBoxes)
         visible_[slot(box)] = table;
     visible_[slot(Box::X)] = isOneBoxKind(Kind);
 }
@@ -76,7 +71,7 @@ QStringList TfrTable::revokeStatements(const QString& revoke, Box box) const {
                     grantors << grantor;
     };
     if (box == Box::All)
-        for (Box b : tableBoxes)
+        for (Box b : TableBoxes)
             gather(b);
     else
         gather(box);
@@ -87,7 +82,7 @@ QStringList TfrTable::revokeStatements(const QString& revoke, Box box) const {
                     [&](const QString& grantor) { return grantor != login; })) {
         // The server refuses REVOKE ALL, with or without GRANTED BY, where another grantor gave
         // one of the five: each held privilege is revoked from each of its grantors instead.
-        for (Box b : tableBoxes)
+        for (Box b : TableBoxes)
             if (const BoxDetail* detail = list_.detail(index(), b);
                 detail && !detail->grantors.isEmpty())
                 statements << revokeStatements(
@@ -113,7 +108,7 @@ void TfrTable::cbAllClick(Box sender) {
 
         if (sender == Box::All) {
             UpdatingScope silent(list_);
-            for (Box box : cascade)
+            for (Box box : PrivilegeBoxes)
                 setChecked(box, checked(Box::All));
         }
 
@@ -127,7 +122,7 @@ void TfrTable::cbAllClick(Box sender) {
             }
         } catch (...) {
             UpdatingScope silent(list_);
-            for (Box box : cascade)
+            for (Box box : PrivilegeBoxes)
                 setChecked(box, before[slot(box)]);
             setChecked(Box::All, before[slot(Box::All)]);
             throw;
@@ -142,7 +137,7 @@ void TfrTable::cbAllClick(Box sender) {
 
 void TfrTable::followTableBoxes() {
     const auto all = [this](bool state) {
-        for (Box box : tableBoxes)
+        for (Box box : TableBoxes)
             if (checked(box) != state)
                 return false;
         return true;
@@ -199,7 +194,7 @@ void TfrTable::setGrantOption(Box box, bool option) {
             UpdatingScope silent(list_);
             setChecked(box, true);
             if (box == Box::All)
-                for (Box b : cascade)
+                for (Box b : PrivilegeBoxes)
                     setChecked(b, true);
         }
     } else {
