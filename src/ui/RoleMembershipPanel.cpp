@@ -214,10 +214,6 @@ void RoleMembershipPanel::resizeEvent(QResizeEvent*) {
     laRolesNote->setGeometry(list);
 }
 
-} // namespace kestrel::ui
-
-namespace kestrel::ui {
-
 void RoleMembershipPanel::placeBetween(QWidget* above, QWidget* below, QWidget* follower) {
     if (!above_)
         parentWidget()->installEventFilter(this);
