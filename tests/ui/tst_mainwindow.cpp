@@ -300,10 +300,10 @@ private slots:
         QTest::newRow("design") << QSize(622, 373) << 373;
     }
     void sizeConstraints() {
-        static session::Session windowSession;
+        static session::Session sizedSession;
         static std::unique_ptr<TfoMain> window;
         if (!window) {
-            window = std::make_unique<TfoMain>(windowSession);
+            window = std::make_unique<TfoMain>(sizedSession);
             window->Timer->stop();
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
