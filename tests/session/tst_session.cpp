@@ -333,7 +333,8 @@ private slots:
         }
         QVERIFY(lost);
         QCOMPARE(lost->kind(), Error::Kind::ConnectionLost);
-        QCOMPARE(lost->codes().engine, QList<long>{isc_att_shutdown});
+        // Firebird 4 adds why it was shut down (killed by someone).
+        QCOMPARE(lost->codes().engine.value(0), isc_att_shutdown);
         QCOMPARE(lost->codes().sql, -902);
         QCOMPARE(lost->note(), db::LostConnectionNote);
         QCOMPARE(outcomesOf(session.log), QStringLiteral("r f"));
