@@ -33,7 +33,7 @@ void Database::Impl::connect() {
         // The client library's text for a server that did not answer in time does not say so.
         if (dpb.connectTimeout() > 0 && waited.elapsed() >= dpb.connectTimeout() * 1000 - 100)
             message += QStringLiteral("\r\nСервер не ответил за %1 с.").arg(dpb.connectTimeout());
-        throw Error(message);
+        throw Error(message, Error::Kind::Other, status.codes());
     }
     handle = attached;
 }

@@ -1,10 +1,12 @@
 #include "SessionTest.h"
+#include "db/ClientLibrary.h"
 #include "editor/CatalogQueries.h"
 #include "support/OwnServer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <cstdio>
+#include <optional>
 
 using namespace kestrel;
 using namespace kestrel::db;
@@ -18,10 +20,13 @@ class TestDatabaseFailures : public LiveDatabaseTest {
 private slots:
     void initTestCase() { requireServer(); }
 
+    // A refused attach tells the server's text, and carries the server's first code (none
+    // for Kestrel's own refusal).
     void connectingFails_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<long>("code");
         const QString missing = server.embeddedPath("no-such-file.fdb");
         const QString openFailed =
             "I/O error during \"open\" operation for file \"%1\"\r\nError while trying to open "
@@ -29,19 +34,29 @@ private slots:
         QTest::newRow("wrong password")
             << server.remotePath("any.fdb") << "wrong"
             << "Your user name and password are not defined. Ask your database administrator "
-               "to set up a Firebird login";
-        QTest::newRow("missing file over tcp")
-            << server.host() + ":" + missing << server.password() << openFailed.arg(missing);
+               "to set up a Firebird login"
+            << long(isc_login);
+        QTest::newRow("missing file over tcp") << server.host() + ":" + missing << server.password()
+                                               << openFailed.arg(missing) << long(isc_io_error);
         QTest::newRow("missing file embedded")
-            << missing << server.password() << openFailed.arg(missing);
-        QTest::newRow("no name") << "" << server.password() << "Database name is missing";
+            << missing << server.password() << openFailed.arg(missing) << long(isc_io_error);
+        QTest::newRow("no name") << "" << server.password() << "Database name is missing" << 0L;
     }
     void connectingFails() {
         QFETCH(QString, path);
         QFETCH(QString, password);
         QFETCH(QString, expected);
+        QFETCH(long, code);
         Database db;
-        QCOMPARE(errorOf([&] { attach(db, path, password); }), expected);
+        std::optional<Error> refused;
+        try {
+            attach(db, path, password);
+        } catch (const Error& error) {
+            refused = error;
+        }
+        QVERIFY(refused);
+        QCOMPARE(refused->message(), expected);
+        QCOMPARE(refused->codes().engine.value(0), code);
         QVERIFY(!db.connected());
     }
 
