@@ -73,8 +73,8 @@ public:
     // number. Nothing is written when it held no statement.
     void committed();
     // The open transaction was rolled back (`reason`: reasonOf() of the failure that did it,
-    // written as failureText(); empty when asked for): its statements turn RolledBack. Nothing is written
-    // when it held no statement.
+    // written as failureText(); empty when asked for): its statements turn RolledBack. Nothing is
+    // written when it held no statement.
     void rolledBack(const QString& reason = QString());
 
     int count() const { return int(entries_.size()); }

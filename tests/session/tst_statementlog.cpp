@@ -166,7 +166,8 @@ private slots:
                               "database owner can use GRANTED BY clause");
         QTest::newRow("connection lost")
             << QStringLiteral("Error writing data to the connection\r\nsend")
-            << db::LostConnectionNote << QStringLiteral("Error writing data to the connection; send");
+            << db::LostConnectionNote
+            << QStringLiteral("Error writing data to the connection; send");
         QTest::newRow("one line") << QStringLiteral("deadlock") << QString()
                                   << QStringLiteral("deadlock");
         QTest::newRow("LF and blank lines")
