@@ -71,13 +71,10 @@ QSet<QString> EditorSession::committedPrivileges(const QString& grantee) {
 
 QStringList EditorSession::committedPrivilegeTable() {
     commit();
-    QStringList table = fixtures::readColumn(
-        server, path_,
-        QStringLiteral("select trim(RDB$USER) || ':' || trim(RDB$RELATION_NAME) || ':' || "
-                       "trim(RDB$PRIVILEGE) || ':' || coalesce(RDB$GRANT_OPTION, 0) || ':' || "
-                       "coalesce(trim(RDB$FIELD_NAME), '') from RDB$USER_PRIVILEGES"));
-    table.sort();
-    return table;
+    using fixtures::Part;
+    return fixtures::describe(
+        fixtures::privilegeTable(server, path_),
+        {Part::User, Part::Object, Part::Privilege, Part::GrantOption, Part::Field});
 }
 
 QString boxesOf(const TfrTable& row) {

@@ -39,7 +39,8 @@ public:
     // Commits the working transaction, starts it again and returns what `grantee` holds, as
     // fixtures::privilegesOf gives it ("CUSTOMER:S").
     QSet<QString> committedPrivileges(const QString& grantee = QStringLiteral("JOHN"));
-    // The whole privilege table after a commit, one "USER:OBJECT:LETTER:GRANT_OPTION" per row.
+    // The privilege table after a commit (fixtures::privilegeTable), one
+    // "USER:OBJECT:LETTER:GRANT_OPTION[:FIELD]" per record.
     QStringList committedPrivilegeTable();
 
     const TestServer& server;
