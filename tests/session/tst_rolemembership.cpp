@@ -26,7 +26,7 @@ namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-// What the editor shows, in the form of membershipSelect: its members, admin option as 2.
+// What the editor shows, in the form of fixtures::memberships: its members, admin option as 2.
 QStringList shown(const RoleMembershipEditor& editor) {
     QStringList members;
     for (const editor::RoleMembership& role : editor.roles())
@@ -56,8 +56,8 @@ struct Connected {
 
     // The membership records of the grantee, read in the working transaction.
     QStringList heldInTransaction(const QString& grantee) {
-        return fx::readColumnIn(session.dbMain, session.trMain, fx::membershipSelect(grantee),
-                                session.dialect());
+        return fx::memberships(
+            fx::privilegeRecordsIn(session.dbMain, session.trMain, grantee, session.dialect()));
     }
 
     void commit() {
@@ -168,11 +168,11 @@ private slots:
             QCOMPARE(shown(e), step.held);
             QCOMPARE(c.heldInTransaction("ANNA"), step.held);
             c.commit();
-            QCOMPARE(fx::readColumn(server, path, fx::membershipSelect("ANNA")), step.held);
+            QCOMPARE(fx::memberships(fx::privilegeRecords(server, path, "ANNA")), step.held);
             e.read(QStringLiteral("ANNA"));
             QCOMPARE(shown(e), step.held);
         }
-        QCOMPARE(fx::readColumn(server, path, fx::membershipSelect("BORIS")),
+        QCOMPARE(fx::memberships(fx::privilegeRecords(server, path, "BORIS")),
                  QStringList{"R_SALES:0"});
 
         // The statements went through the session's host (its work), in the dialect's form; a

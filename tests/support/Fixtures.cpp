@@ -130,14 +130,6 @@ QStringList readColumnIn(db::Database& database, db::Transaction& transaction,
     return values;
 }
 
-QString membershipSelect(const QString& grantee) {
-    return QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || coalesce(RDB$GRANT_OPTION, 0) "
-                          "as VALUE_ from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and "
-                          "RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 and RDB$USER = %1 "
-                          "order by 1")
-        .arg(quoted(grantee));
-}
-
 namespace {
 
 // The columns of a privilege record, in PrivilegeRecord's order.

@@ -70,9 +70,6 @@ QStringList readColumn(const TestServer& server, const QString& path, const QStr
 QStringList readColumnIn(db::Database& database, db::Transaction& transaction,
                          const QString& select, int dialect = 1);
 
-// The select of `grantee`'s role membership records as "ROLE:GRANT_OPTION", sorted.
-QString membershipSelect(const QString& grantee);
-
 // One record of RDB$USER_PRIVILEGES, its names without their trailing blanks.
 struct PrivilegeRecord {
     QString user;        // RDB$USER: the grantee
