@@ -182,8 +182,10 @@ QList<PrivilegeRecord> readRecordsIn(db::Database& database, db::Transaction& tr
     db::Query query(database, transaction);
     query.setDialect(dialect);
     query.sql() = QStringList{recordsSelect(grantee)};
-    for (const QString& column : RecordColumns)
-        query.addField(column, 256);
+    // Names at the widest a name field has (63 characters from ODS 13), the rest at their own.
+    const int widths[] = {63, 6, 63, 6, 6, 63, 6, 63};
+    for (int i = 0; i < RecordColumns.size(); ++i)
+        query.addField(RecordColumns[i], widths[i]);
     QList<PrivilegeRecord> records;
     db::forEachRecord(query, [&] {
         QStringList columns;
