@@ -40,6 +40,26 @@ std::vector<ObjectListQuery> firebird3ObjectQueries(int odsMajor) {
     };
 }
 
+QStringList usersQueryText() {
+    return {QStringLiteral("select USER_NAME from USERS")};
+}
+
+QStringList tablesQueryText() {
+    return {
+        QStringLiteral("select  RDB$RELATION_NAME from RDB$RELATIONS  where RDB$SYSTEM_FLAG <> 1 "),
+        QStringLiteral("order by RDB$RELATION_NAME")};
+}
+
+QStringList proceduresQueryText() {
+    return {QStringLiteral("select  RDB$PROCEDURE_NAME from RDB$PROCEDURES "),
+            QStringLiteral("/* where RDB$SYSTEM_FLAG <> 1 */"),
+            QStringLiteral("order by RDB$PROCEDURE_NAME")};
+}
+
+QStringList rowProceduresQueryText(int odsMajor) {
+    return hasFirebird3Objects(odsMajor) ? standaloneProceduresQueryText() : proceduresQueryText();
+}
+
 QStringList standaloneProceduresQueryText() {
     return {QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES"),
             QStringLiteral("where RDB$PACKAGE_NAME is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0"),

@@ -42,6 +42,18 @@ struct ObjectListQuery {
 // 6), exceptions. Empty below ODS 12.
 std::vector<ObjectListQuery> firebird3ObjectQueries(int odsMajor);
 
+// The connection sequence's lists, as sent: the security database's users (column USER_NAME of
+// table USERS, in the order the server delivers them), the working database's tables and views
+// (RDB$RELATION_NAME, but the system's own) and every procedure (RDB$PROCEDURE_NAME), each
+// sorted by name.
+QStringList usersQueryText();
+QStringList tablesQueryText();
+QStringList proceduresQueryText();
+
+// The procedures the rows list for a database of that ODS major version: from ODS 12
+// standaloneProceduresQueryText, below it proceduresQueryText.
+QStringList rowProceduresQueryText(int odsMajor);
+
 // The procedures that can be granted by name: RDB$PROCEDURES outside packages (a packaged
 // procedure is granted through its package) and not the system's own, sorted by name; column
 // RDB$PROCEDURE_NAME.

@@ -47,19 +47,15 @@ void commitAndLog(editor::StatementHost& host, StatementLog& log, QStringList& l
 } // namespace
 
 QStringList Session::usersQueryText() {
-    return {QStringLiteral("select USER_NAME from USERS")};
+    return editor::usersQueryText();
 }
 
 QStringList Session::tablesQueryText() {
-    return {
-        QStringLiteral("select  RDB$RELATION_NAME from RDB$RELATIONS  where RDB$SYSTEM_FLAG <> 1 "),
-        QStringLiteral("order by RDB$RELATION_NAME")};
+    return editor::tablesQueryText();
 }
 
 QStringList Session::proceduresQueryText() {
-    return {QStringLiteral("select  RDB$PROCEDURE_NAME from RDB$PROCEDURES "),
-            QStringLiteral("/* where RDB$SYSTEM_FLAG <> 1 */"),
-            QStringLiteral("order by RDB$PROCEDURE_NAME")};
+    return editor::proceduresQueryText();
 }
 
 Session::Session()
@@ -276,7 +272,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     }
     host.setServerNames(serverNames);
 
-    quProcs.sql() = firebird3 ? editor::standaloneProceduresQueryText() : proceduresQueryText();
+    quProcs.sql() = editor::rowProceduresQueryText(ods_);
     addRows(quTables, QStringLiteral("RDB$RELATION_NAME"), editor::ObjectKind::TableOrView, view);
     addRows(quProcs, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure, view);
     for (const editor::ObjectListQuery& list : editor::firebird3ObjectQueries(ods_)) {

@@ -1,6 +1,7 @@
 #include "EditorSession.h"
 
 #include "core/Error.h"
+#include "editor/CatalogQueries.h"
 #include "support/Fixtures.h"
 #include "support/TestText.h"
 
@@ -22,11 +23,9 @@ EditorSession::EditorSession(const TestServer& testServer, const QStringList& ex
     dbMain.setLogin(server.user(), server.password());
     dbMain.setConnected(true);
     trMain.setActive(true);
-    loadRows(QStringLiteral("select RDB$RELATION_NAME from RDB$RELATIONS where "
-                            "RDB$SYSTEM_FLAG <> 1 order by RDB$RELATION_NAME"),
-             editor::ObjectKind::TableOrView);
-    loadRows(QStringLiteral("select RDB$PROCEDURE_NAME from RDB$PROCEDURES "
-                            "order by RDB$PROCEDURE_NAME"),
+    // The program's own lists of tables and views and of procedures.
+    loadRows(editor::tablesQueryText(), editor::ObjectKind::TableOrView);
+    loadRows(editor::rowProceduresQueryText(dbMain.odsMajorVersion()),
              editor::ObjectKind::Procedure);
 }
 
@@ -38,10 +37,10 @@ EditorSession::~EditorSession() {
     }
 }
 
-void EditorSession::loadRows(const QString& select, editor::ObjectKind kind) {
+void EditorSession::loadRows(const QStringList& select, editor::ObjectKind kind) {
     db::Query query(dbMain, trMain);
-    const QString column = select.section(QLatin1Char(' '), 1, 1);
-    query.sql() << select;
+    const QString column = select.join(u' ').simplified().section(QLatin1Char(' '), 1, 1);
+    query.sql() = select;
     query.addField(column, 31);
     query.open();
     for (; !query.eof(); query.next())
@@ -72,13 +71,10 @@ QSet<QString> EditorSession::committedPrivileges(const QString& grantee) {
 
 QStringList EditorSession::committedPrivilegeTable() {
     commit();
-    QStringList table = fixtures::readColumn(
-        server, path_,
-        QStringLiteral("select trim(RDB$USER) || ':' || trim(RDB$RELATION_NAME) || ':' || "
-                       "trim(RDB$PRIVILEGE) || ':' || coalesce(RDB$GRANT_OPTION, 0) || ':' || "
-                       "coalesce(trim(RDB$FIELD_NAME), '') from RDB$USER_PRIVILEGES"));
-    table.sort();
-    return table;
+    using fixtures::Part;
+    return fixtures::describe(
+        fixtures::privilegeTable(server, path_),
+        {Part::User, Part::Object, Part::Privilege, Part::GrantOption, Part::Field});
 }
 
 QString boxesOf(const TfrTable& row) {

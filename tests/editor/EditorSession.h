@@ -18,8 +18,9 @@ namespace kestrel::test {
 
 // A working database (dialect 1 unless told) on the private server (the fixtures' objects),
 // connected the way the program connects, with its transaction active and one row per table, view
-// and procedure, named as the server delivers them. The rows' statements go through the
-// program's StatementHost (sqExec in the working transaction); `host` records them on the way.
+// and procedure, read by the program's own queries and named as the server delivers them. The
+// rows' statements go through the program's StatementHost (sqExec in the working transaction);
+// `host` records them on the way.
 class EditorSession {
 public:
     // Creates the database (SQL dialect `dialect`) and the rows. `extraSql` runs (committed, in
@@ -38,7 +39,8 @@ public:
     // Commits the working transaction, starts it again and returns what `grantee` holds, as
     // fixtures::privilegesOf gives it ("CUSTOMER:S").
     QSet<QString> committedPrivileges(const QString& grantee = QStringLiteral("JOHN"));
-    // The whole privilege table after a commit, one "USER:OBJECT:LETTER:GRANT_OPTION" per row.
+    // The privilege table after a commit (fixtures::privilegeTable), one
+    // "USER:OBJECT:LETTER:GRANT_OPTION[:FIELD]" per record.
     QStringList committedPrivilegeTable();
 
     const TestServer& server;
@@ -51,7 +53,7 @@ public:
     editor::RowList rows;
 
 private:
-    void loadRows(const QString& select, editor::ObjectKind kind);
+    void loadRows(const QStringList& select, editor::ObjectKind kind);
     void commit();
     QString path_;
 };

@@ -272,8 +272,8 @@ private slots:
                         "execute statement 'grant update on \"Quote''Name\" to \"BATCH001\"';\n"
                         "end"});
         const QStringList table = session.committedPrivilegeTable();
-        QVERIFY(table.contains(QStringLiteral("BATCH000:Quote'Name:S:0:")));
-        QVERIFY(table.contains(QStringLiteral("BATCH001:Quote'Name:U:0:")));
+        QVERIFY(table.contains(QStringLiteral("BATCH000:Quote'Name:S:0")));
+        QVERIFY(table.contains(QStringLiteral("BATCH001:Quote'Name:U:0")));
     }
 };
 

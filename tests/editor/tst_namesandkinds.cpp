@@ -121,13 +121,13 @@ struct Session {
         return rows;
     }
 
-    // Every privilege record, as the server holds it (read on a connection of its own).
+    // Every privilege record but those on the server's own objects, as the server holds it
+    // (read on a connection of its own): "USER:USER_TYPE:OBJECT:LETTER:OBJECT_TYPE", sorted.
     QStringList table() {
-        QStringList rows = fx::readColumn(
-            server, path,
-            "select trim(RDB$USER) || ':' || RDB$USER_TYPE || ':' || "
-            "trim(trailing from RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) || ':' || "
-            "RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES");
+        using fx::Part;
+        QStringList rows = fx::describe(
+            fx::privilegeTable(server, path),
+            {Part::User, Part::UserType, Part::Object, Part::Privilege, Part::ObjectType});
         rows.sort();
         return rows;
     }
@@ -287,11 +287,12 @@ void TestNamesAndKinds::typedGranteeIsOneName() {
         QCOMPARE(grantee, QString::fromUtf8(name));
         s.send(true, Box::D, ObjectKind::TableOrView, "PRODUCT", grantee);
     }
-    QCOMPARE(fx::readColumn(server, s.path,
-                            "select distinct RDB$USER from RDB$USER_PRIVILEGES where "
-                            "RDB$RELATION_NAME = 'PRODUCT' and RDB$USER_TYPE = 8 and RDB$USER <> "
-                            "'SYSDBA' order by 1"),
-             (QStringList{"JOHN", "john"}));
+    QStringList users;
+    for (const fx::PrivilegeRecord& record : fx::privilegeTable(server, s.path))
+        if (record.object == "PRODUCT" && record.userType == 8 && record.user != "SYSDBA" &&
+            !users.contains(record.user))
+            users << record.user;
+    QCOMPARE(users, (QStringList{"JOHN", "john"}));
     for (const QString& unseen : {QString("JOHN") + QChar(0x00A0),
                                   QString("JO") + QChar(0x200B) + "HN", QStringLiteral("JOHN\r")})
         QVERIFY2(errorOf([&] { granteeNameFromText(unseen, 3); }).contains("невидимый"),

@@ -10,7 +10,6 @@
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 #include <memory>
 
@@ -59,7 +58,7 @@ class TestPrivilegeReader : public QObject {
 private slots:
     void initTestCase();
     void cleanup();
-    void queryText();
+    void queryReadsTablesViewsAndProcedures();
     void letters();
     void readUser_data();
     void readUser();
@@ -89,18 +88,33 @@ void TestPrivilegeReader::cleanup() {
     QVERIFY(!session || !session->rows.updating());
 }
 
-void TestPrivilegeReader::queryText() {
-    QCOMPARE(privilegesQueryText(), (QStringList{
-                                        "select RDB$Relation_Name, RDB$Privilege",
-                                        "from RDB$User_Privileges ",
-                                        "where ",
-                                        "  (RDB$User = :User ) and ",
-                                        "  (RDB$Object_Type in (0,5) )",
-                                        "",
-                                        "",
-                                    }));
-    QCOMPARE(PrivilegeRelationWidth, 31);
-    QCOMPARE(PrivilegeWidth, 6);
+// What the privilege query itself returns for a grantee: the records on tables, views and
+// procedures (column grants among them, each column's record), none on the other kinds of object
+// nor the role memberships, and a name of 31 characters whole.
+void TestPrivilegeReader::queryReadsTablesViewsAndProcedures() {
+    const QString longName = QStringLiteral("A234567890_234567890_234567890$");
+    EditorSession s(
+        server,
+        {"create table " + longName + " (ID integer)", "create sequence S1",
+         "create exception E1 'e1'", "create function F1 returns integer as begin return 1; end",
+         "create package PK as begin procedure P; end",
+         "create package body PK as begin procedure P as begin end end", "create role R1",
+         "grant select on " + longName + " to JOHN", "grant delete on CUSTOMER_LIST to JOHN",
+         "grant update (NAME, CITY) on CUSTOMER to JOHN",
+         "grant execute on procedure GET_CUSTOMER to JOHN", "grant usage on sequence S1 to JOHN",
+         "grant usage on exception E1 to JOHN", "grant execute on function F1 to JOHN",
+         "grant execute on package PK to JOHN", "grant R1 to JOHN",
+         "grant select on ORDERS to MARY"});
+    setUpPrivilegesQuery(s.quPrivileges);
+    s.quPrivileges.setParam(QStringLiteral("User"), QStringLiteral("JOHN"));
+    QStringList records;
+    for (s.quPrivileges.open(); !s.quPrivileges.eof(); s.quPrivileges.next())
+        records << s.quPrivileges.field(QLatin1String(PrivilegeRelationColumn)).trimmed() + u':' +
+                       s.quPrivileges.field(QLatin1String(PrivilegeColumn)).trimmed();
+    s.quPrivileges.close();
+    records.sort();
+    QCOMPARE(records, (QStringList{longName + ":S", "CUSTOMER:U", "CUSTOMER:U", "CUSTOMER_LIST:D",
+                                   "GET_CUSTOMER:X"}));
 }
 
 void TestPrivilegeReader::letters() {
@@ -238,7 +252,8 @@ void TestPrivilegeReader::failingRead() {
     QVERIFY(s.host.sent.isEmpty());
 }
 
-// 15,000 rows, every box ticked before, against a few hundred privilege records.
+// 15,000 rows, every box ticked before, against a few hundred privilege records: each row is
+// cleared and only the held ones are ticked again (bench_rows times the same work).
 void TestPrivilegeReader::manyRows() {
     QStringList sql;
     for (int i = 0; i < 60; ++i) {
@@ -249,17 +264,10 @@ void TestPrivilegeReader::manyRows() {
     EditorSession s(server, sql);
     setUpPrivilegesQuery(s.quPrivileges);
 
-    QElapsedTimer timer;
-    timer.start();
     while (s.rows.count() < 15000)
         s.addRow(ObjectKind::TableOrView, QStringLiteral("X%1").arg(s.rows.count()));
-    const qint64 createMs = timer.restart();
     tickEverything(s.rows);
-    const qint64 tickMs = timer.restart();
     readPrivileges(s.rows, s.quPrivileges, QStringLiteral("JOHN"));
-    const qint64 readMs = timer.elapsed();
-    qInfo("15000 rows: created in %lld ms, ticked in %lld ms, privileges read in %lld ms", createMs,
-          tickMs, readMs);
 
     int allTicked = 0, anyTicked = 0;
     for (int i = 0; i < s.rows.count(); ++i) {
@@ -269,8 +277,6 @@ void TestPrivilegeReader::manyRows() {
     QCOMPARE(allTicked, 60);
     QCOMPARE(anyTicked, 60);
     QVERIFY(s.host.sent.isEmpty());
-    QVERIFY2(createMs < 2000, qPrintable(QString::number(createMs)));
-    QVERIFY2(readMs < 2000, qPrintable(QString::number(readMs)));
 }
 
 QTEST_GUILESS_MAIN(TestPrivilegeReader)

@@ -10,6 +10,7 @@
 
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 using namespace kestrel;
 using namespace kestrel::editor;
@@ -62,10 +63,19 @@ private slots:
 
 private:
     test::TestServer server;
+    // The one working database of refusedNames: a refused name changes nothing on it, so its
+    // cases share it.
+    std::unique_ptr<EditorSession> refusing;
 };
 
 void TestRowStatements::initTestCase() {
     KESTREL_REQUIRE_SERVER(server);
+    try {
+        refusing =
+            std::make_unique<EditorSession>(server, QStringList{"grant select on PRODUCT to MARY"});
+    } catch (const Error& e) {
+        QFAIL(qPrintable(e.message()));
+    }
 }
 
 void TestRowStatements::oneStatementPerRealChange() {
@@ -251,9 +261,9 @@ void TestRowStatements::refusedNames_data() {
     QTest::addColumn<QString>("refused");
     const QString userRefused = QStringLiteral("Недопустимое имя пользователя «%1»");
     const QString objectRefused = QStringLiteral("Недопустимое имя объекта «%1»");
-    for (const char* user : {"JOHN with grant option", "JOHN; drop table CUSTOMER", "PUBLIC --", "",
-                             "ИВАН", "_ABC", "1ABC", "JOHN,MARY", "\"JOHN\"",
-                             "JOHN\nwith grant option", "JOHN/*", "JOHN'"}) {
+    for (const char* user :
+         {"JOHN with grant option", "JOHN; drop table CUSTOMER", "PUBLIC --", "", "ИВАН", "_ABC",
+          "1ABC", "JOHN,MARY", "\"JOHN\"", "JOHN\nwith grant option", "JOHN/*", "JOHN'"}) {
         const QString text = QString::fromUtf8(user);
         QTest::newRow(qPrintable("user " + text))
             << text << 1 << QString() << userRefused.arg(text);
@@ -276,7 +286,7 @@ void TestRowStatements::refusedNames() {
     QFETCH(int, kind);
     QFETCH(QString, object);
     QFETCH(QString, refused);
-    EditorSession s(server, {"grant select on PRODUCT to MARY"});
+    EditorSession& s = *refusing;
     const QStringList tableBefore = s.committedPrivilegeTable();
     TfrTable& row = object.isEmpty() ? s.row("CUSTOMER") : s.addRow(ObjectKind(kind), object);
     s.host.user = user;

@@ -81,10 +81,8 @@ private slots:
         QVERIFY2(refused.contains(QStringLiteral("SCRATCH")), qPrintable(refused));
         c.session.commitWork();
         QCOMPARE(fx::privilegesOf(server, path, "MARY"), QSet<QString>{"ORDERS:S"});
-        QCOMPARE(fx::readColumn(server, path,
-                                "select count(*) from RDB$USER_PRIVILEGES where "
-                                "RDB$RELATION_NAME = 'SCRATCH'"),
-                 QStringList{"0"});
+        for (const fx::PrivilegeRecord& record : fx::privilegeTable(server, path))
+            QVERIFY2(record.object != QLatin1String("SCRATCH"), qPrintable(record.user));
     }
 
     // Two sessions untick the same box: the second is answered within the lock time-out, told

@@ -56,16 +56,18 @@ struct Connected {
     }
 };
 
-// Every privilege record of the database: "GRANTEE:OBJECT:LETTER:TYPE", trimmed and sorted;
-// but the owner's, PUBLIC's and those a new database holds for the server's own system
-// privileges (grantee type 20, from Firebird 4: on RDB$TYPES, RDB$BACKUP_HISTORY ...).
+// Every privilege record of the database (fixtures::privilegeTable: but those on the server's own
+// objects): "GRANTEE:OBJECT:LETTER:TYPE", sorted; but the owner's, PUBLIC's and those a new
+// database holds for the server's own system privileges (grantee type 20, from Firebird 4).
 QStringList privilegeTable(const test::TestServer& server, const QString& path) {
-    QStringList table = fx::readColumn(
-        server, path,
-        QStringLiteral("select trim(RDB$USER) || ':' || trim(RDB$RELATION_NAME) || ':' || "
-                       "trim(RDB$PRIVILEGE) || ':' || RDB$OBJECT_TYPE from RDB$USER_PRIVILEGES "
-                       "where RDB$USER <> 'SYSDBA' and RDB$USER <> 'PUBLIC' and "
-                       "RDB$USER_TYPE <> 20"));
+    QList<fx::PrivilegeRecord> records;
+    for (const fx::PrivilegeRecord& record : fx::privilegeTable(server, path))
+        if (record.user != QLatin1String("SYSDBA") && record.user != QLatin1String("PUBLIC") &&
+            record.userType != 20)
+            records << record;
+    using fx::Part;
+    QStringList table =
+        fx::describe(records, {Part::User, Part::Object, Part::Privilege, Part::ObjectType});
     table.sort();
     return table;
 }
@@ -142,11 +144,11 @@ private slots:
         c.row(ObjectKind::TableOrView, QStringLiteral("ORDERS")).click(Box::U);
         c.session.trMain.commit();
         c.session.trMain.setActive(true);
-        QCOMPARE(fx::readColumn(server, path,
-                                "select trim(RDB$USER) || ':' || RDB$USER_TYPE from "
-                                "RDB$USER_PRIVILEGES where RDB$RELATION_NAME = 'ORDERS' and "
-                                "RDB$USER <> 'SYSDBA'"),
-                 QStringList{"R_SALES:13"});
+        QStringList holders;
+        for (const fx::PrivilegeRecord& record : fx::privilegeTable(server, path))
+            if (record.object == QLatin1String("ORDERS") && record.user != QLatin1String("SYSDBA"))
+                holders << record.user + u':' + QString::number(record.userType);
+        QCOMPARE(holders, QStringList{"R_SALES:13"});
         c.choose(QStringLiteral("GHOST"));
         QCOMPARE(boxesOf(c.row(ObjectKind::TableOrView, QStringLiteral("ORDERS"))),
                  QStringLiteral("-"));

@@ -79,13 +79,10 @@ class TestNameWidth : public QObject {
     // What the server holds for `name` as the rows read it: "OBJECT:LETTER" for each record on a
     // whole object, the names exact.
     QStringList heldBy(const QString& name) {
-        QStringList held =
-            fx::readColumn(server, path,
-                           QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || "
-                                          "trim(RDB$PRIVILEGE) from RDB$USER_PRIVILEGES where "
-                                          "RDB$USER = '%1' and RDB$FIELD_NAME is null and "
-                                          "RDB$PRIVILEGE <> 'M'")
-                               .arg(name));
+        QStringList held;
+        for (const fx::PrivilegeRecord& record : fx::privilegeRecords(server, path, name))
+            if (record.field.isEmpty() && record.privilege != QLatin1String("M"))
+                held << record.object + u':' + record.privilege;
         held.sort();
         return held;
     }

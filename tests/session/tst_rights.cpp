@@ -27,15 +27,18 @@ Q_DECLARE_METATYPE(kestrel::editor::Box)
 
 namespace {
 
-// The direct whole-object privileges of `grantee` on the rows' objects, as the server's records
-// say, one "OBJECT:LETTERS" a row, from `select` (the grantee's records: object, letter).
-QStringList held(const QStringList& records) {
+// The direct whole-object privileges of a grantee on the rows' kinds of object (tables and
+// views, procedures, exceptions, sequences, functions, packages), as its `records` say, one
+// "OBJECT:LETTERS" an object, the letters in box order (USAGE, G, as X).
+QStringList held(const QList<fx::PrivilegeRecord>& records) {
     QMap<QString, QString> letters;
-    for (const QString& record : records) {
-        const QString object = record.section(':', 0, 0);
-        const QString letter = record.section(':', 1, 1);
-        if (!letters[object].contains(letter))
-            letters[object] += letter;
+    for (const fx::PrivilegeRecord& record : records) {
+        if (!record.field.isEmpty() || !QList<int>{0, 5, 7, 14, 15, 18}.contains(record.objectType))
+            continue;
+        const QString letter =
+            record.privilege == QLatin1String("G") ? QStringLiteral("X") : record.privilege;
+        if (!letters[record.object].contains(letter))
+            letters[record.object] += letter;
     }
     QStringList result;
     for (auto it = letters.cbegin(); it != letters.cend(); ++it) {
@@ -48,11 +51,15 @@ QStringList held(const QStringList& records) {
     return result;
 }
 
-const char* const recordsSql =
-    "select trim(RDB$RELATION_NAME) || ':' || iif(RDB$PRIVILEGE in ('X', 'G'), 'X', "
-    "trim(RDB$PRIVILEGE)) as VALUE_ from RDB$USER_PRIVILEGES where RDB$USER = '%1' and "
-    "RDB$FIELD_NAME "
-    "is null and RDB$OBJECT_TYPE in (0, 5, 7, 14, 15, 18)";
+// The `parts` of those of `records` with privilege `letter`.
+QStringList recordsOf(const QList<fx::PrivilegeRecord>& records, const QString& letter,
+                      std::initializer_list<fx::Part> parts) {
+    QList<fx::PrivilegeRecord> chosen;
+    for (const fx::PrivilegeRecord& record : records)
+        if (record.privilege == letter)
+            chosen << record;
+    return fx::describe(chosen, parts);
+}
 
 } // namespace
 
@@ -100,8 +107,7 @@ class TestRights : public QObject {
         }
         // What the server holds for `grantee`, read in the session's own transaction.
         QStringList heldNow(const QString& grantee) {
-            return held(fx::readColumnIn(session.dbMain, session.trMain,
-                                         QString::fromLatin1(recordsSql).arg(grantee)));
+            return held(fx::privilegeRecordsIn(session.dbMain, session.trMain, grantee));
         }
     };
 
@@ -123,8 +129,7 @@ class TestRights : public QObject {
         QCOMPARE(c.ticked(), c.heldNow(grantee));
         c.session.trMain.commit();
         c.session.trMain.setActive(true);
-        QCOMPARE(c.ticked(),
-                 held(fx::readColumn(server, path, QString::fromLatin1(recordsSql).arg(grantee))));
+        QCOMPARE(c.ticked(), held(fx::privilegeRecords(server, path, grantee)));
     }
 
     QString database(const QStringList& sql, int dialect = 1) {
@@ -209,10 +214,9 @@ private slots:
         QVERIFY(editor::boxDetailHint(orders.Kind, Box::U, orders.detail(Box::U), true)
                     .contains("с правом передачи"));
         agree(*c, path, QStringLiteral("CARL"));
-        QCOMPARE(fx::readColumn(server, path,
-                                "select RDB$GRANT_OPTION from RDB$USER_PRIVILEGES where "
-                                "RDB$USER = 'CARL' and RDB$PRIVILEGE = 'U'"),
-                 QStringList{"1"});
+        QCOMPARE(
+            recordsOf(fx::privilegeRecords(server, path, "CARL"), "U", {fx::Part::GrantOption}),
+            QStringList{"1"});
         orders.setGrantOption(Box::U, false);
         QVERIFY(orders.checked(Box::U));
         QVERIFY(!orders.detail(Box::U)->grantOption);
@@ -244,11 +248,8 @@ private slots:
         QCOMPARE(account.detail(Box::U)->columns, (QStringList{"ID", "NOTE"}));
         c->session.trMain.commit();
         c->session.trMain.setActive(true);
-        QStringList columns = fx::readColumn(server, path,
-                                             "select trim(RDB$FIELD_NAME) from RDB$USER_PRIVILEGES "
-                                             "where RDB$USER = 'CARL' and RDB$PRIVILEGE = 'U'");
-        columns.sort();
-        QCOMPARE(columns, (QStringList{"ID", "NOTE"}));
+        QCOMPARE(recordsOf(fx::privilegeRecords(server, path, "CARL"), "U", {fx::Part::Field}),
+                 (QStringList{"ID", "NOTE"}));
 
         account.click(Box::U); // a partly checked box: the whole table
         QVERIFY(account.checked(Box::U));
@@ -295,12 +296,10 @@ private slots:
         QStringList written;
         for (const QString& column : held)
             written << (dialect == 3 ? '"' + column + '"' : column);
-        const QString records = "select trim(RDB$FIELD_NAME) || ':' || RDB$GRANT_OPTION as VALUE_ "
-                                "from RDB$USER_PRIVILEGES where RDB$USER = 'CARL' and "
-                                "RDB$PRIVILEGE = '" +
-                                keyword.left(1).toUpper() + "' order by 1";
         const auto recordsNow = [&] {
-            return fx::readColumnIn(c->session.dbMain, c->session.trMain, records, dialect);
+            return recordsOf(
+                fx::privilegeRecordsIn(c->session.dbMain, c->session.trMain, "CARL", dialect),
+                keyword.left(1).toUpper(), {fx::Part::Field, fx::Part::GrantOption});
         };
 
         row.setGrantOption(box, true);

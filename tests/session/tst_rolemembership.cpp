@@ -26,7 +26,17 @@ namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-// What the editor shows, in the form of membershipSelect: its members, admin option as 2.
+// The `parts` of the membership records (privilege M) among `records`.
+QStringList membershipRecords(const QList<fx::PrivilegeRecord>& records,
+                              std::initializer_list<fx::Part> parts) {
+    QList<fx::PrivilegeRecord> chosen;
+    for (const fx::PrivilegeRecord& record : records)
+        if (record.privilege == QLatin1String("M"))
+            chosen << record;
+    return fx::describe(chosen, parts);
+}
+
+// What the editor shows, in the form of fixtures::memberships: its members, admin option as 2.
 QStringList shown(const RoleMembershipEditor& editor) {
     QStringList members;
     for (const editor::RoleMembership& role : editor.roles())
@@ -56,8 +66,8 @@ struct Connected {
 
     // The membership records of the grantee, read in the working transaction.
     QStringList heldInTransaction(const QString& grantee) {
-        return fx::readColumnIn(session.dbMain, session.trMain, fx::membershipSelect(grantee),
-                                session.dialect());
+        return fx::memberships(
+            fx::privilegeRecordsIn(session.dbMain, session.trMain, grantee, session.dialect()));
     }
 
     void commit() {
@@ -168,11 +178,11 @@ private slots:
             QCOMPARE(shown(e), step.held);
             QCOMPARE(c.heldInTransaction("ANNA"), step.held);
             c.commit();
-            QCOMPARE(fx::readColumn(server, path, fx::membershipSelect("ANNA")), step.held);
+            QCOMPARE(fx::memberships(fx::privilegeRecords(server, path, "ANNA")), step.held);
             e.read(QStringLiteral("ANNA"));
             QCOMPARE(shown(e), step.held);
         }
-        QCOMPARE(fx::readColumn(server, path, fx::membershipSelect("BORIS")),
+        QCOMPARE(fx::memberships(fx::privilegeRecords(server, path, "BORIS")),
                  QStringList{"R_SALES:0"});
 
         // The statements went through the session's host (its work), in the dialect's form; a
@@ -198,11 +208,12 @@ private slots:
                                     {"R_HR", false, false, false, false, {}}}));
             e.setMember(indexOf(e, "R_HR"), true);
             QCOMPARE(shown(e), QStringList{"R_HR:0"});
-            const QString types = QStringLiteral(
-                "select trim(RDB$RELATION_NAME) || ':' || RDB$USER_TYPE as VALUE_ from "
-                "RDB$USER_PRIVILEGES where RDB$USER = 'R_SALES' and RDB$PRIVILEGE = 'M'");
-            QCOMPARE(fx::readColumnIn(c.session.dbMain, c.session.trMain, types, dialect),
-                     QStringList{"R_HR:13"});
+            const auto types = [&] {
+                return membershipRecords(
+                    fx::privilegeRecordsIn(c.session.dbMain, c.session.trMain, "R_SALES", dialect),
+                    {fx::Part::Object, fx::Part::UserType});
+            };
+            QCOMPARE(types(), QStringList{"R_HR:13"});
             c.session.readPrivileges(QStringLiteral("R_SALES")); // the rows' round trip agrees
             QCOMPARE(
                 *c.session.takeRoleMemberships(QStringLiteral("R_SALES")),
@@ -210,8 +221,7 @@ private slots:
                                                      {"R_HR", false, true, false, false, {}},
                                                      {"R_SALES", false, false, false, false, {}}}));
             e.setMember(indexOf(e, "R_HR"), false);
-            QCOMPARE(fx::readColumnIn(c.session.dbMain, c.session.trMain, types, dialect),
-                     QStringList());
+            QCOMPARE(types(), QStringList());
             sent << editor::roleMembershipStatement(true, "R_HR", "R_SALES", dialect)
                  << editor::roleMembershipStatement(false, "R_HR", "R_SALES", dialect);
         } else {
@@ -327,10 +337,9 @@ private slots:
                     firebird4 ? "grant default R_SALES to ANNA with admin option"
                               : "grant R_SALES to ANNA with admin option"},
                    3);
-        const QString flags = QStringLiteral(
-            "select trim(RDB$RELATION_NAME) || ':' || RDB$GRANT_OPTION || ':' || "
-            "coalesce(trim(RDB$FIELD_NAME), '-') as VALUE_ from RDB$USER_PRIVILEGES where "
-            "RDB$USER = 'ANNA' and RDB$PRIVILEGE = 'M'");
+        // ANNA's memberships as "ROLE:OPTION[:FIELD]" (D: the default role).
+        const std::initializer_list<fx::Part> flags{fx::Part::Object, fx::Part::GrantOption,
+                                                    fx::Part::Field};
         Connected c(QString(), path, server);
         RoleMembershipEditor& e = c.editor;
         QCOMPARE(e.defaultRoles(), firebird4);
@@ -357,12 +366,14 @@ private slots:
         e.setDefault(indexOf(e, "R_SALES"), false);
         QVERIFY(!e.roles()[size_t(indexOf(e, "R_SALES"))].defaultRole);
         QCOMPARE(c.heldInTransaction("ANNA"), QStringList{"R_SALES:2"});
-        QCOMPARE(fx::readColumnIn(c.session.dbMain, c.session.trMain, flags, 3),
-                 QStringList{"R_SALES:2:-"});
+        QCOMPARE(membershipRecords(
+                     fx::privilegeRecordsIn(c.session.dbMain, c.session.trMain, "ANNA", 3), flags),
+                 QStringList{"R_SALES:2"});
         e.setDefault(indexOf(e, "R_SALES"), true);
         QCOMPARE(e.roles(), expected);
         c.commit();
-        QCOMPARE(fx::readColumn(server, path, flags), QStringList{"R_SALES:2:D"});
+        QCOMPARE(membershipRecords(fx::privilegeRecords(server, path, "ANNA"), flags),
+                 QStringList{"R_SALES:2:D"});
         QCOMPARE(c.session.host.sent(), (QStringList{"revoke default \"R_SALES\" from \"ANNA\"",
                                                      "grant default \"R_SALES\" to \"ANNA\""}));
     }
@@ -383,9 +394,6 @@ private slots:
         RoleMembershipEditor& e = c.editor;
 
         const bool firebird4 = c.session.odsMajorVersion() >= editor::Firebird4Ods;
-        const QString grantorsOfCarl = QStringLiteral(
-            "select trim(RDB$GRANTOR) from RDB$USER_PRIVILEGES where RDB$USER = 'CARL' and "
-            "RDB$PRIVILEGE = 'M'");
 
         e.read(QStringLiteral("BORIS"));
         const QString error = test::errorOf([&] { e.setMember(indexOf(e, "R_SALES"), false); });
@@ -405,7 +413,7 @@ private slots:
         QCOMPARE(shown(e), left);
         QCOMPARE(c.heldInTransaction("CARL"), left);
         c.commit();
-        QCOMPARE(fx::readColumn(server, path, grantorsOfCarl),
+        QCOMPARE(membershipRecords(fx::privilegeRecords(server, path, "CARL"), {fx::Part::Grantor}),
                  firebird4 ? QStringList() : QStringList{clerk});
     }
 };

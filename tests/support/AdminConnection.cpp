@@ -5,6 +5,7 @@
 #include <ibase.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -154,7 +155,58 @@ void AdminConnection::run(const QStringList& statements) {
     }
 }
 
+namespace {
+
+// The column `var` of the row just fetched, as text; `trimmed`: blanks taken from both ends,
+// else from the end only.
+QString columnText(const XSQLVAR& var, const QString& select, bool trimmed) {
+    if ((var.sqltype & 1) && *var.sqlind < 0)
+        return QString();
+    const auto text = [&](const char* bytes, int length) {
+        QString value = QString::fromUtf8(bytes, length);
+        if (trimmed)
+            return value.trimmed();
+        qsizetype end = value.size();
+        while (end > 0 && value[end - 1] == u' ')
+            --end;
+        value.truncate(end);
+        return value;
+    };
+    switch (var.sqltype & ~1) {
+    case SQL_TEXT:
+        return text(var.sqldata, var.sqllen);
+    case SQL_VARYING: {
+        short length;
+        std::memcpy(&length, var.sqldata, sizeof length);
+        return text(var.sqldata + 2, length);
+    }
+    case SQL_SHORT:
+        return QString::number(*reinterpret_cast<const short*>(var.sqldata));
+    case SQL_LONG:
+        return QString::number(*reinterpret_cast<const ISC_LONG*>(var.sqldata));
+    case SQL_INT64:
+        return QString::number(*reinterpret_cast<const ISC_INT64*>(var.sqldata));
+    default:
+        throw Error(QStringLiteral("Column type %1 not handled by the fixtures; cast it in: %2")
+                        .arg(var.sqltype)
+                        .arg(select));
+    }
+}
+
+} // namespace
+
 QStringList AdminConnection::column(const QString& select) {
+    QStringList values;
+    for (const QStringList& row : fetch(select, 1, true))
+        values << row.first();
+    return values;
+}
+
+QList<QStringList> AdminConnection::rows(const QString& select) {
+    return fetch(select, -1, false);
+}
+
+QList<QStringList> AdminConnection::fetch(const QString& select, int columns, bool trimmed) {
     isc_db_handle db = handle_;
     LocalTransaction transaction(&db);
     ISC_STATUS status[20];
@@ -191,42 +243,17 @@ QStringList AdminConnection::column(const QString& select) {
     }
     isc_dsql_execute(status, &transaction.handle, &statement, 1, nullptr);
     check(status);
-
-    QStringList rows;
-    const XSQLVAR& first = sqlda->sqlvar[0];
+    const int read = columns < 0 ? sqlda->sqld : std::min<int>(columns, sqlda->sqld);
+    QList<QStringList> rows;
     for (;;) {
         const ISC_STATUS fetched = isc_dsql_fetch(status, &statement, 1, sqlda.get());
         if (fetched == 100)
             break;
         check(status);
-        if ((first.sqltype & 1) && *first.sqlind < 0) {
-            rows << QString();
-            continue;
-        }
-        switch (first.sqltype & ~1) {
-        case SQL_TEXT:
-            rows << QString::fromUtf8(first.sqldata, first.sqllen).trimmed();
-            break;
-        case SQL_VARYING: {
-            short length;
-            std::memcpy(&length, first.sqldata, sizeof length);
-            rows << QString::fromUtf8(first.sqldata + 2, length).trimmed();
-            break;
-        }
-        case SQL_SHORT:
-            rows << QString::number(*reinterpret_cast<const short*>(first.sqldata));
-            break;
-        case SQL_LONG:
-            rows << QString::number(*reinterpret_cast<const ISC_LONG*>(first.sqldata));
-            break;
-        case SQL_INT64:
-            rows << QString::number(*reinterpret_cast<const ISC_INT64*>(first.sqldata));
-            break;
-        default:
-            throw Error(QStringLiteral("Column type %1 not handled by the fixtures; cast it in: %2")
-                            .arg(first.sqltype)
-                            .arg(select));
-        }
+        QStringList row;
+        for (int i = 0; i < read; ++i)
+            row << columnText(sqlda->sqlvar[i], select, trimmed);
+        rows << row;
     }
     return rows;
 }

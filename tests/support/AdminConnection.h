@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,9 +37,16 @@ public:
     // (CHAR and VARCHAR decoded as UTF-8 and trimmed, integers in decimal, NULL as an
     // empty string), in the order the server delivers them.
     QStringList column(const QString& select);
+    // Runs a SELECT in a fresh transaction and returns every column of every row as text, in
+    // the order the server delivers them: CHAR and VARCHAR decoded as UTF-8 without their
+    // trailing blanks (leading ones kept), integers in decimal, NULL as a null string.
+    QList<QStringList> rows(const QString& select);
 
 private:
     AdminConnection() = default;
+    // Runs a SELECT in a fresh transaction: its first `columns` columns (all when -1) of every
+    // row, as column() decodes them when `trimmed`, as rows() does otherwise.
+    QList<QStringList> fetch(const QString& select, int columns, bool trimmed);
     void attach(const QString& path, const QString& user, const QString& password);
 
     unsigned int handle_ = 0;

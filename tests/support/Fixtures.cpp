@@ -7,6 +7,7 @@
 #include "db/Query.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace kestrel::test::fixtures {
 
@@ -129,21 +130,151 @@ QStringList readColumnIn(db::Database& database, db::Transaction& transaction,
     return values;
 }
 
-QString membershipSelect(const QString& grantee) {
-    return QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || coalesce(RDB$GRANT_OPTION, 0) "
-                          "as VALUE_ from RDB$USER_PRIVILEGES where RDB$PRIVILEGE = 'M' and "
-                          "RDB$OBJECT_TYPE = 13 and RDB$USER_TYPE = 8 and RDB$USER = %1 "
-                          "order by 1")
-        .arg(quoted(grantee));
+namespace {
+
+// The columns of a privilege record, in PrivilegeRecord's order.
+const QStringList RecordColumns = {
+    QStringLiteral("RDB$USER"),          QStringLiteral("RDB$USER_TYPE"),
+    QStringLiteral("RDB$RELATION_NAME"), QStringLiteral("RDB$OBJECT_TYPE"),
+    QStringLiteral("RDB$PRIVILEGE"),     QStringLiteral("RDB$FIELD_NAME"),
+    QStringLiteral("RDB$GRANT_OPTION"),  QStringLiteral("RDB$GRANTOR")};
+
+// The select of the records of one grantee, or of every grantee but on the server's own objects.
+QString recordsSelect(const QString* grantee) {
+    const QString where = grantee ? QStringLiteral("RDB$USER = %1").arg(quoted(*grantee))
+                                  : QStringLiteral("RDB$RELATION_NAME not starting with 'RDB$' and "
+                                                   "RDB$RELATION_NAME not starting with 'MON$' and "
+                                                   "RDB$RELATION_NAME not starting with 'SEC$'");
+    return QStringLiteral("select %1 from RDB$USER_PRIVILEGES where %2")
+        .arg(RecordColumns.join(QStringLiteral(", ")), where);
+}
+
+QString withoutTrailingBlanks(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+PrivilegeRecord recordOf(const QStringList& columns) {
+    return {withoutTrailingBlanks(columns.value(0)), columns.value(1).trimmed().toInt(),
+            withoutTrailingBlanks(columns.value(2)), columns.value(3).trimmed().toInt(),
+            withoutTrailingBlanks(columns.value(4)), withoutTrailingBlanks(columns.value(5)),
+            columns.value(6).trimmed().toInt(),      withoutTrailingBlanks(columns.value(7))};
+}
+
+QList<PrivilegeRecord> sorted(QList<PrivilegeRecord> records) {
+    std::sort(records.begin(), records.end());
+    return records;
+}
+
+QList<PrivilegeRecord> readRecords(const TestServer& server, const QString& path,
+                                   const QString* grantee) {
+    QList<PrivilegeRecord> records;
+    for (const QStringList& row : connect(server, path).rows(recordsSelect(grantee)))
+        records << recordOf(row);
+    return sorted(records);
+}
+
+QList<PrivilegeRecord> readRecordsIn(db::Database& database, db::Transaction& transaction,
+                                     const QString* grantee, int dialect) {
+    db::Query query(database, transaction);
+    query.setDialect(dialect);
+    query.sql() = QStringList{recordsSelect(grantee)};
+    // Names at the widest a name field has (63 characters from ODS 13), the rest at their own.
+    const int widths[] = {63, 6, 63, 6, 6, 63, 6, 63};
+    for (int i = 0; i < RecordColumns.size(); ++i)
+        query.addField(RecordColumns[i], widths[i]);
+    QList<PrivilegeRecord> records;
+    db::forEachRecord(query, [&] {
+        QStringList columns;
+        for (const QString& column : RecordColumns)
+            columns << query.field(column);
+        records << recordOf(columns);
+    });
+    return sorted(records);
+}
+
+} // namespace
+
+bool PrivilegeRecord::operator<(const PrivilegeRecord& other) const {
+    return std::tie(user, userType, object, objectType, privilege, field, grantOption, grantor) <
+           std::tie(other.user, other.userType, other.object, other.objectType, other.privilege,
+                    other.field, other.grantOption, other.grantor);
+}
+
+QStringList describe(const QList<PrivilegeRecord>& records, std::initializer_list<Part> parts) {
+    QStringList lines;
+    for (const PrivilegeRecord& record : records) {
+        QStringList texts;
+        for (Part part : parts) {
+            switch (part) {
+            case Part::User:
+                texts << record.user;
+                break;
+            case Part::UserType:
+                texts << QString::number(record.userType);
+                break;
+            case Part::Object:
+                texts << record.object;
+                break;
+            case Part::ObjectType:
+                texts << QString::number(record.objectType);
+                break;
+            case Part::Privilege:
+                texts << record.privilege;
+                break;
+            case Part::Field:
+                texts << record.field;
+                break;
+            case Part::GrantOption:
+                texts << QString::number(record.grantOption);
+                break;
+            case Part::Grantor:
+                texts << record.grantor;
+                break;
+            }
+            if (texts.last().isEmpty())
+                texts.removeLast();
+        }
+        lines << texts.join(u':');
+    }
+    return lines;
+}
+
+QList<PrivilegeRecord> privilegeRecords(const TestServer& server, const QString& path,
+                                        const QString& grantee) {
+    return readRecords(server, path, &grantee);
+}
+
+QList<PrivilegeRecord> privilegeRecordsIn(db::Database& database, db::Transaction& transaction,
+                                          const QString& grantee, int dialect) {
+    return readRecordsIn(database, transaction, &grantee, dialect);
+}
+
+QList<PrivilegeRecord> privilegeTable(const TestServer& server, const QString& path) {
+    return readRecords(server, path, nullptr);
+}
+
+QList<PrivilegeRecord> privilegeTableIn(db::Database& database, db::Transaction& transaction,
+                                        int dialect) {
+    return readRecordsIn(database, transaction, nullptr, dialect);
+}
+
+QStringList memberships(const QList<PrivilegeRecord>& records) {
+    QStringList roles;
+    for (const PrivilegeRecord& record : records)
+        if (record.privilege == QLatin1String("M") && record.objectType == 13 &&
+            record.userType == 8)
+            roles << record.object + u':' + QString::number(record.grantOption);
+    return roles;
 }
 
 QSet<QString> privilegesOf(const TestServer& server, const QString& path, const QString& grantee) {
-    const QStringList rows =
-        readColumn(server, path,
-                   QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) "
-                                  "from RDB$USER_PRIVILEGES where RDB$USER = %1")
-                       .arg(quoted(grantee)));
-    return QSet<QString>(rows.begin(), rows.end());
+    const QStringList held =
+        describe(privilegeRecords(server, path, grantee), {Part::Object, Part::Privilege});
+    return QSet<QString>(held.begin(), held.end());
 }
 
 void installCommitGuard(const TestServer& server, const QString& path) {

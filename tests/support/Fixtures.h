@@ -7,9 +7,11 @@ class Database;
 class Transaction;
 } // namespace kestrel::db
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 // Databases made for one test, through the client library directly (AdminConnection). All
 // functions connect as SYSDBA with the server's password (the embedded engine accepts any), and
@@ -68,12 +70,51 @@ QStringList readColumn(const TestServer& server, const QString& path, const QStr
 QStringList readColumnIn(db::Database& database, db::Transaction& transaction,
                          const QString& select, int dialect = 1);
 
-// The select of `grantee`'s role membership records as "ROLE:GRANT_OPTION", sorted.
-QString membershipSelect(const QString& grantee);
+// One record of RDB$USER_PRIVILEGES, its names without their trailing blanks.
+struct PrivilegeRecord {
+    QString user;        // RDB$USER: the grantee
+    int userType = 0;    // RDB$USER_TYPE: 8 a user (PUBLIC too), 13 a role, 5 a procedure ...
+    QString object;      // RDB$RELATION_NAME
+    int objectType = 0;  // RDB$OBJECT_TYPE: 0 a table or view, 5 a procedure, 13 a role ...
+    QString privilege;   // RDB$PRIVILEGE: the letter (S, U, I, D, R, X, G, M ...)
+    QString field;       // RDB$FIELD_NAME: the column; empty for the whole object
+    int grantOption = 0; // RDB$GRANT_OPTION: 1 with grant option, 2 with admin option; NULL: 0
+    QString grantor;     // RDB$GRANTOR
 
-// What the server holds for `grantee` (exactly as stored, e.g. "JOHN") in
-// RDB$USER_PRIVILEGES, read on a connection of its own: one "OBJECT:LETTER" string per
-// distinct object and privilege letter, trimmed ("CUSTOMER:S", "ADD_ORDER:X").
+    bool operator==(const PrivilegeRecord&) const = default;
+    // In the order of the members above.
+    bool operator<(const PrivilegeRecord& other) const;
+};
+
+// The parts of a record that describe() writes.
+enum class Part { User, UserType, Object, ObjectType, Privilege, Field, GrantOption, Grantor };
+
+// Each record as its `parts` joined by ':', in the records' order; an empty part (the field of
+// a record on the whole object) is left out with its colon: {Object, Privilege, Field} gives
+// "CUSTOMER:U:NAME" and "ORDERS:S".
+QStringList describe(const QList<PrivilegeRecord>& records, std::initializer_list<Part> parts);
+
+// What the server holds for `grantee` (exactly as stored, e.g. "JOHN"): its records in
+// RDB$USER_PRIVILEGES, read on a connection of its own (so only committed work is seen), sorted.
+QList<PrivilegeRecord> privilegeRecords(const TestServer& server, const QString& path,
+                                        const QString& grantee);
+// The same in a transaction of the program's own, prepared in `dialect` (statements sent in it
+// and not yet committed are seen).
+QList<PrivilegeRecord> privilegeRecordsIn(db::Database& database, db::Transaction& transaction,
+                                          const QString& grantee, int dialect = 1);
+// Every grantee's records but those on the server's own objects (names starting with RDB$, MON$
+// or SEC$), read on a connection of its own, sorted.
+QList<PrivilegeRecord> privilegeTable(const TestServer& server, const QString& path);
+// The same in a transaction of the program's own.
+QList<PrivilegeRecord> privilegeTableIn(db::Database& database, db::Transaction& transaction,
+                                        int dialect = 1);
+
+// The role memberships among a user's `records` (privilege M on a role, the member a user) as
+// "ROLE:GRANT_OPTION", in the records' order.
+QStringList memberships(const QList<PrivilegeRecord>& records);
+
+// What the server holds for `grantee` (as privilegeRecords reads it): one "OBJECT:LETTER"
+// string per distinct object and privilege letter ("CUSTOMER:S", "ADD_ORDER:X").
 QSet<QString> privilegesOf(const TestServer& server, const QString& path, const QString& grantee);
 
 // Makes every later commit fail, for real, in any transaction that has inserted a row into the

@@ -245,7 +245,10 @@ private slots:
         QWidget* focused = nullptr;
         QTimer::singleShot(0, &d, [&] {
             d.Timer->start();
-            QTest::qWait(1500);
+            // The timer stops itself when it fires.
+            if (!QTest::qWaitFor([&] { return !d.Timer->isActive(); }, 5000))
+                return d.reject();
+            QCoreApplication::processEvents();
             open = d.isVisible();
             password = d.edPassword->text();
             focused = QApplication::focusWidget();

@@ -3,12 +3,12 @@
 // statement ending the action, and the user list reading the privileges on the user's changes
 // only, with the warning for the current login.
 #include "BoxCatcher.h"
-#include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "db/StatusVector.h"
 #include "editor/BulkAction.h"
 #include "editor/CatalogQueries.h"
 #include "editor/RoleMembership.h"
+#include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "support/TestText.h"
@@ -32,7 +32,7 @@
 using namespace kestrel;
 using namespace kestrel::ui;
 using kestrel::test::BoxCatcher;
-using kestrel::test::ConnectScope;
+using kestrel::test::ConnectedWindow;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
 
@@ -103,8 +103,7 @@ class TestEditorWindowLive : public QObject {
     Q_OBJECT
     TestServer server;
     QString security;
-    QString working;
-    std::unique_ptr<ConnectScope> scope;
+    std::unique_ptr<ConnectedWindow> window;
     TfoMain* w = nullptr;
 
     // A fresh working database (SQL dialect `dialect`) with `extraSql` run on it, and the main
@@ -112,17 +111,11 @@ class TestEditorWindowLive : public QObject {
     // JOHN (sorted), so the rows show ANNA's privileges.
     // `manyTables` tables T00001 ... are added first.
     void connectWith(const QStringList& extraSql, int dialect = 1, int manyTables = 0) {
-        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
-        fx::createWorkingDatabase(server, working, dialect);
-        if (manyTables > 0)
-            fx::addManyObjects(server, working, manyTables, 0);
-        if (!extraSql.isEmpty())
-            fx::runSql(server, working, extraSql, dialect);
-        scope = std::make_unique<ConnectScope>();
-        w = scope->main.get();
-        scope->type(security, working, server.user(), server.password());
-        scope->dialog->buOKClick(scope->dialog->buOK);
-        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        window = std::make_unique<ConnectedWindow>(server);
+        w = &window->main();
+        window->connectFresh(security, {extraSql, dialect, manyTables});
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(w->buSet->isEnabled());
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
         showWithUserListFocused();
@@ -130,20 +123,14 @@ class TestEditorWindowLive : public QObject {
 
     // Shows the main window; keys then go to the focused user list, as they do for the user.
     void showWithUserListFocused() {
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->activateWindow();
+        window->show();
+        if (QTest::currentTestFailed())
+            return;
         w->cbUser->setFocus();
         QTRY_VERIFY(userEdit()->hasFocus());
     }
 
-    int rowOf(const QString& name) const {
-        for (int i = 0; i < w->session().rows.count(); ++i) {
-            if (w->session().rows.at(i).laTableName.caption.trimmed() == name)
-                return i;
-        }
-        return -1;
-    }
+    int rowOf(const QString& name) const { return window->rowOf(name); }
     void pressName(const QString& name, Qt::KeyboardModifiers keys) {
         const QPoint at = w->SBox->labelRect(rowOf(name)).center();
         QTest::mousePress(w->SBox->viewport(), Qt::LeftButton, keys, at);
@@ -159,12 +146,10 @@ class TestEditorWindowLive : public QObject {
     // returns what `grantee` holds: "OBJECT:LETTER:GRANTOR", sorted.
     QStringList heldAfterCommit(const QString& grantee) {
         w->disconnectDatabases();
-        return fx::readColumn(
-            server, working,
-            QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) || ':' "
-                           "|| trim(RDB$GRANTOR) from RDB$USER_PRIVILEGES where RDB$USER = '%1' "
-                           "order by 1")
-                .arg(grantee));
+        QStringList held = fx::describe(fx::privilegeRecords(server, window->working(), grantee),
+                                        {fx::Part::Object, fx::Part::Privilege, fx::Part::Grantor});
+        held.sort();
+        return held;
     }
 
     QLineEdit* userEdit() const { return w->cbUser->lineEdit(); }
@@ -212,7 +197,7 @@ private slots:
     }
     void cleanup() {
         BoxCatcher closer; // a failed test may leave a connection whose end shows a box
-        scope.reset();
+        window.reset();
         w = nullptr;
     }
 
@@ -495,7 +480,7 @@ private slots:
         connectWith({"grant execute on procedure ADD_ORDER to JOHN"});
         if (QTest::currentTestFailed())
             return;
-        scope->dialog->cbLogin->setEditText(login);
+        window->dialog().cbLogin->setEditText(login);
         BoxCatcher catcher;
         ReadCounter reads;
         if (typed.isEmpty()) {
@@ -544,7 +529,7 @@ private slots:
         connectWith({});
         if (QTest::currentTestFailed())
             return;
-        fx::killOtherAttachments(server, working);
+        fx::killOtherAttachments(server, window->working());
         QSignalSpy edits(w->cbUser, &QComboBox::editTextChanged);
         userEdit()->selectAll();
         BoxCatcher catcher;
@@ -659,11 +644,11 @@ private slots:
         makeDemoDatabase(shop, QStringLiteral("shop.sql"));
         if (QTest::currentTestFailed())
             return;
-        scope = std::make_unique<ConnectScope>();
-        w = scope->main.get();
-        scope->type(users, shop, QStringLiteral("SYSDBA"), QStringLiteral("demo"));
-        scope->dialog->buOKClick(scope->dialog->buOK);
-        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        window = std::make_unique<ConnectedWindow>(server);
+        w = &window->main();
+        window->connect(users, shop, QStringLiteral("SYSDBA"), QStringLiteral("demo"));
+        if (QTest::currentTestFailed())
+            return;
         showWithUserListFocused();
         if (QTest::currentTestFailed())
             return;

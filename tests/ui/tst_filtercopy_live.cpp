@@ -4,9 +4,9 @@
 // or nothing at all when the server refuses one of its statements; and the grant option given
 // and taken back from a box's context menu, on the columns a partly filled box holds.
 #include "BoxCatcher.h"
-#include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "editor/BulkAction.h"
+#include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/TfoCopyRights.h"
@@ -21,7 +21,7 @@
 using namespace kestrel;
 using namespace kestrel::ui;
 using kestrel::test::BoxCatcher;
-using kestrel::test::ConnectScope;
+using kestrel::test::ConnectedWindow;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
 
@@ -29,8 +29,7 @@ class TestFilterCopyLive : public QObject {
     Q_OBJECT
     TestServer server;
     QString security;
-    QString working;
-    std::unique_ptr<ConnectScope> scope;
+    std::unique_ptr<ConnectedWindow> window;
     TfoMain* w = nullptr;
 
     // A fresh working database with `extraSql` run on it as SYSDBA, and the main window connected
@@ -38,30 +37,17 @@ class TestFilterCopyLive : public QObject {
     // rows show ANNA's privileges.
     void connectWith(const QStringList& extraSql, int dialect = 1, const QString& login = QString(),
                      const QString& password = QString()) {
-        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
-        fx::createWorkingDatabase(server, working, dialect);
-        if (!extraSql.isEmpty())
-            fx::runSql(server, working, extraSql, dialect);
-        scope = std::make_unique<ConnectScope>();
-        w = scope->main.get();
-        scope->type(security, working, login.isEmpty() ? server.user() : login,
-                    login.isEmpty() ? server.password() : password);
-        scope->dialog->buOKClick(scope->dialog->buOK);
-        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        window = std::make_unique<ConnectedWindow>(server);
+        w = &window->main();
+        window->connectFresh(security, {extraSql, dialect}, login, password);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        w->activateWindow();
-        QTRY_VERIFY(w->isActiveWindow());
+        window->show();
     }
 
     const editor::RowList& rows() const { return w->session().rows; }
-    int rowOf(const QString& name) const {
-        for (int i = 0; i < rows().count(); ++i)
-            if (rows().at(i).laTableName.caption.trimmed() == name)
-                return i;
-        return -1;
-    }
+    int rowOf(const QString& name) const { return window->rowOf(name); }
     // The names of the rows the scroll box shows, in its order, as found by pressing where
     // each one lies: a row that is laid out answers a press on its name.
     QStringList shownNames() const {
@@ -93,15 +79,11 @@ class TestFilterCopyLive : public QObject {
         QTest::keyClicks(w->edFilter, text);
     }
 
-    // Ends the session (committing) and returns what `grantee` holds: "OBJECT:LETTER", sorted.
+    // Ends the session (committing) and returns what `grantee` holds: "OBJECT:LETTER[:COLUMN]".
     QStringList heldAfterCommit(const QString& grantee) {
         w->disconnectDatabases();
-        return fx::readColumn(server, working,
-                              QStringLiteral("select trim(RDB$RELATION_NAME) || ':' || "
-                                             "trim(RDB$PRIVILEGE) || coalesce(':' || "
-                                             "trim(RDB$FIELD_NAME), '') from RDB$USER_PRIVILEGES "
-                                             "where RDB$USER = '%1' order by 1")
-                                  .arg(grantee));
+        return fx::describe(fx::privilegeRecords(server, window->working(), grantee),
+                            {fx::Part::Object, fx::Part::Privilege, fx::Part::Field});
     }
 
     struct Preview {
@@ -141,7 +123,7 @@ private slots:
     }
     void cleanup() {
         BoxCatcher closer;
-        scope.reset();
+        window.reset();
         w = nullptr;
     }
 
@@ -306,13 +288,12 @@ private slots:
         // The option of ANNA's UPDATE records of CUSTOMER, "COLUMN:OPTION" (":OPTION" for the
         // whole table), as the working transaction sees them.
         const auto records = [&] {
-            return fx::readColumnIn(
-                session.dbMain, session.trMain,
-                QStringLiteral("select coalesce(trim(RDB$FIELD_NAME), '') || ':' || "
-                               "RDB$GRANT_OPTION as VALUE_ from RDB$USER_PRIVILEGES where "
-                               "RDB$USER = 'ANNA' and RDB$RELATION_NAME = 'CUSTOMER' and "
-                               "RDB$PRIVILEGE = 'U' order by 1"),
-                dialect);
+            QStringList options;
+            for (const fx::PrivilegeRecord& record :
+                 fx::privilegeRecordsIn(session.dbMain, session.trMain, "ANNA", dialect))
+                if (record.object == "CUSTOMER" && record.privilege == "U")
+                    options << record.field + u':' + QString::number(record.grantOption);
+            return options;
         };
         // The menu's grant option item for a box: its text and tick, triggered when told.
         const auto option = [&](editor::Box box, bool trigger) {

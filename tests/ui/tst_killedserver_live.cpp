@@ -3,10 +3,10 @@
 // back; the next connection attempt, to a database on the suite's server, asks about the lost
 // statements, and the connection then made shows that database's state.
 #include "BoxCatcher.h"
-#include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "db/StatusVector.h"
 #include "support/AdminConnection.h"
+#include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/OwnServer.h"
 #include "support/TestServer.h"
@@ -21,6 +21,7 @@ using namespace kestrel::ui;
 using editor::Box;
 using kestrel::test::AdminConnection;
 using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectedWindow;
 using kestrel::test::ConnectScope;
 using kestrel::test::OwnServer;
 using kestrel::test::TestServer;
@@ -29,14 +30,10 @@ namespace fx = kestrel::test::fixtures;
 class TestKilledServerLive : public QObject {
     Q_OBJECT
     TestServer server;
+    std::unique_ptr<ConnectedWindow> window;
     TfoMain* w = nullptr;
 
-    int rowOf(const QString& name) const {
-        for (int i = 0; i < w->session().rows.count(); ++i)
-            if (w->session().rows.at(i).laTableName.caption.trimmed() == name)
-                return i;
-        return -1;
-    }
+    int rowOf(const QString& name) const { return window->rowOf(name); }
     void clickBox(const QString& name, Box box) {
         const QRect rect = w->SBox->boxRect(rowOf(name), box);
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, rect.center());
@@ -47,6 +44,11 @@ class TestKilledServerLive : public QObject {
 
 private slots:
     void initTestCase() { KESTREL_REQUIRE_SERVER(server); }
+    void cleanup() {
+        BoxCatcher closer; // a failed test may leave the lost connection, whose end shows a box
+        window.reset();
+        w = nullptr;
+    }
 
     void killedServer() {
         QElapsedTimer time;
@@ -61,14 +63,14 @@ private slots:
         fx::runSql(server, next, {"grant update on PRODUCT to ANNA"});
 
         // The users come from each working database itself: ANNA is the first of them.
-        ConnectScope scope;
-        w = scope.main.get();
-        scope.type(QString(), doomed, server.user(), own.password());
-        scope.dialog->buOKClick(scope.dialog->buOK);
-        QCOMPARE(scope.dialog->result(), int(QDialog::Accepted));
+        window = std::make_unique<ConnectedWindow>(server);
+        ConnectScope& scope = window->scope;
+        w = &window->main();
+        window->connect(QString(), doomed, server.user(), own.password());
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        window->show();
         BoxCatcher catcher;
         clickBox("ORDERS", Box::S);
         QVERIFY(checked("ORDERS", Box::S));

@@ -426,8 +426,11 @@ private slots:
         w->FormCreate(w.get()); // starts the timer as at start-up
         QTRY_COMPARE(connectTimerActive, QList<bool>{true});
         QVERIFY2(openedAfter >= 300, qPrintable(QString::number(openedAfter)));
-        QTest::qWait(700);
-        QCOMPARE(connectTimerActive, QList<bool>{true}); // once only
+        // Once only: the start-up timer has fired, not to fire again, and the dialog's own timer
+        // was stopped with it.
+        QTRY_VERIFY(!dialog.isVisible() && !w->Timer->isActive() && !dialog.Timer->isActive());
+        QCoreApplication::processEvents();
+        QCOMPARE(connectTimerActive, QList<bool>{true});
 
         // Opened by the button, the dialog's own timer stays off.
         QTest::mouseClick(w->buConnect, Qt::LeftButton);

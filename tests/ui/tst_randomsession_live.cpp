@@ -5,9 +5,8 @@
 // statements. The random actions always start from the same number; KESTREL_SEED=<n> starts
 // them from another, and a mismatch prints that number and the action, so it can be replayed.
 #include "BoxCatcher.h"
-#include "ConnectFixture.h"
 #include "KestrelTestMain.h"
-#include "db/Query.h"
+#include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/StatementLogPanel.h"
@@ -26,7 +25,7 @@ using namespace kestrel::ui;
 using editor::Box;
 using editor::ObjectKind;
 using kestrel::test::BoxCatcher;
-using kestrel::test::ConnectScope;
+using kestrel::test::ConnectedWindow;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
 
@@ -57,21 +56,14 @@ Model setupModel() {
             {"BORIS", {"ORDERS:S", "ORDERS:I"}}};
 }
 
-// What the server holds on whole objects, but the owner's rights and the system tables', as
-// "GRANTEE:OBJECT:LETTER".
-const QString HeldSelect = QStringLiteral(
-    "select distinct trim(RDB$USER) || ':' || trim(RDB$RELATION_NAME) || ':' || "
-    "trim(RDB$PRIVILEGE) as HELD from RDB$USER_PRIVILEGES where RDB$FIELD_NAME is null and "
-    "RDB$USER <> 'SYSDBA' and RDB$PRIVILEGE in ('S', 'U', 'I', 'D', 'R', 'X') and "
-    "RDB$RELATION_NAME not starting with 'RDB$' and RDB$RELATION_NAME not starting with 'MON$' "
-    "and RDB$RELATION_NAME not starting with 'SEC$'");
-
-Model modelOf(const QStringList& held) {
+// What the server holds on whole objects, but the owner's rights (fixtures::privilegeTable
+// leaves the system tables' out) and all but the letters of the boxes.
+Model modelOf(const QList<fx::PrivilegeRecord>& records) {
     Model result;
-    for (const QString& line : held) {
-        const qsizetype colon = line.indexOf(u':');
-        result[line.left(colon)].insert(line.mid(colon + 1));
-    }
+    for (const fx::PrivilegeRecord& record : records)
+        if (record.field.isEmpty() && record.user != QLatin1String("SYSDBA") &&
+            record.privilege.size() == 1 && QStringLiteral("SUIDRX").contains(record.privilege))
+            result[record.user].insert(record.object + u':' + record.privilege);
     return result;
 }
 
@@ -106,7 +98,7 @@ class TestRandomSessionLive : public QObject {
     TestServer server;
     QString security;
     QString working;
-    std::unique_ptr<ConnectScope> scope;
+    std::unique_ptr<ConnectedWindow> window;
     TfoMain* w = nullptr;
     std::mt19937 random;
     Model model;      // what the working transaction must hold
@@ -120,11 +112,7 @@ class TestRandomSessionLive : public QObject {
     // The grantee the user list's text stands for: every name used here is one plain identifier.
     QString grantee() const { return w->cbUser->currentText().trimmed().toUpper(); }
 
-    void connectWindow() {
-        scope->type(security, working, server.user(), server.password());
-        scope->dialog->buOKClick(scope->dialog->buOK);
-        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
-    }
+    void connectWindow() { window->connect(security, working); }
 
     // --- the actions ---------------------------------------------------------------------
 
@@ -299,15 +287,15 @@ class TestRandomSessionLive : public QObject {
         QTimer answer;
         answer.setInterval(10);
         connect(&answer, &QTimer::timeout, this, [&] {
-            if (!scope->dialog->isVisible())
+            if (!window->dialog().isVisible())
                 return;
             answer.stop();
-            scope->dialog->edPassword->setText(server.password());
-            QTest::mouseClick(scope->dialog->buOK, Qt::LeftButton);
+            window->dialog().edPassword->setText(server.password());
+            QTest::mouseClick(window->dialog().buOK, Qt::LeftButton);
         });
         answer.start();
         QTest::mouseClick(w->buConnect, Qt::LeftButton);
-        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(window->dialog().result(), int(QDialog::Accepted));
         committed = model;
     }
 
@@ -355,15 +343,7 @@ class TestRandomSessionLive : public QObject {
     }
     Model heldInTransaction() const {
         session::Session& s = w->session();
-        db::Query query(s.dbMain, s.trMain);
-        query.setDialect(s.dialect());
-        query.sql() = QStringList{HeldSelect};
-        query.addField(QStringLiteral("HELD"), 200);
-        QStringList held;
-        for (query.open(); !query.eof(); query.next())
-            held << query.field(QStringLiteral("HELD")).trimmed();
-        query.close();
-        return modelOf(held);
+        return modelOf(fx::privilegeTableIn(s.dbMain, s.trMain, s.dialect()));
     }
 
     void check(const QString& action, bool afterCommit) {
@@ -376,7 +356,7 @@ class TestRandomSessionLive : public QObject {
                  qPrintable(failure(action, QStringLiteral("the transaction holds %1, expected %2")
                                                 .arg(text(held), text(model)))));
         if (afterCommit) {
-            const Model seen = modelOf(fx::readColumn(server, working, HeldSelect));
+            const Model seen = modelOf(fx::privilegeTable(server, working));
             QVERIFY2(withoutEmpty(seen) == withoutEmpty(committed),
                      qPrintable(failure(action, QStringLiteral("committed %1, expected %2")
                                                     .arg(text(seen), text(committed)))));
@@ -396,7 +376,7 @@ private slots:
     }
     void cleanup() {
         BoxCatcher closer;
-        scope.reset();
+        window.reset();
         w = nullptr;
     }
 
@@ -411,17 +391,18 @@ private slots:
         fx::createWorkingDatabase(server, working, dialect);
         fx::runSql(server, working, Setup, dialect);
         model = committed = setupModel();
-        QCOMPARE(text(modelOf(fx::readColumn(server, working, HeldSelect))), text(model));
+        QCOMPARE(text(modelOf(fx::privilegeTable(server, working))), text(model));
         random.seed(seed + unsigned(dialect));
         done.clear();
 
-        scope = std::make_unique<ConnectScope>();
-        w = scope->main.get();
+        window = std::make_unique<ConnectedWindow>(server);
+        w = &window->main();
         connectWindow();
         if (QTest::currentTestFailed())
             return;
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        window->show();
+        if (QTest::currentTestFailed())
+            return;
         BoxCatcher catcher;
         check(QStringLiteral("connect"), true);
         if (QTest::currentTestFailed())

@@ -5,12 +5,12 @@
 // the system role marked; a refused statement shown by the catch point with the box put back;
 // a role or no connection shown as such; the panel's place in the button column.
 #include "BoxCatcher.h"
-#include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "core/Layout.h"
 #include "db/Query.h"
 #include "editor/CatalogQueries.h"
 #include "editor/RoleMembership.h"
+#include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/Panel.h"
@@ -27,13 +27,13 @@
 using namespace kestrel;
 using namespace kestrel::ui;
 using kestrel::test::BoxCatcher;
-using kestrel::test::ConnectScope;
+using kestrel::test::ConnectedWindow;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-// What the boxes show, in the form of membershipSelect (admin option 2, read from the item's
+// What the boxes show, in the form of fixtures::memberships (admin option 2, read from the item's
 // mark), sorted; and every item's text as the user reads it.
 QStringList ticked(const QListWidget* list) {
     QStringList members;
@@ -59,8 +59,7 @@ class TestRoleMembershipPanel : public QObject {
     Q_OBJECT
     TestServer server;
     QString security;
-    QString working;
-    std::unique_ptr<ConnectScope> scope;
+    std::unique_ptr<ConnectedWindow> window;
     TfoMain* w = nullptr;
     RoleMembershipPanel* panel = nullptr;
 
@@ -68,23 +67,19 @@ class TestRoleMembershipPanel : public QObject {
     // admin option, BOB of R_SALES by BOSS's grant. Connected as SYSDBA with the users ANNA,
     // BOB, so ANNA is chosen; the window shown.
     void connect() {
-        working = server.remotePath(server.uniqueFileName(QStringLiteral("roles")));
-        fx::createWorkingDatabase(server, working, 3);
-        fx::runSql(server, working,
-                   {"create role R_HR", "create role R_SALES",
-                    "grant R_HR to ANNA with admin option", "grant R_SALES to BOB granted by BOSS"},
-                   3);
-        scope = std::make_unique<ConnectScope>();
-        w = scope->main.get();
+        window = std::make_unique<ConnectedWindow>(server);
+        w = &window->main();
         panel = w->paRoles;
         QCOMPARE(panel->laRolesNote->text(), RoleMembershipPanel::noConnectionText());
         QVERIFY(!panel->lbRoles->isVisibleTo(w));
-        scope->type(security, working, server.user(), server.password());
-        scope->dialog->buOKClick(scope->dialog->buOK);
-        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        window->connectFresh(security, {{"create role R_HR", "create role R_SALES",
+                                         "grant R_HR to ANNA with admin option",
+                                         "grant R_SALES to BOB granted by BOSS"},
+                                        3});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        window->show();
     }
 
     // A mouse click on the check box of `role`'s item.
@@ -107,12 +102,23 @@ class TestRoleMembershipPanel : public QObject {
 
     QStringList heldInTransaction(const QString& grantee) {
         session::Session& s = w->session();
-        return fx::readColumnIn(s.dbMain, s.trMain, fx::membershipSelect(grantee), s.dialect());
+        return fx::memberships(fx::privilegeRecordsIn(s.dbMain, s.trMain, grantee, s.dialect()));
     }
     QStringList heldAfterCommit(const QString& grantee) {
         w->session().trMain.commit();
         w->session().trMain.setActive(true);
-        return fx::readColumn(server, working, fx::membershipSelect(grantee));
+        return fx::memberships(fx::privilegeRecords(server, window->working(), grantee));
+    }
+
+    // The `parts` of `grantee`'s membership records (privilege M), in the working transaction.
+    QStringList membershipRecords(const QString& grantee, std::initializer_list<fx::Part> parts) {
+        session::Session& s = w->session();
+        QList<fx::PrivilegeRecord> records;
+        for (const fx::PrivilegeRecord& record :
+             fx::privilegeRecordsIn(s.dbMain, s.trMain, grantee, s.dialect()))
+            if (record.privilege == QLatin1String("M"))
+                records << record;
+        return fx::describe(records, parts);
     }
 
     void typeUser(const QString& name) {
@@ -130,7 +136,7 @@ private slots:
     }
     void cleanup() {
         BoxCatcher closer;
-        scope.reset();
+        window.reset();
         w = nullptr;
         panel = nullptr;
     }
@@ -256,13 +262,8 @@ private slots:
         QVERIFY(panel->lbRoles->item(hr)->toolTip().contains(QStringLiteral("Роль по умолчанию")));
         entry = menuEntry(menu);
         QVERIFY(entry->isChecked());
-        QCOMPARE(
-            fx::readColumnIn(w->session().dbMain, w->session().trMain,
-                             "select coalesce(trim(RDB$FIELD_NAME), '-') || RDB$GRANT_OPTION as "
-                             "VALUE_ from RDB$USER_PRIVILEGES where RDB$USER = 'ANNA' and "
-                             "RDB$PRIVILEGE = 'M'",
-                             3),
-            QStringList{"D2"});
+        QCOMPARE(membershipRecords("ANNA", {fx::Part::Field, fx::Part::GrantOption}),
+                 QStringList{"D:2"});
         entry->trigger();
         QCOMPARE(panel->lbRoles->item(hr)->text(), QStringLiteral("R_HR (admin)"));
         QCOMPARE(heldAfterCommit("ANNA"), QStringList{"R_HR:2"});
@@ -286,11 +287,8 @@ private slots:
             QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:0"});
             QCOMPARE(w->session().host.sent().last(),
                      QStringLiteral("grant \"R_HR\" to \"R_SALES\""));
-            QCOMPARE(fx::readColumnIn(w->session().dbMain, w->session().trMain,
-                                      "select RDB$USER_TYPE as VALUE_ from RDB$USER_PRIVILEGES "
-                                      "where RDB$USER = 'R_SALES' and RDB$PRIVILEGE = 'M'",
-                                      3),
-                     QStringList{"13"});
+            QCOMPARE(membershipRecords("R_SALES", {fx::Part::Object, fx::Part::UserType}),
+                     QStringList{"R_HR:13"});
         } else {
             QVERIFY(!panel->lbRoles->isVisible());
             QVERIFY(panel->laRolesNote->isVisible());
@@ -301,12 +299,12 @@ private slots:
         QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:2"});
 
         BoxCatcher catcher;
-        QTimer::singleShot(0, scope->dialog.get(), [&] {
-            scope->type(security, working + QStringLiteral("-missing"), server.user(),
-                        server.password());
-            scope->dialog->buOK->click();
+        QTimer::singleShot(0, &window->dialog(), [&] {
+            window->scope.type(security, window->working() + QStringLiteral("-missing"),
+                               server.user(), server.password());
+            window->dialog().buOK->click();
             QTRY_COMPARE(catcher.boxes().size(), 1);
-            scope->dialog->reject();
+            window->dialog().reject();
         });
         w->buConnectClick(w->buConnect);
         QVERIFY(!w->session().dbMain.connected());
@@ -329,17 +327,17 @@ private slots:
         QFETCH(int, height);
         QFETCH(QRect, geometry);
         session::Session session;
-        TfoMain window(session);
-        window.Timer->stop();
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.resize(window.width(), height);
-        QTRY_COMPARE(window.paButtons->height(), height);
-        QCOMPARE(window.paRoles->geometry(), geometry);
-        QVERIFY(window.paRoles->y() > window.buInfo->geometry().bottom());
-        QVERIFY(window.paRoles->geometry().bottom() < window.buExit->y());
-        QCOMPARE(window.paRoles->lbRoles->geometry().bottom(), geometry.height() - 1);
-        QVERIFY(window.paRoles->laRoles->geometry().bottom() < window.paRoles->lbRoles->y());
+        TfoMain main(session);
+        main.Timer->stop();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.resize(main.width(), height);
+        QTRY_COMPARE(main.paButtons->height(), height);
+        QCOMPARE(main.paRoles->geometry(), geometry);
+        QVERIFY(main.paRoles->y() > main.buInfo->geometry().bottom());
+        QVERIFY(main.paRoles->geometry().bottom() < main.buExit->y());
+        QCOMPARE(main.paRoles->lbRoles->geometry().bottom(), geometry.height() - 1);
+        QVERIFY(main.paRoles->laRoles->geometry().bottom() < main.paRoles->lbRoles->y());
     }
 };
 

@@ -4,11 +4,11 @@
 // when something else stands in its place, left whole by a full file system), and commit and
 // roll back now through their buttons, a refused commit among them.
 #include "BoxCatcher.h"
-#include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "editor/ObjectPrivilegeStatement.h"
 #include "session/StatementLog.h"
 #include "session/StatementLogFile.h"
+#include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/StatementLogModel.h"
@@ -35,7 +35,7 @@ using namespace kestrel;
 using namespace kestrel::ui;
 using editor::Box;
 using kestrel::test::BoxCatcher;
-using kestrel::test::ConnectScope;
+using kestrel::test::ConnectedWindow;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
 
@@ -47,11 +47,12 @@ const QStringList Setup = {"grant select on ORDERS to BORIS with grant option",
                            "grant select on CUSTOMER to ANNA"};
 
 // Every privilege record but the system tables', as "USER:OBJECT:LETTER:GRANTOR:OPTION".
-const QString AllPrivileges = QStringLiteral(
-    "select trim(RDB$USER) || ':' || trim(RDB$RELATION_NAME) || ':' || trim(RDB$PRIVILEGE) || "
-    "':' || trim(RDB$GRANTOR) || ':' || coalesce(RDB$GRANT_OPTION, 0) from RDB$USER_PRIVILEGES "
-    "where RDB$RELATION_NAME not starting with 'RDB$' and RDB$RELATION_NAME not starting with "
-    "'MON$' and RDB$RELATION_NAME not starting with 'SEC$' order by 1");
+QStringList allPrivileges(const TestServer& server, const QString& path) {
+    using fx::Part;
+    return fx::describe(
+        fx::privilegeTable(server, path),
+        {Part::User, Part::Object, Part::Privilege, Part::Grantor, Part::GrantOption});
+}
 
 } // namespace
 
@@ -62,7 +63,7 @@ class TestStatementLogLive : public QObject {
     QString working;
     QTemporaryDir state;
     QByteArray oldState;
-    std::unique_ptr<ConnectScope> scope;
+    std::unique_ptr<ConnectedWindow> window;
     TfoMain* w = nullptr;
     StatementLogPanel* log = nullptr;
 
@@ -71,28 +72,21 @@ class TestStatementLogLive : public QObject {
     }
 
     void connectTo(const QString& db) {
-        scope = std::make_unique<ConnectScope>();
-        w = scope->main.get();
+        window = std::make_unique<ConnectedWindow>(server);
+        w = &window->main();
         log = w->paLog;
         QVERIFY(!log->buCommit->isEnabled());
         QVERIFY(!log->buRollback->isEnabled());
         QVERIFY(log->buCopy->isEnabled() && log->buSave->isEnabled());
-        scope->type(security, db, server.user(), server.password());
-        scope->dialog->buOKClick(scope->dialog->buOK);
-        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        window->connect(security, db);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
         QVERIFY(log->buCommit->isEnabled() && log->buRollback->isEnabled());
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        window->show();
     }
 
-    int rowOf(const QString& name) const {
-        for (int i = 0; i < w->session().rows.count(); ++i) {
-            if (w->session().rows.at(i).laTableName.caption.trimmed() == name)
-                return i;
-        }
-        return -1;
-    }
+    int rowOf(const QString& name) const { return window->rowOf(name); }
     // A left click on the drawn box, through the window, so that a failure reaches the
     // application's catch point.
     void clickBox(const QString& name, Box box) {
@@ -154,7 +148,7 @@ private slots:
     void cleanupTestCase() { qputenv("XDG_STATE_HOME", oldState); }
     void cleanup() {
         BoxCatcher closer;
-        scope.reset();
+        window.reset();
         w = nullptr;
         log = nullptr;
     }
@@ -266,10 +260,10 @@ private slots:
         QVERIFY(isql.waitForFinished(30000));
         QCOMPARE(isql.readAllStandardError(), QByteArray());
         QCOMPARE(isql.exitCode(), 0);
-        scope->main->disconnectDatabases();
-        const QStringList held = fx::readColumn(server, working, AllPrivileges);
+        w->disconnectDatabases();
+        const QStringList held = allPrivileges(server, working);
         QVERIFY(held.contains("ANNA:CUSTOMER:D:SYSDBA:0"));
-        QCOMPARE(fx::readColumn(server, copy, AllPrivileges), held);
+        QCOMPARE(allPrivileges(server, copy), held);
     }
 
     // A refused commit now: the question names the lost statements; answered No they stay

@@ -3,8 +3,8 @@
 // that is refused (by the server or before it is sent) shows its message in the program's error
 // box, with the boxes back as they were and the cursor normal.
 #include "../BoxCatcher.h"
-#include "../ConnectFixture.h"
 #include "../KestrelTestMain.h"
+#include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/TfoMain.h"
@@ -16,7 +16,7 @@ using namespace kestrel;
 using namespace kestrel::ui;
 using editor::Box;
 using kestrel::test::BoxCatcher;
-using kestrel::test::ConnectScope;
+using kestrel::test::ConnectedWindow;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
 
@@ -26,17 +26,10 @@ class TestRowClicksLive : public QObject {
     Q_OBJECT
     TestServer server;
     QString security;
-    QString working;
-    std::unique_ptr<ConnectScope> scope;
+    std::unique_ptr<ConnectedWindow> window;
     TfoMain* w = nullptr;
 
-    int rowOf(const QString& name) const {
-        for (int i = 0; i < w->session().rows.count(); ++i) {
-            if (w->session().rows.at(i).laTableName.caption.trimmed() == name)
-                return i;
-        }
-        return -1;
-    }
+    int rowOf(const QString& name) const { return window->rowOf(name); }
 
     // A left click on the drawn box, through the window as the platform delivers it, so that a
     // failure reaches the application's catch point.
@@ -49,7 +42,7 @@ class TestRowClicksLive : public QObject {
     QSet<QString> committed(const QString& grantee) {
         w->session().trMain.commit();
         w->session().trMain.setActive(true);
-        return fx::privilegesOf(server, working, grantee);
+        return fx::privilegesOf(server, window->working(), grantee);
     }
 
 private slots:
@@ -60,24 +53,20 @@ private slots:
     }
 
     void init() {
-        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
-        fx::createWorkingDatabase(server, working, 1);
-        fx::runSql(server, working,
-                   {"create table GONE (ID integer)", "grant select on ORDERS to ANNA"});
-        scope = std::make_unique<ConnectScope>();
-        w = scope->main.get();
-        scope->type(security, working, server.user(), server.password());
-        scope->dialog->buOKClick(scope->dialog->buOK);
-        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        window = std::make_unique<ConnectedWindow>(server);
+        w = &window->main();
+        window->connectFresh(
+            security, {{"create table GONE (ID integer)", "grant select on ORDERS to ANNA"}});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        window->show();
     }
 
     void cleanup() {
         QVERIFY(!w->session().rows.updating());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-        scope.reset();
+        window.reset();
         w = nullptr;
     }
 
@@ -130,7 +119,7 @@ private slots:
         QFETCH(Box, box);
         QFETCH(QString, user);
         QFETCH(QString, message);
-        fx::runSql(server, working, {"drop table GONE"});
+        fx::runSql(server, window->working(), {"drop table GONE"});
         w->cbUser->setEditText(user);
         w->ReadPrivileges(user); // as typing it does
         const int row = rowOf(object);

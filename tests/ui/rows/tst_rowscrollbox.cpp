@@ -10,7 +10,6 @@
 #include "support/RecordingHost.h"
 #include "ui/rows/RowScrollBox.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -616,29 +615,24 @@ private slots:
     }
 
     // 15,000 rows, added one by one as the connection sequence does; only the rows in view are
-    // painted, whatever the scroll position.
+    // painted, whatever the scroll position (bench_rows times the same steps).
     void manyRows() {
         constexpr int Many = 15000;
         rows.clear();
         showView();
         const int paintsBefore = view->paintStats().paints;
 
-        QElapsedTimer timer;
-        timer.start();
         for (int i = 0; i < Many; ++i) {
             addRow(rows);
             view->rowsChanged();
         }
-        const qint64 addMs = timer.elapsed();
         const int inView = view->viewport()->height() / 14 + 2;
         QVERIFY(view->paintStats().paints - paintsBefore <= inView);
         QVERIFY(view->paintStats().paints > paintsBefore);
         QCOMPARE(view->verticalScrollBar()->maximum(),
                  (Many - 1) * 14 + 16 - view->viewport()->height());
 
-        timer.restart();
         view->viewport()->repaint();
-        const qint64 paintMs = timer.elapsed();
         QCOMPARE(view->paintStats().firstRow, 0);
         QVERIFY(view->paintStats().rowCount <= inView);
 
@@ -649,16 +643,10 @@ private slots:
         QCOMPARE(view->paintStats().rowCount,
                  inView - 1 + (view->viewport()->height() + 3) % 14 / 12);
 
-        timer.restart();
         const int paints = view->paintStats().paints;
         for (int i = 0; i < Many; ++i)
             rows.at(i).Select();
-        const qint64 selectMs = timer.elapsed();
         QVERIFY(view->paintStats().paints - paints <= inView);
-
-        qInfo("15000 rows: adding %lld ms, one full paint %lld ms, selecting all %lld ms", addMs,
-              paintMs, selectMs);
-        QVERIFY(addMs + paintMs < 1000);
     }
 
     // A name is drawn as drawText writes it on one line, pixel for pixel, however often it is
