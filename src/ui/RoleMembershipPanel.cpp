@@ -2,7 +2,7 @@
 
 #include "editor/BusyCursor.h"
 #include "session/Session.h"
-#include "ui/KestrelApplication.h"
+#include "ui/Guarded.h"
 
 #include "core/Layout.h"
 
@@ -65,7 +65,8 @@ RoleMembershipPanel::RoleMembershipPanel(session::Session& session, QWidget* par
     laRolesNote->setObjectName(QStringLiteral("laRolesNote"));
     laRolesNote->setWordWrap(true);
     laRolesNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    connect(lbRoles, &QListWidget::itemChanged, this, &RoleMembershipPanel::itemChanged);
+    connect(lbRoles, &QListWidget::itemChanged, this,
+            guarded([this](QListWidgetItem* item) { itemChanged(item); }));
     lbRoles->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(lbRoles, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         QListWidgetItem* item = lbRoles->itemAt(at);
@@ -90,21 +91,17 @@ QMenu* RoleMembershipPanel::roleMenu(int index) {
     // A default role is a kind of membership, and only a server of ODS 13 or later has it.
     makeDefault->setEnabled(role.member && editor_.defaultRoles());
     const bool wanted = !role.defaultRole;
-    connect(makeDefault, &QAction::triggered, this, [this, index, wanted] {
-        try {
-            try {
-                editor::BusyCursor busy(session_.host);
-                editor_.setDefault(index, wanted);
-            } catch (...) {
+    connect(makeDefault, &QAction::triggered, this, guarded([this, index, wanted] {
+                try {
+                    editor::BusyCursor busy(session_.host);
+                    editor_.setDefault(index, wanted);
+                } catch (...) {
+                    fill(true);
+                    throw;
+                }
                 fill(true);
-                throw;
-            }
-            fill(true);
-            emit membershipChanged(editor_.grantee());
-        } catch (const std::exception& error) {
-            KestrelApplication::showException(error);
-        }
-    });
+                emit membershipChanged(editor_.grantee());
+            }));
     return menu;
 }
 
@@ -187,24 +184,19 @@ bool RoleMembershipPanel::fill(bool rebuild) {
 }
 
 void RoleMembershipPanel::itemChanged(QListWidgetItem* item) {
-    // A slot: nothing may unwind through Qt's frames, so a failure is shown from here.
     const int index = lbRoles->row(item);
     const bool member = item->checkState() == Qt::Checked;
     try {
-        try {
-            editor::BusyCursor busy(session_.host);
-            editor_.setMember(index, member);
-        } catch (...) {
-            if (!fill(false))
-                QTimer::singleShot(0, this, [this] { fill(true); });
-            throw;
-        }
+        editor::BusyCursor busy(session_.host);
+        editor_.setMember(index, member);
+    } catch (...) {
         if (!fill(false))
             QTimer::singleShot(0, this, [this] { fill(true); });
-        emit membershipChanged(editor_.grantee());
-    } catch (const std::exception& error) {
-        KestrelApplication::showException(error);
+        throw;
     }
+    if (!fill(false))
+        QTimer::singleShot(0, this, [this] { fill(true); });
+    emit membershipChanged(editor_.grantee());
 }
 
 void RoleMembershipPanel::resizeEvent(QResizeEvent*) {

@@ -78,6 +78,8 @@ private:
     // Shows what the editor holds; false (and nothing changed) when the roles differ from the
     // items and `rebuild` is false.
     bool fill(bool rebuild);
+    // A click on a role's box: sends the membership change (see the class); a refused one
+    // throws, with the boxes put back as the server holds them.
     void itemChanged(QListWidgetItem* item);
     void place();
 

@@ -604,24 +604,15 @@ QMenu* TfoMain::boxMenu(int index, editor::Box box) {
                    return detail->optionColumns.contains(name);
                });
     option->setChecked(held);
-    connect(option, &QAction::triggered, this, [this, index, box, held] {
-        try {
-            session_.rows.at(index).setGrantOption(box, !held);
-        } catch (const std::exception& error) {
-            KestrelApplication::showException(error);
-        }
-    });
+    connect(option, &QAction::triggered, this, guarded([this, index, box, held] {
+                session_.rows.at(index).setGrantOption(box, !held);
+            }));
     if (row.Kind == editor::ObjectKind::TableOrView &&
         (box == editor::Box::U || box == editor::Box::R)) {
         QAction* columns = menu->addAction(QStringLiteral("Столбцы..."));
         columns->setObjectName(QStringLiteral("miColumns"));
-        connect(columns, &QAction::triggered, this, [this, index, box] {
-            try {
-                chooseColumns(index, box);
-            } catch (const std::exception& error) {
-                KestrelApplication::showException(error);
-            }
-        });
+        connect(columns, &QAction::triggered, this,
+                guarded([this, index, box] { chooseColumns(index, box); }));
     }
     return menu;
 }
