@@ -353,6 +353,9 @@ void Session::sendAllOrNone(const QStringList& statements) {
     QString refused;
     try {
         host.execAllOrNone(statements, &refused);
+    } catch (const Error& failure) {
+        throw Error(editor::copyRefusedText(refused, messageOf(failure)), failure.kind(),
+                    failure.codes());
     } catch (const std::exception& failure) {
         throw Error(editor::copyRefusedText(refused, messageOf(failure)));
     }

@@ -77,8 +77,15 @@ private slots:
         const QStringList copy = c.session.copyStatementsFrom(QStringLiteral("ANNA"));
         QCOMPARE(copy.size(), 2);
         fx::runSql(server, path, {"drop table SCRATCH"}, 3);
-        const QString refused = test::errorOf([&] { c.session.sendAllOrNone(copy); });
-        QVERIFY2(refused.contains(QStringLiteral("SCRATCH")), qPrintable(refused));
+        try {
+            c.session.sendAllOrNone(copy);
+            QFAIL("a grant on a dropped table was sent");
+        } catch (const Error& refused) {
+            QVERIFY2(refused.message().contains(QStringLiteral("SCRATCH")),
+                     qPrintable(refused.message()));
+            QVERIFY(!refused.codes().engine.isEmpty()); // the server's codes stay with it
+            QVERIFY(refused.codes().sql < 0);
+        }
         c.session.commitWork();
         QCOMPARE(fx::privilegesOf(server, path, "MARY"), QSet<QString>{"ORDERS:S"});
         for (const fx::PrivilegeRecord& record : fx::privilegeTable(server, path))
