@@ -1,6 +1,7 @@
 #include "editor/CatalogQueries.h"
 
 #include "db/Query.h"
+#include "editor/DdlPrivilege.h"
 #include "editor/PrivilegeReader.h"
 
 namespace kestrel::editor {
@@ -66,15 +67,21 @@ QStringList standaloneProceduresQueryText() {
             QStringLiteral("order by RDB$PROCEDURE_NAME")};
 }
 
+QString objectKindsCondition(const QString& prefix) {
+    return QStringLiteral("(%1RDB$Object_Type in (0, 5, 7, 14, 15, 18) or "
+                          "%1RDB$Object_Type >= %2 and %1RDB$Relation_Name starting with 'SQL$')")
+        .arg(prefix)
+        .arg(FirstDdlObjectType);
+}
+
 QStringList objectPrivilegesQueryText() {
     return {
         QStringLiteral("select RDB$Relation_Name, RDB$Privilege, RDB$Object_Type"),
         QStringLiteral("from RDB$User_Privileges"),
         QStringLiteral("where"),
         QStringLiteral("  (RDB$User = :User) and"),
-        QStringLiteral("  (RDB$Object_Type in (0, 5, 7, 14, 15, 18)) and"),
-        QStringLiteral("  (RDB$User_Type = iif(exists(select * from RDB$Roles"),
-        QStringLiteral("                                where RDB$Role_Name = :User), 13, 8))"),
+        QStringLiteral("  ") + objectKindsCondition(QString()) + QStringLiteral(" and"),
+        QStringLiteral("  (RDB$User_Type = :UserType)"),
     };
 }
 
@@ -97,7 +104,28 @@ QStringList rolesQueryText() {
 
 QStringList privilegeHoldersQueryText() {
     return {QStringLiteral("select distinct RDB$USER, RDB$USER_TYPE from RDB$USER_PRIVILEGES"),
-            QStringLiteral("where RDB$USER_TYPE in (8, 13)"), QStringLiteral("order by RDB$USER")};
+            QStringLiteral("where RDB$USER_TYPE in (8, 13, 5, 15, 18, 2, 1)"),
+            QStringLiteral("order by RDB$USER")};
+}
+
+QStringList codeGranteesQueryText() {
+    return {
+        QStringLiteral("select RDB$PROCEDURE_NAME as NAME, 5 as USER_TYPE from RDB$PROCEDURES"),
+        QStringLiteral("where RDB$PACKAGE_NAME is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("union all"),
+        QStringLiteral("select RDB$FUNCTION_NAME, 15 from RDB$FUNCTIONS"),
+        QStringLiteral("where RDB$PACKAGE_NAME is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("union all"),
+        QStringLiteral("select RDB$PACKAGE_NAME, 18 from RDB$PACKAGES"),
+        QStringLiteral("where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("union all"),
+        QStringLiteral("select RDB$TRIGGER_NAME, 2 from RDB$TRIGGERS"),
+        QStringLiteral("where coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("union all"),
+        QStringLiteral("select RDB$RELATION_NAME, 1 from RDB$RELATIONS"),
+        QStringLiteral("where RDB$VIEW_BLR is not null and coalesce(RDB$SYSTEM_FLAG, 0) = 0"),
+        QStringLiteral("order by 1"),
+    };
 }
 
 } // namespace kestrel::editor

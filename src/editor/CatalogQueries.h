@@ -60,12 +60,15 @@ QStringList rowProceduresQueryText(int odsMajor);
 // For ODS 12 and later (RDB$PACKAGE_NAME does not exist before).
 QStringList standaloneProceduresQueryText();
 
-// The privilege query for every kind, parameter User (a grantee's exact server name): the
-// relation name, privilege letter and RDB$OBJECT_TYPE of each record on a table or view (0),
-// procedure (5), exception (7), sequence (14), function (15) or package (18) held by the
-// grantee that a statement naming it acts on: the role when a role of that name exists,
-// otherwise the user (or PUBLIC). Records of procedures, triggers and other objects as
-// grantees are left out.
+// The condition on a privilege record (its columns named with `prefix`, "p.") that it is on an
+// object a row can show: a table or view (0), procedure (5), exception (7), sequence (14),
+// function (15) or package (18), or a DDL privilege (object type 20 or more on a relation whose
+// name starts with SQL$, DdlPrivilege.h).
+QString objectKindsCondition(const QString& prefix);
+
+// The privilege query for every kind, parameters User (a grantee's exact server name) and
+// UserType (its RDB$USER_TYPE, userTypeOf): the relation name, privilege letter and
+// RDB$OBJECT_TYPE of each record of objectKindsCondition held by that grantee of that kind.
 inline constexpr const char* PrivilegeObjectTypeColumn = "RDB$OBJECT_TYPE";
 QStringList objectPrivilegesQueryText();
 // Gives `query` that text and declares its three fields (the relation name at
@@ -76,10 +79,15 @@ void setUpObjectPrivilegesQuery(db::Query& query, int odsMajor);
 // an administrator sees every user, any other login only itself); the roles (column
 // RDB$ROLE_NAME) but the system's own (RDB$ADMIN: every right comes with it, so object
 // privileges on it change nothing); and the holders (columns RDB$USER, RDB$USER_TYPE): every
-// user (type 8, PUBLIC among them) and role (type 13) holding a privilege record. Each sorted
-// by name.
+// grantee of a kind GranteeKind knows (user, PUBLIC among them, role, procedure, function,
+// package, trigger, view) holding a privilege record. Each sorted by name.
 QStringList securityUsersQueryText();
 QStringList rolesQueryText();
 QStringList privilegeHoldersQueryText();
+// Every routine, trigger and view of the database that can hold privileges, whether it holds
+// any or not (columns NAME, USER_TYPE: its RDB$USER_TYPE as a grantee): stand-alone procedures
+// (5) and functions (15), packages (18), triggers (2) and views (1), the system's own left out,
+// sorted by name. From ODS 12.
+QStringList codeGranteesQueryText();
 
 } // namespace kestrel::editor

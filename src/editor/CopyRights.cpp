@@ -2,7 +2,9 @@
 
 #include "db/Query.h"
 #include "editor/CatalogQueries.h"
+#include "editor/DdlPrivilege.h"
 #include "editor/ObjectPrivilegeStatement.h"
+#include "editor/PrivilegeStatement.h"
 #include "editor/PrivilegeReader.h"
 #include "editor/RowList.h"
 
@@ -19,12 +21,20 @@ QStringList templatePrivilegesQueryText(int odsMajor) {
 
 std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const QString& granteeName,
                                               int odsMajor) {
+    return readHeldPrivileges(query, Grantee{granteeName}, odsMajor);
+}
+
+std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const Grantee& grantee,
+                                              int odsMajor) {
+    const QString& granteeName = grantee.name;
     const bool firebird3 = hasFirebird3Objects(odsMajor);
     const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
     const QString privilegeColumn = QLatin1String(PrivilegeColumn);
     const QString typeColumn = QLatin1String(PrivilegeObjectTypeColumn);
     std::vector<HeldPrivilege> held;
     query.setParam(QStringLiteral("User"), granteeName);
+    if (firebird3)
+        query.setParam(QStringLiteral("UserType"), QString::number(userTypeOf(grantee.kind)));
     db::forEachRecord(query, [&] {
         const QString privilege = query.field(privilegeColumn);
         if (privilege.isEmpty())
@@ -33,7 +43,19 @@ std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const QString& g
         record.name = query.field(relationColumn);
         std::optional<Box> box;
         if (firebird3) {
-            const auto kind = objectKindOfType(query.field(typeColumn).trimmed().toInt());
+            const int type = query.field(typeColumn).trimmed().toInt();
+            const auto kind = objectKindOfType(type);
+            if (!kind && type >= FirstDdlObjectType) {
+                const auto caption = ddlCaptionOf(
+                    withoutTrailingBlanks(record.name).toUtf8(), privilege.front());
+                if (!caption)
+                    return;
+                record.kind = ObjectKind::Ddl;
+                record.name = *caption;
+                record.box = Box::X;
+                held.push_back(record);
+                return;
+            }
             if (!kind)
                 return;
             record.kind = *kind;
@@ -52,6 +74,11 @@ std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const QString& g
 
 QStringList copyStatements(const RowList& rows, const std::vector<HeldPrivilege>& held,
                            const QString& granteeName, int dialect) {
+    return copyStatements(rows, held, Grantee{granteeName}, dialect);
+}
+
+QStringList copyStatements(const RowList& rows, const std::vector<HeldPrivilege>& held,
+                           const Grantee& granteeName, int dialect) {
     // Per row index, the boxes the template holds there, as bits of Box.
     QHash<int, unsigned> wanted;
     for (const HeldPrivilege& record : held) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Box.h"
+#include "editor/Grantee.h"
 #include "editor/ObjectKind.h"
 
 #include <QString>
@@ -37,7 +38,12 @@ QStringList templatePrivilegesQueryText(int odsMajor);
 // database and transaction), prepared with templatePrivilegesQueryText(odsMajor) and its fields.
 // Touches no row. Records of kinds, letters or objects that no row can show are left out. The
 // query is closed on every path. Throws Error.
+// From ODS 12 only what that grantee of its kind holds (parameter UserType); a DDL privilege
+// comes as its row's kind and caption (ObjectKind::Ddl, "CREATE TABLE"), box X. A name alone is
+// a user or role (Grantee{name}).
 std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const QString& granteeName,
+                                              int odsMajor);
+std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const Grantee& grantee,
                                               int odsMajor);
 
 // The GRANTs that give `granteeName` each of `held` on a shown row of its kind and name (the
@@ -46,6 +52,8 @@ std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const QString& g
 // `dialect`), never "All". Throws Error when a name is refused.
 QStringList copyStatements(const RowList& rows, const std::vector<HeldPrivilege>& held,
                            const QString& granteeName, int dialect);
+QStringList copyStatements(const RowList& rows, const std::vector<HeldPrivilege>& held,
+                           const Grantee& grantee, int dialect);
 
 // The preview's heading: how many statements give `grantee` the rights of `templateName` on
 // the shown objects, and that they go all or none.

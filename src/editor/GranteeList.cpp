@@ -7,6 +7,7 @@
 #include "editor/PrivilegeStatement.h"
 
 #include <QMap>
+#include <algorithm>
 #include <functional>
 
 namespace kestrel::editor {
@@ -19,6 +20,10 @@ void forEachRecord(db::Query& query, const QStringList& sql, const std::function
     db::forEachRecord(query, take);
 }
 
+bool byNameThenKind(const Grantee& a, const Grantee& b) {
+    return a.name != b.name ? a.name < b.name : a.kind < b.kind;
+}
+
 } // namespace
 
 std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& transaction) {
@@ -28,13 +33,12 @@ std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& trans
 std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& transaction,
                                   const QStringList& usersSql) {
     const int width = nameFieldWidth(database.odsMajorVersion());
-    QMap<QString, bool> isRole;
-    const auto add = [&isRole](const QString& held, bool role) {
+    // The kinds of each name, as bits of GranteeKind.
+    QMap<QString, unsigned> kinds;
+    const auto add = [&kinds](const QString& held, GranteeKind kind) {
         const QString name = withoutTrailingBlanks(held);
-        if (name.isEmpty())
-            return;
-        bool& entry = isRole[name];
-        entry = entry || role;
+        if (!name.isEmpty())
+            kinds[name] |= 1u << unsigned(kind);
     };
 
     {
@@ -42,7 +46,7 @@ std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& trans
         const QString column = QStringLiteral("SEC$USER_NAME");
         users.addField(column, width);
         try {
-            forEachRecord(users, usersSql, [&] { add(users.field(column), false); });
+            forEachRecord(users, usersSql, [&] { add(users.field(column), GranteeKind::User); });
         } catch (const Error&) {
             // No list of users on this server: the roles and the holders still give names.
         }
@@ -51,7 +55,7 @@ std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& trans
         db::Query roles(database, transaction);
         const QString column = QStringLiteral("RDB$ROLE_NAME");
         roles.addField(column, width);
-        forEachRecord(roles, rolesQueryText(), [&] { add(roles.field(column), true); });
+        forEachRecord(roles, rolesQueryText(), [&] { add(roles.field(column), GranteeKind::Role); });
     }
     {
         db::Query holders(database, transaction);
@@ -60,15 +64,53 @@ std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& trans
         holders.addField(user, width);
         holders.addField(type, 6);
         forEachRecord(holders, privilegeHoldersQueryText(), [&] {
-            add(holders.field(user), holders.field(type) == QLatin1String("13"));
+            if (const auto kind = granteeKindOfType(holders.field(type).trimmed().toInt()))
+                add(holders.field(user), *kind);
         });
     }
 
+    const unsigned userAndRole =
+        (1u << unsigned(GranteeKind::User)) | (1u << unsigned(GranteeKind::Role));
     std::vector<Grantee> grantees;
-    grantees.reserve(size_t(isRole.size()));
-    for (auto it = isRole.constBegin(); it != isRole.constEnd(); ++it)
-        grantees.push_back({it.key(), it.value()});
+    grantees.reserve(size_t(kinds.size()));
+    for (auto it = kinds.constBegin(); it != kinds.constEnd(); ++it) {
+        const bool shared = (it.value() & userAndRole) == userAndRole;
+        for (GranteeKind kind : GranteeKinds)
+            if (it.value() & (1u << unsigned(kind)))
+                grantees.push_back({it.key(), kind,
+                                    shared && (kind == GranteeKind::User ||
+                                               kind == GranteeKind::Role)});
+    }
     return grantees;
+}
+
+std::vector<Grantee> readCodeGrantees(db::Database& database, db::Transaction& transaction) {
+    std::vector<Grantee> grantees;
+    const int ods = database.odsMajorVersion();
+    if (!hasFirebird3Objects(ods))
+        return grantees;
+    db::Query query(database, transaction);
+    const QString name = QStringLiteral("NAME");
+    const QString type = QStringLiteral("USER_TYPE");
+    query.addField(name, nameFieldWidth(ods));
+    query.addField(type, 6);
+    forEachRecord(query, codeGranteesQueryText(), [&] {
+        if (const auto kind = granteeKindOfType(query.field(type).trimmed().toInt()))
+            grantees.push_back({withoutTrailingBlanks(query.field(name)), *kind, false});
+    });
+    std::stable_sort(grantees.begin(), grantees.end(), byNameThenKind);
+    return grantees;
+}
+
+Grantee granteeNamed(const std::vector<Grantee>& grantees, const QString& name) {
+    auto first = std::lower_bound(grantees.begin(), grantees.end(), name,
+                                  [](const Grantee& g, const QString& n) { return g.name < n; });
+    if (first == grantees.end() || first->name != name)
+        return Grantee{name};
+    for (auto it = first; it != grantees.end() && it->name == name; ++it)
+        if (it->kind == GranteeKind::Role)
+            return *it;
+    return *first;
 }
 
 } // namespace kestrel::editor

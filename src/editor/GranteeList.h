@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Grantee.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -11,27 +13,28 @@ class Transaction;
 
 namespace kestrel::editor {
 
-// One entry of the grantee list: the exact server name (trailing blanks dropped) and whether a
-// statement naming it acts on a role.
-struct Grantee {
-    QString name;
-    bool isRole = false;
-
-    friend bool operator==(const Grantee& a, const Grantee& b) {
-        return a.name == b.name && a.isRole == b.isRole;
-    }
-};
-
 // The grantees of the working database, read through its own attachment (no security
 // database): the server's users (`usersSql`, by default securityUsersQueryText), the roles
-// (rolesQueryText) and every user or role holding a privilege (privilegeHoldersQueryText,
-// PUBLIC among them). Each name once, sorted by name; a name that is a role is marked as one (a
-// statement naming it acts on the role, even when a user of that name exists too). When the
-// users' query fails (a server older than Firebird 3 has no SEC$USERS), the list is made of the
-// roles and the holders. Runs in `transaction` (started and committed by each query when it is
-// inactive). Throws Error with the server's text when the roles' or the holders' query fails.
+// (rolesQueryText) and every grantee of any kind holding a privilege (privilegeHoldersQueryText,
+// PUBLIC among them), each marked by its kind. Each name and kind once, sorted by name (the
+// kinds of one name in the order of GranteeKinds): a user and a role of one name are two
+// entries, both marked sharedName. When the users' query fails (a server older than Firebird 3
+// has no SEC$USERS), the list is made of the roles and the holders. Runs in `transaction`
+// (started and committed by each query when it is inactive). Throws Error with the server's
+// text when the roles' or the holders' query fails.
 std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& transaction);
 std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& transaction,
                                   const QStringList& usersSql);
+
+// Every routine, trigger and view of the database as a grantee (codeGranteesQueryText), whether
+// it holds a privilege or not, sorted by name: what a grantee of those kinds can be chosen from.
+// From ODS 12; empty before. Throws Error with the server's text.
+std::vector<Grantee> readCodeGrantees(db::Database& database, db::Transaction& transaction);
+
+// The grantee a name typed or chosen stands for among `grantees` (sorted as readGrantees sorts
+// them): the entry of that exact name, the role where a user and a role share it (the server's
+// own reading of a bare name), else the first kind listed; a name listed nowhere is a user (or
+// a role the server knows of that name) named by its bare name: Grantee{name}.
+Grantee granteeNamed(const std::vector<Grantee>& grantees, const QString& name);
 
 } // namespace kestrel::editor

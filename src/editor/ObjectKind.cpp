@@ -39,6 +39,7 @@ int objectTypeOf(ObjectKind kind) {
     case ObjectKind::Package:
         return 18;
     case ObjectKind::None:
+    case ObjectKind::Ddl:
         break;
     }
     return -1;
@@ -73,6 +74,10 @@ std::optional<Box> boxForObjectPrivilege(ObjectKind kind, QChar letter) {
     case ObjectKind::Sequence:
     case ObjectKind::Exception:
         return letter == QLatin1Char('G') ? std::optional(Box::X) : std::nullopt;
+    case ObjectKind::Ddl:
+        return letter == QLatin1Char('C') || letter == QLatin1Char('L') || letter == QLatin1Char('O')
+                   ? std::optional(Box::X)
+                   : std::nullopt;
     }
     return std::nullopt;
 }
@@ -87,6 +92,8 @@ QString kindLabel(ObjectKind kind) {
         return QStringLiteral("генератор");
     case ObjectKind::Exception:
         return QStringLiteral("исключение");
+    case ObjectKind::Ddl:
+        return QStringLiteral("право DDL");
     case ObjectKind::None:
     case ObjectKind::TableOrView:
     case ObjectKind::Procedure:
@@ -101,8 +108,19 @@ QString boxHint(ObjectKind kind, Box box) {
     return label.isEmpty() ? keyword : keyword + QStringLiteral(" (") + label + QLatin1Char(')');
 }
 
+QString boxHint(ObjectKind kind, Box box, const QString& caption) {
+    if (kind != ObjectKind::Ddl)
+        return boxHint(kind, box);
+    return caption + QStringLiteral(" (") + kindLabel(kind) + QLatin1Char(')');
+}
+
 QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked) {
-    QStringList lines{boxHint(kind, box)};
+    return boxDetailHint(kind, box, detail, checked, QString());
+}
+
+QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked,
+                      const QString& caption) {
+    QStringList lines{boxHint(kind, box, caption)};
     if (detail) {
         const QString comma = QStringLiteral(", ");
         if (!detail->grantors.isEmpty())

@@ -20,6 +20,7 @@ enum class ObjectKind : unsigned char {
     Package,
     Sequence,
     Exception,
+    Ddl, // a DDL privilege (DdlPrivilege.h): its caption is the privilege, "CREATE TABLE"
 };
 
 // The kind of a privilege record's RDB$OBJECT_TYPE: 0 table or view, 5 procedure, 7 exception,
@@ -27,20 +28,24 @@ enum class ObjectKind : unsigned char {
 // columns, domains, ...).
 std::optional<ObjectKind> objectKindOfType(int objectType);
 
-// The RDB$OBJECT_TYPE of a kind (the inverse of objectKindOfType; -1 for None).
+// The RDB$OBJECT_TYPE of a kind (the inverse of objectKindOfType; -1 for None and Ddl, whose
+// records are known by their relation name).
 int objectTypeOf(ObjectKind kind);
 
 // True for every kind but TableOrView and None: a row with the one box X.
 bool isOneBoxKind(ObjectKind kind);
 
 // The kind's name as a row shows it beside the object's name: "функция", "пакет", "генератор",
-// "исключение"; empty for tables, views and procedures (a procedure's name is drawn bold).
+// "исключение", "право DDL"; empty for tables, views and procedures (a procedure's name is drawn
+// bold).
 QString kindLabel(ObjectKind kind);
 
 // The hint of a row's box: the box's caption (its privilege keyword) for a table or view and a
 // procedure; for the other kinds the keyword and the kind, as "Execute (функция)" or
-// "Usage (генератор)".
+// "Usage (генератор)". For a DDL privilege row, the row's caption says what its box grants:
+// boxHint(kind, box, caption) gives "CREATE TABLE (право DDL)".
 QString boxHint(ObjectKind kind, Box box);
+QString boxHint(ObjectKind kind, Box box, const QString& caption);
 
 struct BoxDetail;
 
@@ -50,10 +55,13 @@ struct BoxDetail;
 // (действует при подключении с этой ролью)" (rights not held directly). Lines end with "\n"
 // between them.
 QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked);
+QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked,
+                      const QString& caption);
 
 // The box that a privilege record of an object of `kind` ticks: for a table or view S, U, I,
 // D or R by its letter; for a procedure, function or package X (EXECUTE); for a sequence or
-// exception G (USAGE), shown in box X. Letters are upper case; nothing for any other letter.
+// exception G (USAGE), shown in box X; for a DDL privilege C, L or O, shown in box X. Letters are
+// upper case; nothing for any other letter.
 std::optional<Box> boxForObjectPrivilege(ObjectKind kind, QChar letter);
 
 } // namespace kestrel::editor

@@ -1,6 +1,7 @@
 #include "editor/ObjectPrivilegeStatement.h"
 
 #include "core/Error.h"
+#include "editor/DdlPrivilege.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/RowLayout.h"
 #include "editor/SqlName.h"
@@ -13,6 +14,7 @@ QString objectWord(ObjectKind kind) {
     switch (kind) {
     case ObjectKind::None:
     case ObjectKind::TableOrView:
+    case ObjectKind::Ddl:
         return {};
     case ObjectKind::Procedure:
         return QStringLiteral("procedure ");
@@ -40,6 +42,12 @@ QString objectPrivilegeText(bool grant, Box box, ObjectKind kind, const QString&
                             const QString& granteeSql) {
     QString sql;
     sql += grant ? QStringLiteral("grant ") : QStringLiteral("revoke ");
+    if (kind == ObjectKind::Ddl) {
+        sql += objectSql;
+        sql += grant ? QStringLiteral(" to ") : QStringLiteral(" from ");
+        sql += granteeSql;
+        return sql;
+    }
     sql += privilegeKeyword(box, kind);
     sql += QStringLiteral(" on ");
     sql += objectWord(kind);
@@ -50,10 +58,30 @@ QString objectPrivilegeText(bool grant, Box box, ObjectKind kind, const QString&
     return sql;
 }
 
+namespace {
+
+// The object as the statement of a row of `kind` names it: a DDL privilege by its words.
+QString statementObject(ObjectKind kind, const QString& heldName, int dialect) {
+    if (kind != ObjectKind::Ddl)
+        return statementObjectName(heldName, dialect);
+    if (ddlRelationOf(heldName).isEmpty())
+        throw Error(QStringLiteral("Неизвестное право DDL «%1». Оператор не отправлен.")
+                        .arg(heldName));
+    return ddlStatementWords(heldName);
+}
+
+} // namespace
+
 QString objectPrivilegeStatement(bool grant, Box box, ObjectKind kind, const QString& heldName,
                                  const QString& granteeName, int dialect) {
-    const QString grantee = statementGranteeName(granteeName, dialect);
-    return objectPrivilegeText(grant, box, kind, statementObjectName(heldName, dialect), grantee);
+    return objectPrivilegeStatement(grant, box, kind, heldName, Grantee{granteeName}, dialect);
+}
+
+QString objectPrivilegeStatement(bool grant, Box box, ObjectKind kind, const QString& heldName,
+                                 const Grantee& grantee, int dialect) {
+    const QString written = statementGrantee(grantee, dialect);
+    return objectPrivilegeText(grant, box, kind, statementObject(kind, heldName, dialect),
+                               written);
 }
 
 QString revokeGrantedBy(const QString& revoke, const QString& grantor, int dialect) {
@@ -61,24 +89,23 @@ QString revokeGrantedBy(const QString& revoke, const QString& grantor, int diale
 }
 
 QString grantWithOptionStatement(Box box, ObjectKind kind, const QString& heldName,
-                                 const QString& granteeName, int dialect) {
-    return objectPrivilegeStatement(true, box, kind, heldName, granteeName, dialect) +
+                                 const Grantee& grantee, int dialect) {
+    return objectPrivilegeStatement(true, box, kind, heldName, grantee, dialect) +
            QStringLiteral(" with grant option");
 }
 
 QString revokeOptionStatement(Box box, ObjectKind kind, const QString& heldName,
-                              const QString& granteeName, int dialect) {
-    const QString revoke =
-        objectPrivilegeStatement(false, box, kind, heldName, granteeName, dialect);
+                              const Grantee& grantee, int dialect) {
+    const QString revoke = objectPrivilegeStatement(false, box, kind, heldName, grantee, dialect);
     return QStringLiteral("revoke grant option for ") + revoke.mid(int(qstrlen("revoke ")));
 }
 
 QString columnPrivilegeStatement(bool grant, Box box, const QString& heldName,
-                                 const QStringList& columns, const QString& granteeName,
+                                 const QStringList& columns, const Grantee& granteeOf,
                                  int dialect) {
     if (columns.isEmpty())
         throw Error(QStringLiteral("Не выбран ни один столбец"));
-    const QString grantee = statementGranteeName(granteeName, dialect);
+    const QString grantee = statementGrantee(granteeOf, dialect);
     const QString object = statementObjectName(heldName, dialect);
     QStringList written;
     for (const QString& column : columns)
@@ -91,7 +118,7 @@ QString columnPrivilegeStatement(bool grant, Box box, const QString& heldName,
 }
 
 QString columnGrantOptionStatement(bool option, Box box, const QString& heldName,
-                                   const QStringList& columns, const QString& granteeName,
+                                   const QStringList& columns, const Grantee& granteeName,
                                    int dialect) {
     const QString statement =
         columnPrivilegeStatement(option, box, heldName, columns, granteeName, dialect);

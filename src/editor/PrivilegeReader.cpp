@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "db/Query.h"
 #include "editor/CatalogQueries.h"
+#include "editor/DdlPrivilege.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/UpdatingScope.h"
 
@@ -81,9 +82,13 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
     // Three selects, each found through the index on RDB$User, rather than one select whose
     // alternatives make the server read every record of the table at every reading.
-    const QString object = oneObject ? QStringLiteral(" and p.RDB$Relation_Name = :Object and "
-                                                      "p.RDB$Object_Type = :ObjectType")
-                                     : QString();
+    // One object: its records, and for a DDL privilege's row (ObjectType -1) the records of its
+    // kind of object (SQL$TABLES: create, alter any, drop any).
+    const QString object =
+        oneObject ? QStringLiteral(" and p.RDB$Relation_Name = :Object and "
+                                   "(p.RDB$Object_Type = :ObjectType or p.RDB$Object_Type >= %1)")
+                        .arg(FirstDdlObjectType)
+                  : QString();
     // From ODS 13 the role list's records bring the role's system privileges in a column of
     // their own; the other records leave it null.
     const bool systemPrivileges = odsMajor >= Firebird4Ods && !oneObject;
@@ -93,13 +98,11 @@ QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
                        "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name") +
         (systemPrivileges ? QStringLiteral(", cast(null as varchar(16)) as System_Privileges")
                           : QString());
-    const QString kinds = QStringLiteral("p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)");
+    const QString kinds = objectKindsCondition(QStringLiteral("p."));
     QStringList lines{
         columns,
         QStringLiteral("from RDB$User_Privileges p"),
-        QStringLiteral("where p.RDB$User = :User and p.RDB$User_Type ="),
-        QStringLiteral(
-            "      iif(exists(select * from RDB$Roles where RDB$Role_Name = :User), 13, 8)"),
+        QStringLiteral("where p.RDB$User = :User and p.RDB$User_Type = :UserType"),
         QStringLiteral("  and ") + kinds + object,
         QStringLiteral("union all"),
         columns,
@@ -110,7 +113,7 @@ QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
         columns,
         QStringLiteral("from RDB$User_Privileges m"),
         QStringLiteral("join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name"),
-        QStringLiteral("where m.RDB$User = :User and m.RDB$User_Type = 8 and "
+        QStringLiteral("where m.RDB$User = :User and m.RDB$User_Type = :UserType and "
                        "m.RDB$Privilege = 'M'"),
         QStringLiteral("  and p.RDB$User_Type = 13 and ") + kinds + object,
     };
@@ -127,8 +130,7 @@ QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
                       : QString())
           << QStringLiteral("from RDB$Roles r")
           << QStringLiteral("left join RDB$User_Privileges m on m.RDB$User = :User and "
-                            "m.RDB$User_Type = ") +
-                 memberTypeOf(QStringLiteral(":User"), odsMajor) + QStringLiteral(" and")
+                            "m.RDB$User_Type = :UserType and")
           << QStringLiteral("  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and "
                             "m.RDB$Relation_Name = r.RDB$Role_Name");
     return lines;
@@ -259,11 +261,24 @@ public:
 
     // The query's current record, of object type `type`.
     void add(int type) {
-        const auto kind = objectKindOfType(type);
+        auto kind = objectKindOfType(type);
         const QByteArrayView privilege = query_.bytes(privilegeField_);
-        if (!kind || privilege.isEmpty())
+        if (privilege.isEmpty())
             return;
-        TfrTable* row = rowOf(*kind);
+        TfrTable* row = nullptr;
+        if (kind) {
+            row = rowOf(*kind);
+        } else if (type >= FirstDdlObjectType) {
+            // A DDL privilege: the row of its relation's kind of object and its letter.
+            const auto caption =
+                ddlCaptionOf(query_.bytes(relationField_), QLatin1Char(privilege.front()));
+            if (!caption)
+                return;
+            kind = ObjectKind::Ddl;
+            row = rows_.findLast(ObjectKind::Ddl, *caption);
+        } else {
+            return;
+        }
         const auto box =
             row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
         if (!box)
@@ -369,30 +384,36 @@ void uncheck(TfrTable& row) {
         row.setChecked(box, false);
 }
 
+void bindGrantee(db::Query& query, const Grantee& grantee) {
+    query.setParam(QStringLiteral("User"), grantee.name);
+    query.setParam(QStringLiteral("UserType"), QString::number(userTypeOf(grantee.kind)));
+}
+
 } // namespace
 
-void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
+void readPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
                           const std::function<void()>& pause, std::vector<RoleMembership>* roles) {
     UpdatingScope loading(rows, false);
     for (int i : rows.takeTicked())
         uncheck(rows.at(i));
     rows.clearDetails();
-    query.setParam(QStringLiteral("User"), granteeName);
+    bindGrantee(query, grantee);
     if (roles)
         roles->clear();
-    applyDetails(rows, query, granteeName, pause, roles);
+    applyDetails(rows, query, grantee.name, pause, roles);
 }
 
-void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
-                             int index) {
+void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index) {
     UpdatingScope loading(rows);
     TfrTable& row = rows.at(index);
     uncheck(row);
     rows.clearDetails(index);
-    query.setParam(QStringLiteral("User"), granteeName);
-    query.setParam(QStringLiteral("Object"), row.laTableName.caption);
+    bindGrantee(query, grantee);
+    query.setParam(QStringLiteral("Object"), row.Kind == ObjectKind::Ddl
+                                                 ? ddlRelationOf(row.laTableName.caption)
+                                                 : row.laTableName.caption);
     query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
-    applyDetails(rows, query, granteeName, {}, nullptr);
+    applyDetails(rows, query, grantee.name, {}, nullptr);
 }
 
 } // namespace kestrel::editor

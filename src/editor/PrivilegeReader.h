@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Grantee.h"
 #include "editor/RoleMembership.h"
 #include "editor/RowList.h"
 
@@ -41,10 +42,11 @@ std::optional<Box> boxForPrivilege(QChar letter);
 // cleared, the boxes keep what was loaded so far, and the Error goes on.
 void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName);
 
-// The privilege query with what lies behind each box (ODS 12 and later), parameter User (a
-// grantee's exact server name): every record on a table or view, procedure, exception,
-// sequence, function or package held by that grantee (the role when a role of that name
-// exists, else the user), by PUBLIC, or by a role the user is a member of; with the holder,
+// The privilege query with what lies behind each box (ODS 12 and later), parameters User (a
+// grantee's exact server name) and UserType (its kind's RDB$USER_TYPE, userTypeOf): every record
+// on a table or view, procedure, exception, sequence, function or package, and every DDL
+// privilege (objectKindsCondition), held by that grantee of that kind only, by PUBLIC, or by a
+// role the grantee is a member of; with the holder,
 // its type, the object and its type, the letter, the grantor, the grant option and the
 // column. A record may come twice (the grantee PUBLIC itself; a membership granted by two
 // grantors); reading it twice changes nothing. Without `oneObject` the same round trip brings
@@ -52,7 +54,9 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 // RDB$RELATION_NAME, RDB$USER_TYPE 1 for a system role, else 0) and per membership of the
 // grantee in it (privilege M, its grantor and grant option, the member type memberTypeOf; NULL
 // when the grantee is none). With
-// `oneObject` parameters Object (the name) and ObjectType too: that object only, no role.
+// `oneObject` parameters Object (the name) and ObjectType too: that object only, no role; for
+// a DDL privilege Object is its kind's relation name (SQL$TABLES) and ObjectType -1: the
+// records of that kind of object.
 // From ODS 13 the role list's records also bring the role's system privileges (column
 // SYSTEM_PRIVILEGES, the hex_encode of RDB$SYSTEM_PRIVILEGES; NULL in the other records), and a
 // default role's membership RDB$FIELD_NAME 'D'.
@@ -60,7 +64,7 @@ inline constexpr const char* SystemPrivilegesColumn = "SYSTEM_PRIVILEGES";
 QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor);
 void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
 
-// Loads the privileges of `granteeName` into every row, with their details (RowList::detail),
+// Loads the privileges of `grantee` into every row, with their details (RowList::detail),
 // sending no statement, from the query of setUpPrivilegeDetailsQuery(..., false). A box is
 // ticked when the grantee holds its privilege on the whole object; a privilege held on some
 // columns only, or through PUBLIC or a role, leaves it unticked and is told by its detail.
@@ -69,11 +73,11 @@ void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
 // `roles`, when given, receives the role list the query brought, sorted by name as the server
 // sorts them (RoleMembership; the same as readRoleMemberships would read).
 inline constexpr int PauseEvery = 500;
-void readPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
+// A DDL privilege's record ticks the box of the row captioned by it (ddlCaptionOf).
+void readPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
                           const std::function<void()>& pause = {},
                           std::vector<RoleMembership>* roles = nullptr);
 // The same for the row `index` alone, from the query of setUpPrivilegeDetailsQuery(..., true).
-void readRowPrivilegeDetails(RowList& rows, db::Query& query, const QString& granteeName,
-                             int index);
+void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index);
 
 } // namespace kestrel::editor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Grantee.h"
 #include "editor/SqlName.h"
 
 #include <QString>
@@ -38,6 +39,9 @@ public:
     // The grantee's server name that the statements name: by default what the user text
     // stands for (granteeNameFromText). Throws Error when no statement can name the text.
     virtual QString granteeName() const { return granteeNameFromText(userText(), dialect()); }
+    // The grantee the statements name, of its kind: by default a user or role of granteeName()
+    // named by that bare name. Throws Error as granteeName does.
+    virtual Grantee grantee() const { return Grantee{granteeName()}; }
     // The hourglass cursor on (true) and back to normal (false).
     virtual void setBusyCursor(bool busy) = 0;
     // A box state or the selection of a row changed (the view repaints it).

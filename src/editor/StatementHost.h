@@ -72,6 +72,13 @@ public:
     // statements name (granteeName).
     QString userText() const override { return granteeText_; }
     void setGranteeText(const QString& text) { granteeText_ = text; }
+    // The kind of that grantee (a user until set), and whether a user and a role share its name
+    // (Grantee::sharedName): the statements name granteeName() as a grantee of that kind.
+    void setGranteeKind(GranteeKind kind, bool sharedName) {
+        granteeKind_ = kind;
+        sharedName_ = sharedName;
+    }
+    Grantee grantee() const override { return {granteeName(), granteeKind_, sharedName_}; }
 
     // The dialect of the working database (1 until set).
     int dialect() const override { return dialect_; }
@@ -92,6 +99,8 @@ private:
     db::Statement& sqExec_;
     RowView* view_ = nullptr;
     QString granteeText_;
+    GranteeKind granteeKind_ = GranteeKind::User;
+    bool sharedName_ = false;
     int dialect_ = 1;
     QSet<QString> serverNames_;
     QStringList sent_;

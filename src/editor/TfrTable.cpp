@@ -86,8 +86,8 @@ QStringList TfrTable::revokeStatements(const QString& revoke, Box box) const {
             if (const BoxDetail* detail = list_.detail(index(), b);
                 detail && !detail->grantors.isEmpty())
                 statements << revokeStatements(
-                    objectPrivilegeStatement(false, b, Kind, laTableName.caption,
-                                             host.granteeName(), host.dialect()),
+                    objectPrivilegeStatement(false, b, Kind, laTableName.caption, host.grantee(),
+                                             host.dialect()),
                     b);
         return statements;
     }
@@ -155,7 +155,7 @@ void TfrTable::followTableBoxes() {
 QStringList TfrTable::statementsFor(bool grant, Box box) const {
     RowHost& host = list_.host();
     const QString statement = objectPrivilegeStatement(grant, box, Kind, laTableName.caption,
-                                                       host.granteeName(), host.dialect());
+                                                       host.grantee(), host.dialect());
     return grant ? QStringList{statement} : revokeStatements(statement, box);
 }
 
@@ -183,7 +183,7 @@ void TfrTable::setGrantOption(Box box, bool option) {
     if (!visible(box))
         return;
     RowHost& host = list_.host();
-    const QString grantee = host.granteeName();
+    const Grantee grantee = host.grantee();
     if (const QStringList columns = optionColumns(box); !columns.isEmpty()) {
         sendChange({columnGrantOptionStatement(option, box, laTableName.caption, columns, grantee,
                                                host.dialect())});
@@ -205,7 +205,7 @@ void TfrTable::setGrantOption(Box box, bool option) {
 
 void TfrTable::setColumns(Box box, const QStringList& grant, const QStringList& revoke) {
     RowHost& host = list_.host();
-    const QString grantee = host.granteeName();
+    const Grantee grantee = host.grantee();
     QStringList statements;
     if (!grant.isEmpty())
         statements << columnPrivilegeStatement(true, box, laTableName.caption, grant, grantee,

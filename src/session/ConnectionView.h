@@ -1,6 +1,9 @@
 #pragma once
 
+#include "editor/Grantee.h"
+
 #include <QString>
+#include <optional>
 
 namespace kestrel::session {
 
@@ -11,10 +14,10 @@ public:
     virtual ~ConnectionView() = default;
     // A new step begins: `text` is its busy message.
     virtual void stepStarted(const QString& text) = 0;
-    // One grantee name, in the order read: a user of the security database's USERS table, or,
-    // read from the working database itself, a user, a role (`isRole`) or another holder of
-    // privileges.
-    virtual void userRead(const QString& name, bool isRole) = 0;
+    // One grantee, in the order read: a user of the security database's USERS table, or, read
+    // from the working database itself, a user, a role or another holder of privileges of any
+    // kind (editor::readGrantees), marked by its kind.
+    virtual void userRead(const editor::Grantee& grantee) = 0;
     // All names are read: the view chooses the entry its list shows first and returns it.
     virtual QString chooseFirstUser() = 0;
     // The width the object rows are made with.

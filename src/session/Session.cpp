@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "editor/CatalogQueries.h"
 #include "editor/CopyRights.h"
+#include "editor/DdlPrivilege.h"
 #include "editor/GranteeList.h"
 #include "editor/PrivilegeReader.h"
 #include "editor/PrivilegeStatement.h"
@@ -110,6 +111,12 @@ QString Session::heldName(const QString& grantee) const {
     return longer && grantee.toUtf8().size() <= markerBytes ? QString() : grantee;
 }
 
+editor::Grantee Session::heldGrantee() const {
+    editor::Grantee held = grantee_;
+    held.name = heldName(grantee_.name);
+    return held;
+}
+
 void Session::noteFailure(const std::exception& failure) {
     if (!lostConnection(failure) || std::exchange(connectionLost_, true))
         return;
@@ -126,6 +133,8 @@ void Session::disconnect() {
     roles_.reset();
     readText_.reset();
     host.setGranteeText(QString());
+    host.setGranteeKind(editor::GranteeKind::User, false);
+    grantee_ = {};
     if (dbISC4.connected())
         dbISC4.setConnected(false);
     disconnectWorking();
@@ -227,6 +236,8 @@ void Session::abandon() noexcept {
 void Session::connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
                            ConnectionView& view) {
     skippedUsers_.clear();
+    grantees_.clear();
+    codeGrantees_.reset();
     connectionLost_ = false;
     last_ = parameters;
     host.forgetSent();
@@ -241,7 +252,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
             if (name.size() > userNameLimit_)
                 skippedUsers_ << name;
             else
-                view.userRead(name, false);
+                view.userRead(editor::Grantee{name});
             quUsers.next();
         }
         quUsers.close();
@@ -264,11 +275,23 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     host.setCurrentUser(firebird3 ? readCurrentUser() : QString());
     QSet<QString> serverNames;
     if (usersFromServer) {
-        for (const editor::Grantee& grantee : editor::readGrantees(dbMain, trMain)) {
+        grantees_ = editor::readGrantees(dbMain, trMain);
+        for (const editor::Grantee& grantee : grantees_) {
             serverNames.insert(grantee.name);
-            view.userRead(grantee.name, grantee.isRole);
+            view.userRead(grantee);
         }
         firstUser = view.chooseFirstUser();
+    } else {
+        // The users came from the security database: the roles say which names are roles.
+        db::Query roles(dbMain, trMain);
+        roles.setDialect(dialect_);
+        roles.sql() = editor::rolesQueryText();
+        roles.addField(QStringLiteral("RDB$ROLE_NAME"), editor::nameFieldWidth(ods_));
+        db::forEachRecord(roles, [&] {
+            grantees_.push_back({editor::withoutTrailingBlanks(
+                                     roles.field(QStringLiteral("RDB$ROLE_NAME"))),
+                                 editor::GranteeKind::Role, false});
+        });
     }
     host.setServerNames(serverNames);
 
@@ -281,6 +304,10 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
         query.sql() = list.sql;
         query.addField(list.column, editor::nameFieldWidth(ods_));
         addRows(query, list.column, list.kind, view);
+    }
+    for (const QString& caption : editor::ddlPrivilegeCaptions(ods_)) {
+        rows.add(editor::ObjectKind::Ddl, caption, view.rowWidth());
+        view.rowsAdded();
     }
     view.rowsMade();
     view.readPrivileges(firstUser);
@@ -301,25 +328,67 @@ void Session::addRows(db::Query& query, const QString& column, editor::ObjectKin
     query.close();
 }
 
-void Session::readPrivileges(const QString& userText) {
-    readText_.reset();
-    host.setGranteeText(userText);
-    QString grantee = userText;
+editor::Grantee Session::granteeOf(const QString& userText,
+                                   std::optional<editor::GranteeKind> kind) const {
+    QString name = userText;
     try {
-        grantee = host.granteeNameOf(userText);
+        name = host.granteeNameOf(userText);
     } catch (const Error&) {
         // No statement can name it (dialect 1): the rows show what the text itself holds.
     }
-    grantee_ = grantee;
+    const auto sameName = [&](const std::vector<editor::Grantee>& list) {
+        std::vector<editor::Grantee> found;
+        for (auto it = std::lower_bound(list.begin(), list.end(), name,
+                                        [](const editor::Grantee& g, const QString& n) {
+                                            return g.name < n;
+                                        });
+             it != list.end() && it->name == name; ++it)
+            found.push_back(*it);
+        return found;
+    };
+    std::vector<editor::Grantee> found = sameName(grantees_);
+    if (kind) {
+        for (const editor::Grantee& grantee : found)
+            if (grantee.kind == *kind)
+                return grantee;
+        const bool shared =
+            (*kind == editor::GranteeKind::User || *kind == editor::GranteeKind::Role) &&
+            std::any_of(found.begin(), found.end(), [](const editor::Grantee& g) {
+                return g.kind == editor::GranteeKind::User || g.kind == editor::GranteeKind::Role;
+            });
+        return {name, *kind, shared};
+    }
+    if (found.empty() && codeGrantees_)
+        found = sameName(*codeGrantees_);
+    if (found.empty())
+        return editor::Grantee{name};
+    return editor::granteeNamed(found, name);
+}
+
+const std::vector<editor::Grantee>& Session::codeGrantees() {
+    if (!codeGrantees_) {
+        if (!dbMain.connected())
+            return grantees_; // nothing of a connection: none but what was listed (empty)
+        codeGrantees_ = editor::readCodeGrantees(dbMain, trMain);
+    }
+    return *codeGrantees_;
+}
+
+void Session::readPrivileges(const QString& userText, std::optional<editor::GranteeKind> kind) {
+    readText_.reset();
+    host.setGranteeText(userText);
+    const editor::Grantee chosen = granteeOf(userText, kind);
+    host.setGranteeKind(chosen.kind, chosen.sharedName);
+    grantee_ = chosen;
     roles_.reset();
     try {
         if (editor::hasFirebird3Objects(ods_)) {
             std::vector<editor::RoleMembership> roles;
-            editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldName(grantee), {}, &roles);
+            editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldGrantee(), {}, &roles);
             roles_ = std::move(roles);
             rolesExecuted_ = host.executedCount();
         } else {
-            editor::readPrivileges(rows, quPrivileges, grantee);
+            editor::readPrivileges(rows, quPrivileges, chosen.name);
         }
     } catch (const std::exception& failure) {
         rows.refilter();
@@ -333,19 +402,21 @@ void Session::readPrivileges(const QString& userText) {
 std::optional<std::vector<editor::RoleMembership>>
 Session::takeRoleMemberships(const QString& grantee) {
     std::optional<std::vector<editor::RoleMembership>> roles = std::exchange(roles_, std::nullopt);
-    if (!roles || grantee != grantee_ || host.executedCount() != rolesExecuted_)
+    if (!roles || grantee != grantee_.name || host.executedCount() != rolesExecuted_)
         return std::nullopt;
     return roles;
 }
 
-QStringList Session::copyStatementsFrom(const QString& templateText) {
-    const QString grantee = host.granteeName();
-    const QString templateName = host.granteeNameOf(templateText);
+QStringList Session::copyStatementsFrom(const QString& templateText,
+                                       std::optional<editor::GranteeKind> templateKind) {
+    const editor::Grantee grantee = host.grantee();
+    host.granteeNameOf(templateText); // refused before anything is read
+    const editor::Grantee templateGrantee = granteeOf(templateText, templateKind);
     db::Query query(dbMain, trMain);
     query.setDialect(dialect_);
     editor::setUpObjectPrivilegesQuery(query, ods_);
     query.sql() = editor::templatePrivilegesQueryText(ods_);
-    return editor::copyStatements(rows, editor::readHeldPrivileges(query, templateName, ods_),
+    return editor::copyStatements(rows, editor::readHeldPrivileges(query, templateGrantee, ods_),
                                   grantee, dialect_);
 }
 
@@ -366,7 +437,7 @@ void Session::rereadRow(int index) {
         index >= rows.count())
         return;
     try {
-        editor::readRowPrivilegeDetails(rows, quRowPrivileges, heldName(grantee_), index);
+        editor::readRowPrivilegeDetails(rows, quRowPrivileges, heldGrantee(), index);
     } catch (const std::exception& failure) {
         noteFailure(failure);
         throw;
@@ -377,7 +448,7 @@ void Session::rereadAll(const std::function<void()>& pause) {
     if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected())
         return;
     try {
-        editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldName(grantee_), pause);
+        editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldGrantee(), pause);
     } catch (const std::exception& failure) {
         noteFailure(failure);
         throw;

@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "editor/Grantee.h"
 #include "editor/RoleMembership.h"
 #include "editor/RowList.h"
 #include "editor/StatementHost.h"
@@ -149,7 +150,29 @@ public:
     // sending no statement; from ODS 12 with what lies behind each box (RowList::detail); then
     // computes the rows' shown rows again (RowList::refilter: "granted only" follows the
     // grantee), also after a failure. Expects dbMain connected and trMain active. Throws Error.
-    void readPrivileges(const QString& userText);
+    //
+    // The grantee is the one of `kind` when given (the entry chosen from the grantee list), else
+    // the one the text names (granteeOf); reading reads that kind only, and the statements of
+    // the rows name it as one (host.grantee()).
+    void readPrivileges(const QString& userText,
+                        std::optional<editor::GranteeKind> kind = std::nullopt);
+    // The grantee `userText` stands for (the host's granteeNameOf; a text no statement could
+    // name as it stands): of `kind` when given; else the one of that name among the grantees
+    // read at connecting (editor::granteeNamed: the role where a user and a role share it) or
+    // else, once codeGrantees() was read, among the routines, triggers and views; else a user
+    // (or role) named by the bare name. Marked sharedName where a user and a role of the name
+    // were read.
+    editor::Grantee granteeOf(const QString& userText,
+                              std::optional<editor::GranteeKind> kind = std::nullopt) const;
+    // The grantee the rows were last read for, of its kind.
+    const editor::Grantee& grantee() const { return grantee_; }
+    // The grantees read at connecting (from the working database: readGrantees; with a
+    // security database: the roles only), sorted by name.
+    const std::vector<editor::Grantee>& grantees() const { return grantees_; }
+    // Every routine, trigger and view of the working database as a grantee
+    // (editor::readCodeGrantees), read at the first call after a connection, in the working
+    // transaction. Throws Error.
+    const std::vector<editor::Grantee>& codeGrantees();
     // The text the rows were last read for (readPrivileges, also when the reading failed): the
     // grantee every statement of the rows, the role list and "Как у..." names, and the one a
     // re-read reads. Empty after disconnect() until the first reading.
@@ -178,7 +201,8 @@ public:
     // (editor::copyStatements). Reads the template's privileges with a query of its own in the
     // working transaction; changes no row and sends nothing. Throws Error (a name no statement
     // can write, a failed reading).
-    QStringList copyStatementsFrom(const QString& templateText);
+    QStringList copyStatementsFrom(const QString& templateText,
+                                   std::optional<editor::GranteeKind> templateKind = std::nullopt);
 
     // Sends `statements` through the host, all or none (StatementHost::execAllOrNone: none of
     // them stays in the working transaction or in host.sent() when one is refused), and throws
@@ -221,7 +245,11 @@ private:
     int dialect_ = 1;
     int ods_ = 0;
     int userNameLimit_ = 31;
-    QString grantee_; // the name the rows were last read for
+    editor::Grantee grantee_; // the grantee the rows were last read for
+    std::vector<editor::Grantee> grantees_;
+    std::optional<std::vector<editor::Grantee>> codeGrantees_;
+    // grantee_ with the name the privilege queries look it up by (heldName).
+    editor::Grantee heldGrantee() const;
     std::optional<QString> readText_;
     // The role list read with the rows, for grantee_, while the host's executedCount() was
     // rolesExecuted_.

@@ -38,6 +38,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -92,24 +93,51 @@ private:
 };
 
 // The mark of a role in the user list: a small "R" badge.
-QIcon roleIcon() {
-    static const QIcon icon = [] {
-        QPixmap pixmap(12, 12);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(QColor(0x2e, 0x6d, 0xb4));
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
-        QFont font = designFont();
-        font.setPixelSize(9);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QStringLiteral("R"));
-        return QIcon(pixmap);
-    }();
-    return icon;
+// A small badge with one letter on a coloured square.
+QIcon badgeIcon(QChar letter, QColor colour) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
+    QFont font = designFont();
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QString(letter));
+    return QIcon(pixmap);
+}
+
+// The badge of a grantee's kind in the user list: "R" for a role, "P" procedure, "F"
+// function, "K" package, "T" trigger, "V" view; a user has none.
+QIcon granteeIcon(editor::GranteeKind kind) {
+    using editor::GranteeKind;
+    static const QIcon role = badgeIcon(u'R', QColor(0x2e, 0x6d, 0xb4));
+    static const QIcon procedure = badgeIcon(u'P', QColor(0x7a, 0x4a, 0x9c));
+    static const QIcon function = badgeIcon(u'F', QColor(0x7a, 0x4a, 0x9c));
+    static const QIcon package = badgeIcon(u'K', QColor(0x7a, 0x4a, 0x9c));
+    static const QIcon trigger = badgeIcon(u'T', QColor(0xb0, 0x5a, 0x1c));
+    static const QIcon view = badgeIcon(u'V', QColor(0x2e, 0x84, 0x4a));
+    switch (kind) {
+    case GranteeKind::User:
+        break;
+    case GranteeKind::Role:
+        return role;
+    case GranteeKind::Procedure:
+        return procedure;
+    case GranteeKind::Function:
+        return function;
+    case GranteeKind::Package:
+        return package;
+    case GranteeKind::Trigger:
+        return trigger;
+    case GranteeKind::View:
+        return view;
+    }
+    return {};
 }
 
 // The warning about names of the security database that are left out of the user list.
@@ -402,14 +430,53 @@ void TfoMain::showConnectionLost(bool lost) {
     laConnectionLost->setVisible(lost);
 }
 
-void TfoMain::ReadPrivileges(const QString& UserName) {
+std::optional<editor::GranteeKind> TfoMain::chosenKind() const {
+    const int index = cbUser->currentIndex();
+    if (index < 0 || cbUser->itemText(index) != cbUser->currentText())
+        return std::nullopt;
+    const QVariant kind = cbUser->itemData(index, GranteeKindRole);
+    if (!kind.isValid())
+        return std::nullopt;
+    return editor::GranteeKind(kind.toInt());
+}
+
+void TfoMain::makeCompletion() {
+    if (completionMade_ || !session_.dbMain.connected())
+        return;
+    completionMade_ = true;
+    auto* model = new QStandardItemModel(granteeCompleter_);
+    const auto add = [&](const editor::Grantee& grantee) {
+        auto* item = new QStandardItem(granteeIcon(grantee.kind),
+                                       grantee.name + QStringLiteral("  — ") +
+                                           editor::granteeKindLabel(grantee.kind));
+        item->setData(int(grantee.kind), GranteeKindRole);
+        item->setData(grantee.name, GranteeNameRole);
+        model->appendRow(item);
+    };
+    for (const editor::Grantee& grantee : session_.grantees())
+        add(grantee);
+    try {
+        for (const editor::Grantee& grantee : session_.codeGrantees())
+            add(grantee);
+    } catch (const std::exception&) {
+        // The completion is a help: without the routines it offers the list's grantees, and
+        // the reading that follows the keystroke tells what failed.
+        completionMade_ = false;
+    }
+    QAbstractItemModel* old = granteeCompleter_->model();
+    granteeCompleter_->setModel(model);
+    if (old && old != model)
+        old->deleteLater();
+}
+
+void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::GranteeKind> kind) {
     if (!session_.connectionLost()) // a new connection reads its rows: they are true again
         showConnectionLost(false);
     paRoles->clear();
     BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
     RowScrollBox::ChangeBatch repaintOnce(*SBox);
     try {
-        session_.readPrivileges(UserName);
+        session_.readPrivileges(UserName, kind);
     } catch (...) {
         SBox->shownChanged();
         throw;
@@ -456,6 +523,7 @@ bool TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
     // With no security database the list is the server's own grantees: the placeholder "none"
     // stands for nobody there and leaves the list when the first of them is read.
     placeholderLeft_ = parameters.securityPath.isEmpty();
+    completionMade_ = false;
     try {
         session_.connect(parameters, store, *this);
         enableConnectionControls(true);
@@ -480,17 +548,25 @@ void TfoMain::stepStarted(const QString& text) {
         busy_->setText(text);
 }
 
-void TfoMain::userRead(const QString& name, bool isRole) {
+void TfoMain::userRead(const editor::Grantee& grantee) {
     KeepUserText keep(cbUser);
     if (std::exchange(placeholderLeft_, false)) {
         const int placeholder = cbUser->findText(QStringLiteral("none"));
         if (placeholder >= 0)
             cbUser->removeItem(placeholder);
     }
-    if (isRole)
-        cbUser->addItem(roleIcon(), name, QStringLiteral("роль"));
-    else
-        cbUser->addItem(name);
+    if (grantee.kind == editor::GranteeKind::User) {
+        cbUser->addItem(grantee.name);
+    } else {
+        cbUser->addItem(granteeIcon(grantee.kind), grantee.name,
+                        editor::granteeKindLabel(grantee.kind));
+        cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
+                            Qt::ToolTipRole);
+    }
+    cbUser->setItemData(cbUser->count() - 1, int(grantee.kind), GranteeKindRole);
+    if (grantee.sharedName && grantee.kind == editor::GranteeKind::User)
+        cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
+                            Qt::ToolTipRole);
 }
 
 QString TfoMain::chooseFirstUser() {
@@ -522,7 +598,7 @@ void TfoMain::rowsMade() {
 }
 
 void TfoMain::readPrivileges(const QString& user) {
-    ReadPrivileges(user);
+    ReadPrivileges(user, chosenKind());
 }
 
 void TfoMain::commitWork() {
@@ -534,12 +610,12 @@ void TfoMain::commitWork() {
             KestrelApplication::showException(failure);
     }
     session_.beginWork();
-    ReadPrivileges(session_.granteeText());
+    ReadPrivileges(session_.granteeText(), session_.grantee().kind);
 }
 
 void TfoMain::rollbackWork() {
     session_.rollbackWork();
-    ReadPrivileges(session_.granteeText());
+    ReadPrivileges(session_.granteeText(), session_.grantee().kind);
 }
 
 void TfoMain::connectEditor() {
@@ -551,13 +627,49 @@ void TfoMain::connectEditor() {
     // brings another name than the rows show. The inline completion would put a whole name
     // into the text while the user has typed only its first letters, so cbUser has none.
     cbUser->setCompleter(nullptr);
-    connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, [this] { userEdited_ = true; });
+    // The completion over every grantee of the database pops a list up as the user types and
+    // changes nothing until an entry is chosen.
+    granteeCompleter_ = new QCompleter(this);
+    granteeCompleter_->setCompletionMode(QCompleter::PopupCompletion);
+    granteeCompleter_->setFilterMode(Qt::MatchContains);
+    granteeCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
+    granteeCompleter_->setCompletionRole(GranteeNameRole);
+    granteeCompleter_->setMaxVisibleItems(12);
+    granteeCompleter_->setWidget(cbUser->lineEdit());
+    connect(granteeCompleter_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            guarded([this](const QModelIndex& index) {
+                const QString name = index.data(GranteeNameRole).toString();
+                const auto kind = editor::GranteeKind(index.data(GranteeKindRole).toInt());
+                {
+                    const QSignalBlocker blocker(cbUser);
+                    const QSignalBlocker edit(cbUser->lineEdit());
+                    cbUser->setCurrentIndex(-1);
+                    cbUser->setEditText(name);
+                    for (int i = 0; i < cbUser->count(); ++i)
+                        if (cbUser->itemText(i) == name &&
+                            cbUser->itemData(i, GranteeKindRole).toInt() == int(kind)) {
+                            cbUser->setCurrentIndex(i);
+                            break;
+                        }
+                }
+                userEdited_ = false;
+                ReadPrivileges(name, kind);
+            }));
+    connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, guarded([this](const QString& text) {
+                userEdited_ = true;
+                if (!text.isEmpty()) {
+                    makeCompletion();
+                    granteeCompleter_->setCompletionPrefix(text);
+                    granteeCompleter_->complete();
+                }
+            }));
     connect(cbUser->lineEdit(), &QLineEdit::textChanged, this, guarded([this] {
                 if (std::exchange(userEdited_, false))
                     cbUserChange(cbUser);
             }));
     connect(cbUser, &QComboBox::activated, this, guarded([this] {
-                if (session_.readText() != cbUser->currentText())
+                if (session_.readText() != cbUser->currentText() ||
+                    (chosenKind() && *chosenKind() != session_.grantee().kind))
                     cbUserChange(cbUser);
             }));
     connect(SBox, &RowScrollBox::labelPressed, this,
@@ -635,7 +747,7 @@ void TfoMain::cbUserChange(QObject*) {
         warningBox(QStringLiteral(
             "Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. "
             "Снимая права доступа вы не сможете установить их обратно."));
-    ReadPrivileges(user);
+    ReadPrivileges(user, chosenKind());
 }
 
 void TfoMain::SelectObject(int Index, Qt::KeyboardModifiers Shift) {
@@ -804,7 +916,7 @@ void TfoMain::buCopyRightsClick(QObject*) {
         editor::BusyCursor busy(session_.host);
         session_.sendAllOrNone(dialog.statements());
     }
-    ReadPrivileges(grantee);
+    ReadPrivileges(grantee, session_.grantee().kind);
 }
 
 void TfoMain::buCancelClick(QObject*) {

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -143,7 +144,21 @@ public:
     // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
     // which cbUserChange's choices are compared with. paRoles then shows the memberships of
     // `UserName` (nothing while the rows are read or after a failure).
-    void ReadPrivileges(const QString& UserName);
+    //
+    // The grantee is of `kind` when given (an entry chosen from cbUser's list or its
+    // completion), else the one the text names (Session::granteeOf).
+    void ReadPrivileges(const QString& UserName,
+                        std::optional<editor::GranteeKind> kind = std::nullopt);
+
+    // The data role of cbUser's entries and of its completion's that holds the grantee's kind
+    // (int(editor::GranteeKind)); the completion's entries hold their name in GranteeNameRole.
+    static constexpr int GranteeKindRole = Qt::UserRole + 1;
+    static constexpr int GranteeNameRole = Qt::UserRole + 2;
+    // The completion of cbUser's text over every grantee of the database: those of its list
+    // and every routine, trigger and view (Session::codeGrantees), each shown with its kind,
+    // matched anywhere in the name without regard to case; made at the first edit after a
+    // connection. Choosing one reads that grantee of that kind.
+    QCompleter* granteeCompleter() const { return granteeCompleter_; }
 
     // The connection sequence the connect dialog asks for (TfoConnect::buOKClick, once it has
     // checked its fields): empties laDBPath, disables the connection-dependent controls
@@ -279,7 +294,7 @@ private:
 
     // ConnectionView: the busy message, cbUser and the rows.
     void stepStarted(const QString& text) override;
-    void userRead(const QString& name, bool isRole) override;
+    void userRead(const editor::Grantee& grantee) override;
     QString chooseFirstUser() override;
     int rowWidth() const override;
     void rowsAdded() override;
@@ -298,6 +313,12 @@ private:
     // grantee is read: the list's placeholder "none" then leaves it.
     bool placeholderLeft_ = false;
     bool userEdited_ = false;     // the user has just edited cbUser's text
+    QCompleter* granteeCompleter_ = nullptr;
+    bool completionMade_ = false; // granteeCompleter_'s entries are those of this connection
+    // Fills granteeCompleter_'s entries when they are not yet this connection's.
+    void makeCompletion();
+    // The kind of cbUser's current entry when its text is the entry's, else none.
+    std::optional<editor::GranteeKind> chosenKind() const;
     bool bulkRunning_ = false;    // Set or Clear is sending
     bool bulkStop_ = false;       // stop the action after the current batch
     bool closeRequested_ = false; // the window was closed while the action ran

@@ -25,7 +25,10 @@ QStringList sorted(QStringList names) {
 QStringList shown(const std::vector<Grantee>& grantees) {
     QStringList names;
     for (const Grantee& grantee : grantees)
-        names << grantee.name + (grantee.isRole ? " (role)" : "");
+        names << grantee.name + (grantee.kind == GranteeKind::User
+                                     ? QString()
+                                     : " (" + granteeKeyword(grantee.kind) + ")") +
+                     (grantee.sharedName ? " shared" : "");
     return names;
 }
 
@@ -74,36 +77,42 @@ private slots:
             fx::runSql(server, path, {"drop user " + user});
     }
 
-    // SYSDBA sees every user; the roles (not RDB$ADMIN) and every user or role holding a
-    // privilege are there too, each name once, in order, a role marked as one even where a user
-    // has its name. A procedure holding privileges is no grantee.
+    // SYSDBA sees every user; the roles (not RDB$ADMIN) and every grantee holding a privilege
+    // are there too, each name and kind once, in order, each marked by its kind: a user and a
+    // role of one name are two entries, both marked as sharing it; a procedure holding
+    // privileges is a grantee of its own kind.
     void anAdministratorSeesEveryUser() {
         const QStringList names = shown(read(server.user(), server.password()));
         for (const QString& expected :
-             {anna, boris, carl + " (role)", QString("GHOST"), QString("PUBLIC"),
+             {anna, boris, carl + " shared", carl + " (role) shared",
+              QString("ADD_ORDER (procedure)"), QString("GHOST"), QString("PUBLIC"),
               QString("R_EMPTY (role)"), QString("R_SALES (role)"), QString("SYSDBA")})
             QVERIFY2(names.contains(expected),
                      qPrintable(expected + " missing: " + names.join(", ")));
         for (const QString& absent :
              {QString("ADD_ORDER"), QString("RDB$ADMIN"), QString("RDB$ADMIN (role)"), carl})
             QVERIFY2(!names.contains(absent), qPrintable(absent));
-        QCOMPARE(names, sorted(names));
         QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        const std::vector<Grantee> grantees = read(server.user(), server.password());
+        for (size_t i = 1; i < grantees.size(); ++i)
+            QVERIFY(grantees[i - 1].name < grantees[i].name ||
+                    (grantees[i - 1].name == grantees[i].name &&
+                     grantees[i - 1].kind < grantees[i].kind));
     }
 
     // Another login sees only itself among the users, and all the roles and holders.
     void anotherLoginSeesItselfTheRolesAndTheHolders() {
         QCOMPARE(shown(read(boris, "boris1")),
-                 sorted({boris, carl + " (role)", "GHOST", "PUBLIC", "R_EMPTY (role)",
-                         "R_SALES (role)", "SYSDBA", anna}));
+                 sorted({boris, carl + " (role)", "ADD_ORDER (procedure)", "GHOST", "PUBLIC",
+                         "R_EMPTY (role)", "R_SALES (role)", "SYSDBA", anna}));
     }
 
     // Where the server has no list of users, the roles and the holders are the list.
     void withoutAUserListTheRolesAndHoldersRemain() {
         const QStringList noUsers{"select SEC$USER_NAME from NO_SUCH_USERS"};
         QCOMPARE(shown(read(server.user(), server.password(), &noUsers)),
-                 sorted({carl + " (role)", "GHOST", "PUBLIC", "R_EMPTY (role)", "R_SALES (role)",
-                         "SYSDBA", anna}));
+                 sorted({carl + " (role)", "ADD_ORDER (procedure)", "GHOST", "PUBLIC",
+                         "R_EMPTY (role)", "R_SALES (role)", "SYSDBA", anna}));
     }
 };
 

@@ -99,11 +99,13 @@ struct Session {
 
     // What the privilege query of every kind reads for `grantee`: "kind:name:box", the name
     // without its padding.
-    QSet<QString> readBack(const QString& grantee) {
+    // What `grantee` of the kind of RDB$USER_TYPE `type` (a user by default) holds.
+    QSet<QString> readBack(const QString& grantee, int type = 8) {
         db::Query query(database, transaction);
         query.setDialect(dialect);
         setUpObjectPrivilegesQuery(query, ods);
         query.setParam("User", grantee);
+        query.setParam("UserType", QString::number(type));
         QSet<QString> rows;
         for (query.open(); !query.eof(); query.next()) {
             const auto kind = objectKindOfType(query.field(PrivilegeObjectTypeColumn).toInt());
@@ -300,8 +302,9 @@ void TestNamesAndKinds::typedGranteeIsOneName() {
 }
 
 // A bare name in a statement means the role when a role of that name exists, and the user
-// otherwise; the privilege query reads the same grantee. A procedure or other object holding
-// privileges under the name of a user is no user.
+// otherwise; the privilege query reads the grantee of the kind it is given, so a user and a
+// role of one name are read apart. A procedure or other object holding privileges under the
+// name of a user is no user.
 void TestNamesAndKinds::granteeTheStatementActsOn() {
     Session s(server, 3,
               {"create role R_SALES", "create role ANNA", "grant insert on PRODUCT to user ANNA",
@@ -309,12 +312,13 @@ void TestNamesAndKinds::granteeTheStatementActsOn() {
     const QString role = granteeNameFromText("r_sales", 3);
     s.send(true, Box::S, ObjectKind::TableOrView, "CUSTOMER", role);
     QVERIFY(s.table().contains("R_SALES:13:CUSTOMER:S:0"));
-    QCOMPARE(s.readBack(role), QSet<QString>{"table:CUSTOMER:Select"});
+    QCOMPARE(s.readBack(role, 13), QSet<QString>{"table:CUSTOMER:Select"});
 
     s.send(true, Box::U, ObjectKind::TableOrView, "CUSTOMER", "ANNA");
     QVERIFY(s.table().contains("ANNA:13:CUSTOMER:U:0"));
     QVERIFY(s.table().contains("ANNA:8:PRODUCT:I:0"));
-    QCOMPARE(s.readBack("ANNA"), QSet<QString>{"table:CUSTOMER:Update"});
+    QCOMPARE(s.readBack("ANNA", 13), QSet<QString>{"table:CUSTOMER:Update"});
+    QCOMPARE(s.readBack("ANNA", 8), QSet<QString>{"table:PRODUCT:Insert"});
 
     QVERIFY(s.table().contains("JOHN:5:PRODUCT:S:0"));
     QCOMPARE(s.readBack("JOHN"), QSet<QString>());

@@ -23,8 +23,10 @@ public:
     void rowChanged(int) override {}
 
     void stepStarted(const QString& text) override { steps << QStringLiteral("step ") + text; }
-    void userRead(const QString& name, bool isRole) override {
-        users << (isRole ? QStringLiteral("role ") + name : name);
+    void userRead(const editor::Grantee& grantee) override {
+        users << (grantee.kind == editor::GranteeKind::User
+                      ? grantee.name
+                      : editor::granteeKeyword(grantee.kind) + QLatin1Char(' ') + grantee.name);
     }
     QString chooseFirstUser() override {
         steps << QStringLiteral("choose");

@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "editor/BulkAction.h"
 #include "editor/SelectionRange.h"
+#include "editor/DdlPrivilege.h"
 #include "session/Session.h"
 #include "settings/RegistryStore.h"
 #include "support/Fixtures.h"
@@ -215,9 +216,12 @@ private slots:
             QCOMPARE(row.visible(Box::X), row.Kind != ObjectKind::TableOrView);
             QCOMPARE(row.visible(Box::S), row.Kind == ObjectKind::TableOrView);
         }
-        QCOMPARE(rows, (QStringList{"1:CUSTOMER", "1:CUSTOMER_LIST", "1:ORDERS", "1:PRODUCT",
-                                    "2:ADD_ORDER", "2:GET_CUSTOMER", "3:F1", "4:PK1", "5:CUSTOMER",
-                                    "5:SEQ1", "6:EX1"}));
+        QStringList expected{"1:CUSTOMER", "1:CUSTOMER_LIST", "1:ORDERS", "1:PRODUCT",
+                             "2:ADD_ORDER", "2:GET_CUSTOMER", "3:F1", "4:PK1", "5:CUSTOMER",
+                             "5:SEQ1", "6:EX1"};
+        for (const QString& caption : editor::ddlPrivilegeCaptions(c.session.odsMajorVersion()))
+            expected << "7:" + caption; // the DDL privileges after the objects
+        QCOMPARE(rows, expected);
 
         const QList<std::pair<ObjectKind, QString>> objects = {{ObjectKind::Function, "F1"},
                                                                {ObjectKind::Package, "PK1"},
@@ -238,6 +242,9 @@ private slots:
 
         // Clear with X on every row, then Set with X: the one-box rows alone change.
         editor::selectAll(c.session.rows, true);
+        for (int i = 0; i < c.session.rows.count(); ++i) // the objects' rows alone
+            if (c.session.rows.at(i).Kind == ObjectKind::Ddl)
+                c.session.rows.at(i).Unselect();
         editor::ColumnButtons x;
         x.X = true;
         editor::applyBulk(c.session.rows, x, false);

@@ -5,6 +5,7 @@
 #include "db/StatusVector.h"
 #include "editor/CatalogQueries.h"
 #include "session/ConnectionView.h"
+#include "editor/DdlPrivilege.h"
 #include "session/Session.h"
 #include "settings/ConnectionSettings.h"
 #include "settings/RegistryStore.h"
@@ -62,16 +63,18 @@ private slots:
         session.connect(parameters(working), store, view);
 
         QCOMPARE(view.users, (QStringList{"JOHN", "ANNA", "SYSDBA"}));
-        QCOMPARE(view.steps, (QStringList{"choose", "step Соединение с рабочей базой...", "rows 6",
-                                          "read ANNA"}));
-        QCOMPARE(view.added, 6);
+        // The objects, then the DDL privileges' rows.
+        const int rows = 6 + int(editor::ddlPrivilegeCaptions(session.odsMajorVersion()).size());
+        QCOMPARE(view.steps, (QStringList{"choose", "step Соединение с рабочей базой...",
+                                          QStringLiteral("rows %1").arg(rows), "read ANNA"}));
+        QCOMPARE(view.added, rows);
 
         const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
                                    "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};
         // Each caption is the server's name, blank-padded as wide as the database's ODS makes
         // names (31 characters on Firebird 3, 63 on Firebird 4).
         const int width = editor::nameFieldWidth(fx::odsMajorOf(server, working));
-        QCOMPARE(session.rows.count(), names.size());
+        QCOMPARE(session.rows.count() - rows + 6, names.size()); // the objects' rows
         for (int i = 0; i < names.size(); ++i) {
             const editor::TfrTable& row = session.rows.at(i);
             QCOMPARE(row.laTableName.caption, padded(names[i], width));

@@ -37,6 +37,15 @@ namespace fx = kestrel::test::fixtures;
 
 namespace {
 
+// The rows of the database's objects (not those of the DDL privileges that follow them).
+int objectRows(const session::Session& session) {
+    int count = 0;
+    for (int i = 0; i < session.rows.count(); ++i)
+        if (session.rows.at(i).Kind != editor::ObjectKind::Ddl)
+            ++count;
+    return count;
+}
+
 QStringList itemsOf(const QComboBox* box) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
@@ -146,7 +155,7 @@ private slots:
 
         const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
                                    "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};
-        QCOMPARE(w.session().rows.count(), names.size());
+        QCOMPARE(objectRows(w.session()), names.size());
         for (int i = 0; i < names.size(); ++i) {
             const editor::TfrTable& row = w.session().rows.at(i);
             const bool procedure = i >= 4;
@@ -357,7 +366,7 @@ private slots:
             QVERIFY(damaged.remove());
         }
         connectOk(s, security, work);
-        QCOMPARE(w.session().rows.count(), 6);
+        QCOMPARE(objectRows(w.session()), 6);
         QVERIFY(!w.session().dbISC4.connected());
     }
 
@@ -406,15 +415,18 @@ private slots:
         connectOk(s, security, db);
         const QList<int> now = {w.sbS->x(), w.sbU->x(), w.sbI->x(), w.sbD->x(),
                                 w.sbR->x(), w.sbX->x(), w.sbA->x()};
-        QCOMPARE(w.session().rows.count(), procedures ? 2 : 0);
-        if (!procedures) {
+        QCOMPARE(objectRows(w.session()), procedures ? 2 : 0);
+        if (w.session().rows.count() == 0) {
             QCOMPARE(now, design);
             QCOMPARE(notInState(w, true), QStringList());
             return;
         }
+        // Without objects the DDL privileges' rows are first: the buttons align over them.
         const editor::TfrTable& first = w.session().rows.at(0);
-        QCOMPARE(first.laTableName.caption, caption(db, "P_ONE"));
-        QCOMPARE(int(first.Kind), 2);
+        if (procedures) {
+            QCOMPARE(first.laTableName.caption, caption(db, "P_ONE"));
+            QCOMPARE(int(first.Kind), 2);
+        }
         QVERIFY(!first.visible(Box::S));
         QList<int> expected;
         for (Box b : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X, Box::All})
@@ -462,7 +474,7 @@ private slots:
         connectOk(s, empty, db);
         QCOMPARE(itemsOf(w.cbUser), QStringList{"none"});
         QCOMPARE(w.cbUser->currentText(), QStringLiteral("none"));
-        QCOMPARE(w.session().rows.count(), 6);
+        QCOMPARE(objectRows(w.session()), 6);
         const QString productCaption = caption(db, "PRODUCT");
         QVERIFY(w.session().rows.findLast(productCaption));
         for (int i = 0; i < w.session().rows.count(); ++i) {
@@ -605,7 +617,7 @@ private slots:
         QCOMPARE(catcher.texts(), QStringList());
         QCOMPARE(s.dialog->result(), int(QDialog::Accepted));
         QVERIFY(!s.dialog->Timer->isActive());
-        QCOMPARE(s.main->session().rows.count(), 6);
+        QCOMPARE(objectRows(s.main->session()), 6);
 
         // Row 1 is CUSTOMER_LIST, on which JOHN holds nothing yet.
         QVERIFY(!s.main->session().rows.at(1).checked(Box::I));

@@ -50,9 +50,12 @@ class TestFilterCopyLive : public QObject {
     int rowOf(const QString& name) const { return window->rowOf(name); }
     // The names of the rows the scroll box shows, in its order, as found by pressing where
     // each one lies: a row that is laid out answers a press on its name.
+    // The shown rows of the database's objects (the DDL privileges' rows follow them).
     QStringList shownNames() const {
         QStringList names;
         for (int i : rows().shown()) {
+            if (rows().at(i).Kind == editor::ObjectKind::Ddl)
+                continue;
             const QRect label = w->SBox->labelRect(i);
             if (label.isEmpty() || !w->SBox->viewport()->rect().intersects(label))
                 return {QStringLiteral("row laid out out of view: ") +

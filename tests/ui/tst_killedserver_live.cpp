@@ -5,6 +5,7 @@
 #include "BoxCatcher.h"
 #include "KestrelTestMain.h"
 #include "db/StatusVector.h"
+#include "editor/DdlPrivilege.h"
 #include "support/AdminConnection.h"
 #include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
@@ -120,7 +121,8 @@ private slots:
         QCOMPARE(catcher.boxes().size(), 2);
         QCOMPARE(w->laDBPath->text(), next);
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
-        QCOMPARE(w->session().rows.count(), 6);
+        QCOMPARE(w->session().rows.count(),
+                 6 + int(editor::ddlPrivilegeCaptions(w->session().odsMajorVersion()).size()));
         QVERIFY(w->SBox->isEnabled());
         QVERIFY(!w->laConnectionLost->isVisible());
         QVERIFY(checked("PRODUCT", Box::U));

@@ -6,6 +6,7 @@
 // them from another, and a mismatch prints that number and the action, so it can be replayed.
 #include "BoxCatcher.h"
 #include "KestrelTestMain.h"
+#include "editor/DdlPrivilege.h"
 #include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -57,13 +58,20 @@ Model setupModel() {
 }
 
 // What the server holds on whole objects, but the owner's rights (fixtures::privilegeTable
-// leaves the system tables' out) and all but the letters of the boxes.
+// leaves the system tables' out) and all but the letters of the boxes; a DDL privilege
+// (SQL$TABLES, C) as its row's box ("CREATE TABLE:X").
 Model modelOf(const QList<fx::PrivilegeRecord>& records) {
     Model result;
-    for (const fx::PrivilegeRecord& record : records)
-        if (record.field.isEmpty() && record.user != QLatin1String("SYSDBA") &&
-            record.privilege.size() == 1 && QStringLiteral("SUIDRX").contains(record.privilege))
+    for (const fx::PrivilegeRecord& record : records) {
+        if (!record.field.isEmpty() || record.user == QLatin1String("SYSDBA") ||
+            record.privilege.size() != 1)
+            continue;
+        if (QStringLiteral("SUIDRX").contains(record.privilege))
             result[record.user].insert(record.object + u':' + record.privilege);
+        else if (const auto ddl =
+                     editor::ddlCaptionOf(record.object.toUtf8(), record.privilege.front()))
+            result[record.user].insert(*ddl + QStringLiteral(":X"));
+    }
     return result;
 }
 

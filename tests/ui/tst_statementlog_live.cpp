@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
@@ -175,12 +176,15 @@ private slots:
         clickBox("CUSTOMER", Box::U);
         {
             BoxCatcher catcher;
+            // The row is the last one, after the DDL privileges' rows: scrolled into view.
+            w->SBox->verticalScrollBar()->setValue(w->SBox->verticalScrollBar()->maximum());
             clickBox("NOSUCHTABLE", Box::S);
             QTRY_COMPARE(catcher.boxes().size(), 1);
             QVERIFY(catcher.texts()[0].contains(QStringLiteral("does not exist")));
         }
         QTest::mouseClick(log->buCommit, Qt::LeftButton);
         QVERIFY(fx::privilegesOf(server, working, "ANNA").contains("CUSTOMER:U"));
+        w->SBox->verticalScrollBar()->setValue(0);
         clickBox("PRODUCT", Box::I);
         clickBox("PRODUCT", Box::D);
         QVERIFY(checked("PRODUCT", Box::I) && checked("PRODUCT", Box::D));
