@@ -75,8 +75,10 @@ QString memberTypeOf(const QString& grantee, int odsMajor) {
 
 QStringList roleMembershipsQueryText(int odsMajor) {
     const bool firebird4 = odsMajor >= Firebird4Ods;
-    const QString member = QStringLiteral("    where M.RDB$USER = :User and M.RDB$USER_TYPE = ") +
-                           memberTypeOf(QStringLiteral(":User"), odsMajor) + QStringLiteral(" and");
+    // The member of the kind asked for (UserType), else by the rule of a bare name.
+    const QString member =
+        QStringLiteral("    where M.RDB$USER = :User and M.RDB$USER_TYPE = coalesce(:UserType, ") +
+        memberTypeOf(QStringLiteral(":User"), odsMajor) + QStringLiteral(") and");
     return {
         QStringLiteral("select R.RDB$ROLE_NAME,"),
         QStringLiteral("  iif(coalesce(R.RDB$SYSTEM_FLAG, 0) = 0, 0, 1) as SYSTEM_ROLE,"),
@@ -116,6 +118,16 @@ void setUpRoleMembershipsQuery(db::Query& query, int dialect, int odsMajor) {
 
 std::vector<RoleMembership> readRoleMemberships(db::Query& query, const QString& grantee) {
     query.setParam(QStringLiteral("User"), grantee);
+    return readMemberships(query);
+}
+
+std::vector<RoleMembership> readRoleMemberships(db::Query& query, const Grantee& grantee) {
+    query.setParam(QStringLiteral("User"), grantee.name);
+    query.setParam(QStringLiteral("UserType"), QString::number(userTypeOf(grantee.kind)));
+    return readMemberships(query);
+}
+
+std::vector<RoleMembership> readMemberships(db::Query& query) {
 
     std::vector<RoleMembership> roles;
     const auto count = [&query](const QString& column) {
@@ -147,6 +159,22 @@ QString roleMembershipStatement(bool grant, const QString& role, const QString& 
     const QString u = statementGranteeName(grantee, dialect);
     return grant ? QStringLiteral("grant %1 to %2").arg(r, u)
                  : QStringLiteral("revoke %1 from %2").arg(r, u);
+}
+
+QString roleMembershipStatement(bool grant, const QString& role, const Grantee& grantee,
+                                int dialect) {
+    const QString r = statementGranteeName(role, dialect);
+    const QString u = statementGrantee(grantee, dialect);
+    return grant ? QStringLiteral("grant %1 to %2").arg(r, u)
+                 : QStringLiteral("revoke %1 from %2").arg(r, u);
+}
+
+QString defaultRoleStatement(bool makeDefault, const QString& role, const Grantee& grantee,
+                             int dialect) {
+    const QString r = statementGranteeName(role, dialect);
+    const QString u = statementGrantee(grantee, dialect);
+    return makeDefault ? QStringLiteral("grant default %1 to %2").arg(r, u)
+                       : QStringLiteral("revoke default %1 from %2").arg(r, u);
 }
 
 QString defaultRoleStatement(bool makeDefault, const QString& role, const QString& grantee,

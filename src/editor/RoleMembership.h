@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/Grantee.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -49,7 +51,8 @@ QStringList systemPrivilegeNames(QByteArrayView hex);
 QString memberTypeOf(const QString& grantee, int odsMajor);
 
 // The query of every role (system roles included), sorted by name, with the membership of the
-// grantee in parameter User (an exact server name; its member type memberTypeOf): columns
+// grantee in parameter User (an exact server name) of the RDB$USER_TYPE in parameter UserType
+// (when not set: the member type memberTypeOf): columns
 // RDB$ROLE_NAME, SYSTEM_ROLE (0 or 1), MEMBER_RECORDS, ADMIN_RECORDS and DEFAULT_RECORDS (counts),
 // and from ODS 13 SYSTEM_PRIVILEGES (hex_encode of the role's). It uses no double-quoted text, so
 // it reads the same prepared in dialect 1 or 3.
@@ -64,6 +67,10 @@ void setUpRoleMembershipsQuery(db::Query& query, int dialect, int odsMajor);
 // up by setUpRoleMembershipsQuery (an inactive transaction is started and committed by the
 // query). Throws Error with the server's text.
 std::vector<RoleMembership> readRoleMemberships(db::Query& query, const QString& grantee);
+// The same for `grantee` of its kind (parameter UserType): a user and a role of one name are
+// read apart. The query's records read as readRoleMemberships reads them (readMemberships).
+std::vector<RoleMembership> readRoleMemberships(db::Query& query, const Grantee& grantee);
+std::vector<RoleMembership> readMemberships(db::Query& query);
 
 // The statement that makes `grantee` a member of `role` ("grant R to U") or ends the
 // membership ("revoke R from U"); both names exact server names, written by
@@ -71,11 +78,17 @@ std::vector<RoleMembership> readRoleMemberships(db::Query& query, const QString&
 // when a name cannot be written.
 QString roleMembershipStatement(bool grant, const QString& role, const QString& grantee,
                                 int dialect);
+// The same naming `grantee` as statementGrantee does ("grant R to user JOHN" where a role
+// JOHN exists too).
+QString roleMembershipStatement(bool grant, const QString& role, const Grantee& grantee,
+                                int dialect);
 // The statement that makes an existing membership of `grantee` in `role` a default role or a
 // plain one ("grant default R to U", "revoke default R from U"); the server keeps the
 // membership and its admin option either way. From ODS 13; names as roleMembershipStatement
 // writes them. Throws Error when a name cannot be written.
 QString defaultRoleStatement(bool makeDefault, const QString& role, const QString& grantee,
+                             int dialect);
+QString defaultRoleStatement(bool makeDefault, const QString& role, const Grantee& grantee,
                              int dialect);
 
 } // namespace kestrel::editor

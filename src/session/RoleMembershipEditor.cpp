@@ -10,6 +10,7 @@ namespace kestrel::session {
 void RoleMembershipEditor::clear() {
     subject_ = Subject::None;
     grantee_.clear();
+    granteeOf_ = {};
     reason_.clear();
     roles_.clear();
 }
@@ -18,23 +19,31 @@ void RoleMembershipEditor::read(const QString& userText) {
     clear();
     if (!session_.dbMain.connected())
         return;
-    QString grantee;
     try {
-        grantee = session_.host.granteeNameOf(userText);
+        session_.host.granteeNameOf(userText);
     } catch (const Error& error) {
         subject_ = Subject::Unnamed;
         reason_ = error.message();
         return;
     }
+    const editor::Grantee grantee = userText == session_.granteeText()
+                                        ? session_.grantee()
+                                        : session_.granteeOf(userText);
+    if (!editor::takesRoleMembership(grantee.kind)) {
+        subject_ = Subject::Code;
+        grantee_ = grantee.name;
+        granteeOf_ = grantee;
+        return;
+    }
     readGrantee(grantee);
 }
 
-void RoleMembershipEditor::readGrantee(const QString& grantee) {
-    std::vector<editor::RoleMembership> roles = readRoles(grantee);
-    const bool isRole =
-        std::any_of(roles.begin(), roles.end(),
-                    [&](const editor::RoleMembership& r) { return r.role == grantee; });
+void RoleMembershipEditor::readGrantee(const editor::Grantee& granteeOf) {
+    std::vector<editor::RoleMembership> roles = readRoles(granteeOf);
+    const QString& grantee = granteeOf.name;
+    const bool isRole = granteeOf.kind == editor::GranteeKind::Role;
     grantee_ = grantee;
+    granteeOf_ = granteeOf;
     if (isRole && !rolesForRoles()) {
         subject_ = Subject::Role;
         roles_.clear();
@@ -49,8 +58,11 @@ void RoleMembershipEditor::readGrantee(const QString& grantee) {
     roles_ = std::move(roles);
 }
 
-std::vector<editor::RoleMembership> RoleMembershipEditor::readRoles(const QString& grantee) {
-    if (auto read = session_.takeRoleMemberships(grantee))
+std::vector<editor::RoleMembership>
+RoleMembershipEditor::readRoles(const editor::Grantee& grantee) {
+    if (auto read = grantee.kind == session_.grantee().kind
+                        ? session_.takeRoleMemberships(grantee.name)
+                        : std::nullopt)
         return std::move(*read);
     const std::pair<int, int> wanted{session_.dialect(), session_.odsMajorVersion()};
     if (!query_ || queryFor_ != wanted) {
@@ -65,7 +77,7 @@ void RoleMembershipEditor::setMember(int index, bool member) {
     const editor::RoleMembership& role = roles_.at(size_t(index));
     if (role.member == member)
         return;
-    change(editor::roleMembershipStatement(member, role.role, grantee_, session_.dialect()));
+    change(editor::roleMembershipStatement(member, role.role, granteeOf_, session_.dialect()));
 }
 
 bool RoleMembershipEditor::rolesForRoles() const {
@@ -80,11 +92,11 @@ void RoleMembershipEditor::setDefault(int index, bool makeDefault) {
     const editor::RoleMembership& role = roles_.at(size_t(index));
     if (role.defaultRole == makeDefault || !role.member || !defaultRoles())
         return;
-    change(editor::defaultRoleStatement(makeDefault, role.role, grantee_, session_.dialect()));
+    change(editor::defaultRoleStatement(makeDefault, role.role, granteeOf_, session_.dialect()));
 }
 
 void RoleMembershipEditor::change(const QString& sql) {
-    const QString grantee = grantee_;
+    const editor::Grantee grantee = granteeOf_;
     try {
         session_.host.execStatement(sql);
     } catch (...) {

@@ -26,13 +26,17 @@ public:
                  // roles() and setMember
         Role,    // up to ODS 12, the name is a role: memberships are for users, none shown
         Unnamed, // no statement can name the text (dialect 1): reason() says why; no roles
+        Code,    // a procedure, function, package, trigger or view: roles are not granted to
+                 // those; no roles
     };
 
     // `session` must outlive the editor.
     explicit RoleMembershipEditor(Session& session) : session_(session) {}
 
     // Reads the memberships of the grantee that `userText` stands for (the host's
-    // granteeNameOf), in the working transaction: the role list the session read with the rows
+    // granteeNameOf; of the kind the rows were read for when it is their text, else
+    // Session::granteeOf), in the working transaction; a grantee of a kind that takes no roles
+    // is Subject Code: the role list the session read with the rows
     // for that grantee when it hands it over (Session::takeRoleMemberships), else with a query
     // of its own. Subject None when dbMain is not connected. A failing reading leaves Subject
     // None and throws its Error.
@@ -43,6 +47,8 @@ public:
     Subject subject() const { return subject_; }
     // The server name the memberships are for (Grantee and Role), else empty.
     const QString& grantee() const { return grantee_; }
+    // That grantee of its kind (Grantee, Role and Code).
+    const editor::Grantee& granteeOfKind() const { return granteeOf_; }
     // Unnamed: why no statement can name the text.
     const QString& reason() const { return reason_; }
     // Grantee: every role of the database, sorted by name, with the grantee's membership.
@@ -71,8 +77,8 @@ public:
 private:
     // Sends `sql` through the session's host, then reads the memberships again (see setMember).
     void change(const QString& sql);
-    void readGrantee(const QString& grantee);
-    std::vector<editor::RoleMembership> readRoles(const QString& grantee);
+    void readGrantee(const editor::Grantee& grantee);
+    std::vector<editor::RoleMembership> readRoles(const editor::Grantee& grantee);
 
     Session& session_;
     // The role list's query, kept for the dialect and ODS it was set up for.
@@ -80,6 +86,7 @@ private:
     std::pair<int, int> queryFor_{0, 0};
     Subject subject_ = Subject::None;
     QString grantee_;
+    editor::Grantee granteeOf_; // grantee_ of its kind
     QString reason_;
     std::vector<editor::RoleMembership> roles_;
 };

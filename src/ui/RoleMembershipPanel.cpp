@@ -117,6 +117,11 @@ QString RoleMembershipPanel::roleText(const QString& role) {
     return QStringLiteral("«%1» — роль: роли назначаются только пользователям").arg(role);
 }
 
+QString RoleMembershipPanel::codeText(const editor::Grantee& grantee) {
+    return QStringLiteral("«%1» — %2: роли назначаются только пользователям и ролям")
+        .arg(grantee.name, editor::granteeKindLabel(grantee.kind));
+}
+
 void RoleMembershipPanel::refresh(const QString& userText) {
     userText_ = userText;
     refresh();
@@ -168,6 +173,9 @@ bool RoleMembershipPanel::fill(bool rebuild) {
         break;
     case Subject::Role:
         laRolesNote->setText(roleText(editor_.grantee()));
+        break;
+    case Subject::Code:
+        laRolesNote->setText(codeText(editor_.granteeOfKind()));
         break;
     case Subject::Unnamed:
         laRolesNote->setText(editor_.reason());

@@ -65,6 +65,8 @@ public:
     static QString noConnectionText();
     static QString notReadText();
     static QString roleText(const QString& role);
+    // The note for a procedure, function, package, trigger or view: roles are not granted to it.
+    static QString codeText(const editor::Grantee& grantee);
 
 signals:
     // A click changed the memberships of `grantee` (sent and read again).

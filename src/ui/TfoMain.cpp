@@ -463,10 +463,7 @@ void TfoMain::makeCompletion() {
         // the reading that follows the keystroke tells what failed.
         completionMade_ = false;
     }
-    QAbstractItemModel* old = granteeCompleter_->model();
-    granteeCompleter_->setModel(model);
-    if (old && old != model)
-        old->deleteLater();
+    granteeCompleter_->setModel(model); // deletes the previous one, the completer's child
 }
 
 void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::GranteeKind> kind) {
@@ -635,7 +632,7 @@ void TfoMain::connectEditor() {
     granteeCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
     granteeCompleter_->setCompletionRole(GranteeNameRole);
     granteeCompleter_->setMaxVisibleItems(12);
-    granteeCompleter_->setWidget(cbUser->lineEdit());
+    cbUser->lineEdit()->setCompleter(granteeCompleter_);
     connect(granteeCompleter_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             guarded([this](const QModelIndex& index) {
                 const QString name = index.data(GranteeNameRole).toString();
@@ -657,7 +654,9 @@ void TfoMain::connectEditor() {
             }));
     connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, guarded([this](const QString& text) {
                 userEdited_ = true;
-                if (!text.isEmpty()) {
+                if (!completionMade_ && !text.isEmpty()) {
+                    // The first edit of a connection: the line edit has asked the completion
+                    // before it had entries.
                     makeCompletion();
                     granteeCompleter_->setCompletionPrefix(text);
                     granteeCompleter_->complete();

@@ -8,6 +8,7 @@
 #include "editor/BulkAction.h"
 #include "editor/DdlPrivilege.h"
 #include "editor/Grantee.h"
+#include "session/RoleMembershipEditor.h"
 #include "session/Session.h"
 #include "settings/RegistryStore.h"
 #include "support/Fixtures.h"
@@ -204,6 +205,26 @@ private slots:
         QCOMPARE(c->lastSent(), QStringLiteral("grant Update on PRODUCT to role JOHN"));
         c->choose("JOHN");
         QCOMPARE(c->session.grantee().kind, GranteeKind::Role);
+
+        // The user JOHN's role memberships are the user's, granted to "user JOHN"; a procedure
+        // takes none.
+        c->choose("JOHN", GranteeKind::User);
+        session::RoleMembershipEditor roles(c->session);
+        roles.read("JOHN");
+        QCOMPARE(roles.subject(), session::RoleMembershipEditor::Subject::Grantee);
+        int dev = -1;
+        for (size_t i = 0; i < roles.roles().size(); ++i)
+            if (roles.roles()[i].role == "R_DEV")
+                dev = int(i);
+        QVERIFY(dev >= 0 && !roles.roles()[size_t(dev)].member);
+        roles.setMember(dev, true);
+        QCOMPARE(c->lastSent(), QStringLiteral("grant R_DEV to user JOHN"));
+        QVERIFY(roles.roles()[size_t(dev)].member);
+        QVERIFY(table(*c).contains("JOHN:8:R_DEV:M:0"));
+        c->choose("ADD_ORDER", GranteeKind::Procedure);
+        roles.read("ADD_ORDER");
+        QCOMPARE(roles.subject(), session::RoleMembershipEditor::Subject::Code);
+        QVERIFY(roles.roles().empty());
 
         const QStringList records = table(*c);
         for (const QString& record :

@@ -513,7 +513,8 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
             QToolTip::showText(help->globalPos(),
                                editor::boxDetailHint(row.Kind, hit.box,
                                                      rows_->detail(hit.index, hit.box),
-                                                     row.checked(hit.box)),
+                                                     row.checked(hit.box),
+                                                     row.laTableName.caption),
                                viewport(), boxRect(hit.index, hit.box));
         } else {
             QToolTip::hideText();

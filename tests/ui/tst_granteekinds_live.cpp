@@ -1,0 +1,138 @@
+// The grantee list and its completion in the main window against the private server: every
+// kind of grantee is listed with its mark, any routine, trigger or view of the database is found
+// by typing part of its name and choosing it from the completion, and then the rows, the
+// statements and the role list are that grantee's.
+#include "BoxCatcher.h"
+#include "ConnectFixture.h"
+#include "KestrelTestMain.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/RoleMembershipPanel.h"
+#include "ui/TfoMain.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QListWidget>
+#include <QTest>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using kestrel::test::ConnectScope;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+class TestGranteeKindsLive : public QObject {
+    Q_OBJECT
+    TestServer server;
+    std::unique_ptr<ConnectScope> scope;
+    TfoMain* w = nullptr;
+
+    // The entries of cbUser as "NAME" or "NAME [kind label]".
+    QStringList entries() const {
+        QStringList names;
+        for (int i = 0; i < w->cbUser->count(); ++i) {
+            const auto kind = editor::GranteeKind(w->cbUser->itemData(i, TfoMain::GranteeKindRole).toInt());
+            names << w->cbUser->itemText(i) +
+                         (kind == editor::GranteeKind::User
+                              ? QString()
+                              : " [" + editor::granteeKindLabel(kind) + "]");
+        }
+        return names;
+    }
+
+private slots:
+    void initTestCase() {
+        KESTREL_REQUIRE_SERVER(server);
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("kinds")));
+        fx::createWorkingDatabase(server, path, 1);
+        QStringList sql{"create role JOHN", "grant select on ORDERS to user JOHN",
+                        "grant insert on ORDERS to role JOHN",
+                        "grant select on CUSTOMER to procedure ADD_ORDER",
+                        "grant select on ORDERS to ANNA"};
+        // Many triggers, one of which is to be found.
+        for (int i = 0; i < 300; ++i)
+            sql << QStringLiteral("create trigger TR_%1 for ORDERS before insert as begin end")
+                       .arg(i, 4, 10, QLatin1Char('0'));
+        for (const QString& statement : sql)
+            fx::runSql(server, path, {statement}, 1);
+        scope = std::make_unique<ConnectScope>();
+        w = scope->main.get();
+        scope->type(QString(), path, server.user(), server.password());
+        scope->dialog->buOKClick(scope->dialog->buOK);
+        QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+    }
+    void cleanupTestCase() { scope.reset(); }
+
+    // The holders of every kind are listed with their kind; a user and a role of one name both.
+    void everyKindListed() {
+        const QStringList names = entries();
+        for (const QString& entry : {"ADD_ORDER [процедура]", "JOHN", "JOHN [роль]", "ANNA"})
+            QVERIFY2(names.contains(entry), qPrintable(names.join(", ")));
+        QVERIFY(!names.contains("TR_0150 [триггер]")); // holds nothing: found by completion
+    }
+
+    // Choosing the user JOHN or the role JOHN from the list reads that one.
+    void userAndRoleOfOneNameChosenFromTheList() {
+        for (const auto& [kind, box] :
+             {std::pair{editor::GranteeKind::User, editor::Box::S},
+              std::pair{editor::GranteeKind::Role, editor::Box::I}}) {
+            int index = -1;
+            for (int i = 0; i < w->cbUser->count(); ++i)
+                if (w->cbUser->itemText(i) == "JOHN" &&
+                    w->cbUser->itemData(i, TfoMain::GranteeKindRole).toInt() == int(kind))
+                    index = i;
+            QVERIFY(index >= 0);
+            w->cbUser->setCurrentIndex(index);
+            emit w->cbUser->activated(index);
+            QCOMPARE(w->session().grantee().kind, kind);
+            const editor::TfrTable* orders = nullptr;
+            for (int i = 0; i < w->session().rows.count(); ++i)
+                if (w->session().rows.at(i).laTableName.caption.trimmed() == "ORDERS")
+                    orders = &w->session().rows.at(i);
+            QVERIFY(orders);
+            QVERIFY(orders->checked(box));
+            QVERIFY(!orders->checked(box == editor::Box::S ? editor::Box::I : editor::Box::S));
+        }
+    }
+
+    // Typing part of a trigger's name offers it with its kind; choosing it reads the trigger,
+    // and the role list says that roles are not granted to it.
+    void aTriggerFoundByTyping() {
+        w->cbUser->lineEdit()->setFocus();
+        w->cbUser->lineEdit()->selectAll();
+        QTest::keyClicks(w->cbUser->lineEdit(), QStringLiteral("r_015"));
+        QCompleter* completer = w->granteeCompleter();
+        QVERIFY(completer);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QStringList offered;
+        for (int i = 0; i < completer->completionCount(); ++i) {
+            completer->setCurrentRow(i);
+            offered << completer->currentIndex().data().toString();
+        }
+        QCOMPARE(offered.size(), 10); // TR_0150 .. TR_0159
+        QVERIFY2(offered.contains(QStringLiteral("TR_0150  — триггер")),
+                 qPrintable(offered.join(", ")));
+        completer->setCurrentRow(0);
+        emit completer->activated(completer->currentIndex());
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("TR_0150"));
+        QCOMPARE(w->session().grantee().kind, editor::GranteeKind::Trigger);
+        QVERIFY(w->paRoles->laRolesNote->isVisible());
+        QVERIFY2(w->paRoles->laRolesNote->text().contains(QStringLiteral("триггер")),
+                 qPrintable(w->paRoles->laRolesNote->text()));
+        QVERIFY(!w->paRoles->lbRoles->isVisible());
+        QStringList sent;
+        const int before = int(w->session().host.sent().size());
+        for (int i = 0; i < w->session().rows.count(); ++i)
+            if (w->session().rows.at(i).laTableName.caption.trimmed() == "PRODUCT")
+                w->session().rows.at(i).click(editor::Box::S);
+        QCOMPARE(w->session().host.sent().mid(before).value(0).simplified(),
+                 QStringLiteral("grant Select on PRODUCT to trigger TR_0150"));
+    }
+};
+
+KESTREL_TEST_MAIN(TestGranteeKindsLive)
+#include "tst_granteekinds_live.moc"
