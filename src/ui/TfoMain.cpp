@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -453,11 +454,15 @@ void TfoMain::makeCompletion() {
         item->setData(grantee.name, GranteeNameRole);
         model->appendRow(item);
     };
-    for (const editor::Grantee& grantee : session_.grantees())
+    QSet<std::pair<QString, int>> listed;
+    for (const editor::Grantee& grantee : session_.grantees()) {
         add(grantee);
+        listed.insert({grantee.name, int(grantee.kind)});
+    }
     try {
         for (const editor::Grantee& grantee : session_.codeGrantees())
-            add(grantee);
+            if (!listed.contains({grantee.name, int(grantee.kind)}))
+                add(grantee);
     } catch (const std::exception&) {
         // The completion is a help: without the routines it offers the list's grantees, and
         // the reading that follows the keystroke tells what failed.
@@ -552,7 +557,11 @@ void TfoMain::userRead(const editor::Grantee& grantee) {
         if (placeholder >= 0)
             cbUser->removeItem(placeholder);
     }
-    if (grantee.kind == editor::GranteeKind::User) {
+    if (grantee.kind == editor::GranteeKind::User && grantee.sharedName) {
+        // A user beside a role of the same name: marked too, so that the two are told apart.
+        cbUser->addItem(badgeIcon(u'U', QColor(0x70, 0x70, 0x70)), grantee.name,
+                        editor::granteeKindLabel(grantee.kind));
+    } else if (grantee.kind == editor::GranteeKind::User) {
         cbUser->addItem(grantee.name);
     } else {
         cbUser->addItem(granteeIcon(grantee.kind), grantee.name,
@@ -561,7 +570,7 @@ void TfoMain::userRead(const editor::Grantee& grantee) {
                             Qt::ToolTipRole);
     }
     cbUser->setItemData(cbUser->count() - 1, int(grantee.kind), GranteeKindRole);
-    if (grantee.sharedName && grantee.kind == editor::GranteeKind::User)
+    if (grantee.sharedName)
         cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
                             Qt::ToolTipRole);
 }

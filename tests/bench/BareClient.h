@@ -34,28 +34,31 @@ inline long tripsSoFar() {
 // Every statement is prepared in dialect 1, as Kestrel prepares its own.
 constexpr unsigned short Dialect = 1;
 
-// Kestrel's privilege query on a Firebird 3 database, with the role list and the grantee's
-// memberships, its named parameter sent as "?".
+// Kestrel's privilege query on a Firebird 3 database for a user, with the DDL privileges, the
+// role list and the grantee's memberships, its named parameter User sent as "?" (and the
+// grantee's kind, a parameter of Kestrel's, written as the user's 8).
 inline const char* const PrivilegesSql =
     "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
     "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
     "from RDB$User_Privileges p\n"
-    "where p.RDB$User = ? and p.RDB$User_Type =\n"
-    "      iif(exists(select * from RDB$Roles where RDB$Role_Name = ?), 13, 8)\n"
-    "  and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
+    "where p.RDB$User = ? and p.RDB$User_Type = 8\n"
+    "  and (p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) or p.RDB$Object_Type >= 20 and "
+    "p.RDB$Relation_Name starting with 'SQL$')\n"
     "union all\n"
     "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
     "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
     "from RDB$User_Privileges p\n"
     "where p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8\n"
-    "  and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
+    "  and (p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) or p.RDB$Object_Type >= 20 and "
+    "p.RDB$Relation_Name starting with 'SQL$')\n"
     "union all\n"
     "select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
     "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
     "from RDB$User_Privileges m\n"
     "join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name\n"
     "where m.RDB$User = ? and m.RDB$User_Type = 8 and m.RDB$Privilege = 'M'\n"
-    "  and p.RDB$User_Type = 13 and p.RDB$Object_Type in (0, 5, 7, 14, 15, 18)\n"
+    "  and p.RDB$User_Type = 13 and (p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) or "
+    "p.RDB$Object_Type >= 20 and p.RDB$Relation_Name starting with 'SQL$')\n"
     "union all\n"
     "select r.RDB$Role_Name, iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), r.RDB$Role_Name, 13,\n"
     "  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, m.RDB$Field_Name\n"

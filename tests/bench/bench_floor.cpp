@@ -76,11 +76,14 @@ const char* const TablesSql =
     "order by RDB$RELATION_NAME";
 // On a Firebird 3 database (ODS 12, as the benchmark's are) Kestrel reads the stand-alone
 // procedures, then the functions, packages, sequences and exceptions, and the privileges with
-// their object type.
+// their object type; with a security database it also reads the roles of the working database
+// (which names are roles).
 const char* const ProceduresSql = "select RDB$PROCEDURE_NAME from RDB$PROCEDURES\n"
                                   "where RDB$PACKAGE_NAME is null\n"
                                   "order by RDB$PROCEDURE_NAME";
 const char* const Firebird3ObjectsSql[] = {
+    "select RDB$ROLE_NAME from RDB$ROLES\nwhere coalesce(RDB$SYSTEM_FLAG, 0) = 0\n"
+    "order by RDB$ROLE_NAME",
     "select RDB$FUNCTION_NAME from RDB$FUNCTIONS\n"
     "where RDB$PACKAGE_NAME is null and coalesce(RDB$SYSTEM_FLAG, 0) = 0\n"
     "order by RDB$FUNCTION_NAME",
