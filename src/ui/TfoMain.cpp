@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -911,12 +912,30 @@ void TfoMain::edFilterChange(QObject*) {
 
 void TfoMain::buCopyRightsClick(QObject*) {
     const QString grantee = session_.granteeText();
+    const editor::Grantee chosen = session_.grantee();
+    // The entries of the user list but the chosen grantee; one of another kind than a user is
+    // named with its kind, so that a procedure and a user of one name can be told apart.
     QStringList names;
-    for (int i = 0; i < cbUser->count(); ++i)
-        if (cbUser->itemText(i) != grantee)
-            names << cbUser->itemText(i);
-    TfoCopyRights dialog(this, grantee, names, [this](const QString& templateText) {
-        return session_.copyStatementsFrom(templateText);
+    QHash<QString, std::pair<QString, std::optional<editor::GranteeKind>>> templates;
+    for (int i = 0; i < cbUser->count(); ++i) {
+        const QString name = cbUser->itemText(i);
+        const QVariant data = cbUser->itemData(i, GranteeKindRole);
+        const auto kind = data.isValid() ? std::optional(editor::GranteeKind(data.toInt()))
+                                         : std::nullopt;
+        if (name == grantee && (!kind || *kind == chosen.kind))
+            continue;
+        const QString label = !kind || *kind == editor::GranteeKind::User
+                                  ? name
+                                  : name + QStringLiteral(" (") +
+                                        editor::granteeKindLabel(*kind) + QLatin1Char(')');
+        names << label;
+        templates.insert(label, {name, kind});
+    }
+    TfoCopyRights dialog(this, grantee, names, [this, &templates](const QString& templateText) {
+        const auto found = templates.constFind(templateText);
+        return found == templates.constEnd()
+                   ? session_.copyStatementsFrom(templateText)
+                   : session_.copyStatementsFrom(found->first, found->second);
     });
     if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty())
         return;

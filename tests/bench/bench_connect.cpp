@@ -11,7 +11,9 @@
 #include "ui/KestrelTestMain.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QCompleter>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
@@ -85,10 +87,22 @@ private slots:
         const qint64 reconnectMs = timer.elapsed();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
 
+        // The first keystroke in the user list after a connection: its completion over every
+        // routine, trigger and view of the database is made then, and the text is read as a
+        // grantee, as after every keystroke.
+        timer.restart();
+        w.cbUser->lineEdit()->selectAll();
+        QTest::keyClicks(w.cbUser->lineEdit(), QStringLiteral("P"));
+        QCoreApplication::processEvents();
+        const qint64 completionMs = timer.elapsed();
+        const int offered = w.granteeCompleter()->completionCount();
+        QVERIFY(offered >= Procedures);
+
         qInfo("%d rows: connect %lld ms, read privileges %lld ms, select all %lld ms, "
-              "range %lld ms, paint mid-list %lld ms, connect again %lld ms",
+              "range %lld ms, paint mid-list %lld ms, connect again %lld ms, first keystroke in "
+              "the user list %lld ms (%d grantees offered)",
               w.session().rows.count(), connectMs, readMs, selectAllMs, selectRangeMs, paintMs,
-              reconnectMs);
+              reconnectMs, completionMs, offered);
         QVERIFY2(connectMs < 10000, "connecting took too long");
         QVERIFY2(reconnectMs < 10000, "connecting again took too long");
         QVERIFY2(readMs < 2000, "reading privileges took too long");

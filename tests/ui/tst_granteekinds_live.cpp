@@ -8,12 +8,14 @@
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/RoleMembershipPanel.h"
+#include "ui/TfoCopyRights.h"
 #include "ui/TfoMain.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace kestrel;
 using namespace kestrel::ui;
@@ -131,6 +133,30 @@ private slots:
                 w->session().rows.at(i).click(editor::Box::S);
         QCOMPARE(w->session().host.sent().mid(before).value(0).simplified(),
                  QStringLiteral("grant Select on PRODUCT to trigger TR_0150"));
+    }
+
+    // "Как у..." names the grantees of other kinds with their kind and copies the procedure's
+    // rights to the trigger chosen.
+    void copyFromAProcedure() {
+        QStringList templates;
+        QString text;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<TfoCopyRights*>(qApp->activeModalWidget());
+            if (!dialog)
+                return;
+            for (int i = 0; i < dialog->cbTemplate->count(); ++i)
+                templates << dialog->cbTemplate->itemText(i);
+            dialog->cbTemplate->setCurrentText(QStringLiteral("ADD_ORDER (процедура)"));
+            text = dialog->meStatements->toPlainText();
+            QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
+        QVERIFY2(templates.contains(QStringLiteral("ADD_ORDER (процедура)")) &&
+                     templates.contains(QStringLiteral("JOHN (роль)")) &&
+                     templates.contains(QStringLiteral("JOHN")),
+                 qPrintable(templates.join(", ")));
+        QCOMPARE(text.simplified(),
+                 QStringLiteral("grant Select on CUSTOMER to trigger TR_0150;"));
     }
 };
 
