@@ -8,6 +8,7 @@
 #include "editor/BulkAction.h"
 #include "editor/DdlPrivilege.h"
 #include "editor/Grantee.h"
+#include "editor/NameFilter.h"
 #include "session/RoleMembershipEditor.h"
 #include "session/Session.h"
 #include "settings/RegistryStore.h"
@@ -250,6 +251,14 @@ private slots:
 
         c->choose("ANNA");
         QCOMPARE(c->ticked(), QStringList{"CREATE VIEW:X"});
+        // The filter and "granted only" take the DDL rows by their caption and what is held.
+        c->session.rows.setFilter(editor::NameFilter(QStringLiteral("view")), true);
+        QCOMPARE(c->session.rows.shownCount(), 1);
+        QCOMPARE(c->session.rows.at(c->session.rows.shownAt(0)).laTableName.caption,
+                 QStringLiteral("CREATE VIEW"));
+        c->session.rows.setFilter(editor::NameFilter(QStringLiteral("any view")), false);
+        QCOMPARE(c->session.rows.shownCount(), 2); // ALTER ANY VIEW, DROP ANY VIEW
+        c->session.rows.setFilter(editor::NameFilter(), false);
         const editor::BoxDetail* detail = c->row("CREATE VIEW").detail(Box::X);
         QVERIFY(detail && detail->grantOption);
         QCOMPARE(detail->grantors, QStringList{"SYSDBA"});
