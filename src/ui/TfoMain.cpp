@@ -14,6 +14,8 @@
 #include "ui/FilterEdit.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
+#include "ui/GranteeBadge.h"
+#include "ui/GranteeCompletionModel.h"
 #include "ui/Guarded.h"
 #include "ui/KestrelApplication.h"
 #include "ui/MainFont.h"
@@ -40,7 +42,6 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -93,54 +94,6 @@ private:
     QSignalBlocker blocker_;
     QString text_;
 };
-
-// The mark of a role in the user list: a small "R" badge.
-// A small badge with one letter on a coloured square.
-QIcon badgeIcon(QChar letter, QColor colour) {
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(colour);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
-    QFont font = designFont();
-    font.setPixelSize(9);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QString(letter));
-    return QIcon(pixmap);
-}
-
-// The badge of a grantee's kind in the user list: "R" for a role, "P" procedure, "F"
-// function, "K" package, "T" trigger, "V" view; a user has none.
-QIcon granteeIcon(editor::GranteeKind kind) {
-    using editor::GranteeKind;
-    static const QIcon role = badgeIcon(u'R', QColor(0x2e, 0x6d, 0xb4));
-    static const QIcon procedure = badgeIcon(u'P', QColor(0x7a, 0x4a, 0x9c));
-    static const QIcon function = badgeIcon(u'F', QColor(0x7a, 0x4a, 0x9c));
-    static const QIcon package = badgeIcon(u'K', QColor(0x7a, 0x4a, 0x9c));
-    static const QIcon trigger = badgeIcon(u'T', QColor(0xb0, 0x5a, 0x1c));
-    static const QIcon view = badgeIcon(u'V', QColor(0x2e, 0x84, 0x4a));
-    switch (kind) {
-    case GranteeKind::User:
-        break;
-    case GranteeKind::Role:
-        return role;
-    case GranteeKind::Procedure:
-        return procedure;
-    case GranteeKind::Function:
-        return function;
-    case GranteeKind::Package:
-        return package;
-    case GranteeKind::Trigger:
-        return trigger;
-    case GranteeKind::View:
-        return view;
-    }
-    return {};
-}
 
 // The warning about names of the security database that are left out of the user list.
 QString skippedUsersText(const QStringList& names, int limit) {
@@ -446,30 +399,20 @@ void TfoMain::makeCompletion() {
     if (completionMade_ || !session_.dbMain.connected())
         return;
     completionMade_ = true;
-    auto* model = new QStandardItemModel(granteeCompleter_);
-    const auto add = [&](const editor::Grantee& grantee) {
-        auto* item = new QStandardItem(granteeIcon(grantee.kind),
-                                       grantee.name + QStringLiteral("  — ") +
-                                           editor::granteeKindLabel(grantee.kind));
-        item->setData(int(grantee.kind), GranteeKindRole);
-        item->setData(grantee.name, GranteeNameRole);
-        model->appendRow(item);
-    };
+    std::vector<editor::Grantee> grantees = session_.grantees();
     QSet<std::pair<QString, int>> listed;
-    for (const editor::Grantee& grantee : session_.grantees()) {
-        add(grantee);
+    for (const editor::Grantee& grantee : grantees)
         listed.insert({grantee.name, int(grantee.kind)});
-    }
     try {
         for (const editor::Grantee& grantee : session_.codeGrantees())
             if (!listed.contains({grantee.name, int(grantee.kind)}))
-                add(grantee);
+                grantees.push_back(grantee);
     } catch (const std::exception&) {
         // The completion is a help: without the routines it offers the list's grantees, and
         // the reading that follows the keystroke tells what failed.
         completionMade_ = false;
     }
-    granteeCompleter_->setModel(model); // deletes the previous one, the completer's child
+    completionModel_->setGrantees(std::move(grantees));
 }
 
 void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::GranteeKind> kind) {
@@ -558,22 +501,16 @@ void TfoMain::userRead(const editor::Grantee& grantee) {
         if (placeholder >= 0)
             cbUser->removeItem(placeholder);
     }
-    if (grantee.kind == editor::GranteeKind::User && grantee.sharedName) {
-        // A user beside a role of the same name: marked too, so that the two are told apart.
-        cbUser->addItem(badgeIcon(u'U', QColor(0x70, 0x70, 0x70)), grantee.name,
-                        editor::granteeKindLabel(grantee.kind));
-    } else if (grantee.kind == editor::GranteeKind::User) {
+    if (grantee.kind == editor::GranteeKind::User && !grantee.sharedName) {
         cbUser->addItem(grantee.name);
     } else {
-        cbUser->addItem(granteeIcon(grantee.kind), grantee.name,
+        // Marked by its kind; a user too beside a role of the same name, to tell the two apart.
+        cbUser->addItem(granteeIcon(grantee.kind, grantee.sharedName), grantee.name,
                         editor::granteeKindLabel(grantee.kind));
         cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
                             Qt::ToolTipRole);
     }
     cbUser->setItemData(cbUser->count() - 1, int(grantee.kind), GranteeKindRole);
-    if (grantee.sharedName)
-        cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
-                            Qt::ToolTipRole);
 }
 
 QString TfoMain::chooseFirstUser() {
@@ -636,7 +573,8 @@ void TfoMain::connectEditor() {
     cbUser->setCompleter(nullptr);
     // The completion over every grantee of the database pops a list up as the user types and
     // changes nothing until an entry is chosen.
-    granteeCompleter_ = new QCompleter(this);
+    completionModel_ = new GranteeCompletionModel(this);
+    granteeCompleter_ = new QCompleter(completionModel_, this);
     granteeCompleter_->setCompletionMode(QCompleter::PopupCompletion);
     granteeCompleter_->setFilterMode(Qt::MatchContains);
     granteeCompleter_->setCaseSensitivity(Qt::CaseInsensitive);

@@ -5,6 +5,7 @@
 #include "editor/RowHost.h"
 #include "session/ConnectionView.h"
 #include "session/Session.h"
+#include "ui/GranteeCompletionModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,6 +155,8 @@ public:
     // (int(editor::GranteeKind)); the completion's entries hold their name in GranteeNameRole.
     static constexpr int GranteeKindRole = Qt::UserRole + 1;
     static constexpr int GranteeNameRole = Qt::UserRole + 2;
+    static_assert(GranteeKindRole == GranteeCompletionModel::KindRole &&
+                  GranteeNameRole == GranteeCompletionModel::NameRole);
     // The completion of cbUser's text over every grantee of the database: those of its list
     // and every routine, trigger and view (Session::codeGrantees), each shown with its kind,
     // matched anywhere in the name without regard to case; made at the first edit after a
@@ -314,6 +317,7 @@ private:
     bool placeholderLeft_ = false;
     bool userEdited_ = false;     // the user has just edited cbUser's text
     QCompleter* granteeCompleter_ = nullptr;
+    GranteeCompletionModel* completionModel_ = nullptr;
     bool completionMade_ = false; // granteeCompleter_'s entries are those of this connection
     // Fills granteeCompleter_'s entries when they are not yet this connection's.
     void makeCompletion();
