@@ -4,8 +4,8 @@
 #include "editor/CatalogQueries.h"
 #include "editor/DdlPrivilege.h"
 #include "editor/ObjectPrivilegeStatement.h"
-#include "editor/PrivilegeStatement.h"
 #include "editor/PrivilegeReader.h"
+#include "editor/PrivilegeStatement.h"
 #include "editor/RowList.h"
 
 #include <QHash>
@@ -46,8 +46,8 @@ std::vector<HeldPrivilege> readHeldPrivileges(db::Query& query, const Grantee& g
             const int type = query.field(typeColumn).trimmed().toInt();
             const auto kind = objectKindOfType(type);
             if (!kind && type >= FirstDdlObjectType) {
-                const auto caption = ddlCaptionOf(
-                    withoutTrailingBlanks(record.name).toUtf8(), privilege.front());
+                const auto caption =
+                    ddlCaptionOf(withoutTrailingBlanks(record.name).toUtf8(), privilege.front());
                 if (!caption)
                     return;
                 record.kind = ObjectKind::Ddl;

@@ -12,18 +12,12 @@ struct DdlObject {
 };
 
 constexpr DdlObject ddlObjects[] = {
-    {"SQL$TABLES", "TABLE"},
-    {"SQL$VIEWS", "VIEW"},
-    {"SQL$PROCEDURES", "PROCEDURE"},
-    {"SQL$FUNCTIONS", "FUNCTION"},
-    {"SQL$PACKAGES", "PACKAGE"},
-    {"SQL$GENERATORS", "GENERATOR"},
-    {"SQL$DOMAINS", "DOMAIN"},
-    {"SQL$EXCEPTIONS", "EXCEPTION"},
-    {"SQL$ROLES", "ROLE"},
-    {"SQL$CHARSETS", "CHARACTER SET"},
-    {"SQL$COLLATIONS", "COLLATION"},
-    {"SQL$FILTERS", "FILTER"},
+    {"SQL$TABLES", "TABLE"},         {"SQL$VIEWS", "VIEW"},
+    {"SQL$PROCEDURES", "PROCEDURE"}, {"SQL$FUNCTIONS", "FUNCTION"},
+    {"SQL$PACKAGES", "PACKAGE"},     {"SQL$GENERATORS", "GENERATOR"},
+    {"SQL$DOMAINS", "DOMAIN"},       {"SQL$EXCEPTIONS", "EXCEPTION"},
+    {"SQL$ROLES", "ROLE"},           {"SQL$CHARSETS", "CHARACTER SET"},
+    {"SQL$COLLATIONS", "COLLATION"}, {"SQL$FILTERS", "FILTER"},
 };
 
 struct DdlOperation {

@@ -55,7 +55,8 @@ std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& trans
         db::Query roles(database, transaction);
         const QString column = QStringLiteral("RDB$ROLE_NAME");
         roles.addField(column, width);
-        forEachRecord(roles, rolesQueryText(), [&] { add(roles.field(column), GranteeKind::Role); });
+        forEachRecord(roles, rolesQueryText(),
+                      [&] { add(roles.field(column), GranteeKind::Role); });
     }
     {
         db::Query holders(database, transaction);
@@ -77,9 +78,9 @@ std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& trans
         const bool shared = (it.value() & userAndRole) == userAndRole;
         for (GranteeKind kind : GranteeKinds)
             if (it.value() & (1u << unsigned(kind)))
-                grantees.push_back({it.key(), kind,
-                                    shared && (kind == GranteeKind::User ||
-                                               kind == GranteeKind::Role)});
+                grantees.push_back(
+                    {it.key(), kind,
+                     shared && (kind == GranteeKind::User || kind == GranteeKind::Role)});
     }
     return grantees;
 }

@@ -75,7 +75,8 @@ std::optional<Box> boxForObjectPrivilege(ObjectKind kind, QChar letter) {
     case ObjectKind::Exception:
         return letter == QLatin1Char('G') ? std::optional(Box::X) : std::nullopt;
     case ObjectKind::Ddl:
-        return letter == QLatin1Char('C') || letter == QLatin1Char('L') || letter == QLatin1Char('O')
+        return letter == QLatin1Char('C') || letter == QLatin1Char('L') ||
+                       letter == QLatin1Char('O')
                    ? std::optional(Box::X)
                    : std::nullopt;
     }

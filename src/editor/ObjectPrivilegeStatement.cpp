@@ -65,8 +65,8 @@ QString statementObject(ObjectKind kind, const QString& heldName, int dialect) {
     if (kind != ObjectKind::Ddl)
         return statementObjectName(heldName, dialect);
     if (ddlRelationOf(heldName).isEmpty())
-        throw Error(QStringLiteral("Неизвестное право DDL «%1». Оператор не отправлен.")
-                        .arg(heldName));
+        throw Error(
+            QStringLiteral("Неизвестное право DDL «%1». Оператор не отправлен.").arg(heldName));
     return ddlStatementWords(heldName);
 }
 
@@ -80,8 +80,7 @@ QString objectPrivilegeStatement(bool grant, Box box, ObjectKind kind, const QSt
 QString objectPrivilegeStatement(bool grant, Box box, ObjectKind kind, const QString& heldName,
                                  const Grantee& grantee, int dialect) {
     const QString written = statementGrantee(grantee, dialect);
-    return objectPrivilegeText(grant, box, kind, statementObject(kind, heldName, dialect),
-                               written);
+    return objectPrivilegeText(grant, box, kind, statementObject(kind, heldName, dialect), written);
 }
 
 QString revokeGrantedBy(const QString& revoke, const QString& grantor, int dialect) {

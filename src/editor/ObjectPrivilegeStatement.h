@@ -64,7 +64,6 @@ QString columnPrivilegeStatement(bool grant, Box box, const QString& heldName,
 // it is given it); else takes it back keeping the privilege on those columns, "revoke grant
 // option for Update (A, B) on T from U". Throws Error as columnPrivilegeStatement does.
 QString columnGrantOptionStatement(bool option, Box box, const QString& heldName,
-                                   const QStringList& columns, const Grantee& grantee,
-                                   int dialect);
+                                   const QStringList& columns, const Grantee& grantee, int dialect);
 
 } // namespace kestrel::editor

@@ -188,8 +188,7 @@ private:
 class RoleRecords {
 public:
     RoleRecords(db::Query& query, std::vector<RoleMembership>& roles)
-        : query_(query), roles_(roles),
-          userField_(query.fieldIndex(QStringLiteral("RDB$USER"))),
+        : query_(query), roles_(roles), userField_(query.fieldIndex(QStringLiteral("RDB$USER"))),
           userTypeField_(query.fieldIndex(QStringLiteral("RDB$USER_TYPE"))),
           privilegeField_(query.fieldIndex(QLatin1String(PrivilegeColumn))),
           optionField_(query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"))),

@@ -26,9 +26,8 @@ void RoleMembershipEditor::read(const QString& userText) {
         reason_ = error.message();
         return;
     }
-    const editor::Grantee grantee = userText == session_.granteeText()
-                                        ? session_.grantee()
-                                        : session_.granteeOf(userText);
+    const editor::Grantee grantee =
+        userText == session_.granteeText() ? session_.grantee() : session_.granteeOf(userText);
     if (!editor::takesRoleMembership(grantee.kind)) {
         subject_ = Subject::Code;
         grantee_ = grantee.name;

@@ -288,9 +288,9 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
         roles.sql() = editor::rolesQueryText();
         roles.addField(QStringLiteral("RDB$ROLE_NAME"), editor::nameFieldWidth(ods_));
         db::forEachRecord(roles, [&] {
-            grantees_.push_back({editor::withoutTrailingBlanks(
-                                     roles.field(QStringLiteral("RDB$ROLE_NAME"))),
-                                 editor::GranteeKind::Role, false});
+            grantees_.push_back(
+                {editor::withoutTrailingBlanks(roles.field(QStringLiteral("RDB$ROLE_NAME"))),
+                 editor::GranteeKind::Role, false});
         });
     }
     host.setServerNames(serverNames);
@@ -338,10 +338,9 @@ editor::Grantee Session::granteeOf(const QString& userText,
     }
     const auto sameName = [&](const std::vector<editor::Grantee>& list) {
         std::vector<editor::Grantee> found;
-        for (auto it = std::lower_bound(list.begin(), list.end(), name,
-                                        [](const editor::Grantee& g, const QString& n) {
-                                            return g.name < n;
-                                        });
+        for (auto it = std::lower_bound(
+                 list.begin(), list.end(), name,
+                 [](const editor::Grantee&g, const QString&n) { return g.name < n; });
              it != list.end() && it->name == name; ++it)
             found.push_back(*it);
         return found;
@@ -408,7 +407,7 @@ Session::takeRoleMemberships(const QString& grantee) {
 }
 
 QStringList Session::copyStatementsFrom(const QString& templateText,
-                                       std::optional<editor::GranteeKind> templateKind) {
+                                        std::optional<editor::GranteeKind> templateKind) {
     const editor::Grantee grantee = host.grantee();
     host.granteeNameOf(templateText); // refused before anything is read
     const editor::Grantee templateGrantee = granteeOf(templateText, templateKind);

@@ -534,8 +534,8 @@ void TfoMain::rowsMade() {
         return;
     const editor::TfrTable& first = rows.at(0);
     using editor::Box;
-    const std::pair<QToolButton*, Box> columns[] = {{sbS, Box::S}, {sbU, Box::U}, {sbI, Box::I},
-                                                    {sbD, Box::D}, {sbR, Box::R}, {sbX, Box::X},
+    const std::pair<QToolButton*, Box> columns[] = {{sbS, Box::S},  {sbU, Box::U}, {sbI, Box::I},
+                                                    {sbD, Box::D},  {sbR, Box::R}, {sbX, Box::X},
                                                     {sbA, Box::All}};
     for (const auto& [button, box] : columns)
         button->move(first.boxLeft(box) + 2, button->y());
@@ -730,10 +730,26 @@ void TfoMain::sbAClick(QObject*) {
 }
 
 QList<QWidget*> TfoMain::busyControls() const {
-    return {buSet,    buClear,       buCopyRights, sbS,     sbU,
-            sbI,      sbD,           sbR,          sbX,     sbA,
-            buTables, cbUser,        edFilter,     cbGrantedOnly, buConnect,
-            paRoles,  paLog->buCommit, paLog->buRollback, paLog->buCopy, paLog->buSave};
+    return {buSet,
+            buClear,
+            buCopyRights,
+            sbS,
+            sbU,
+            sbI,
+            sbD,
+            sbR,
+            sbX,
+            sbA,
+            buTables,
+            cbUser,
+            edFilter,
+            cbGrantedOnly,
+            buConnect,
+            paRoles,
+            paLog->buCommit,
+            paLog->buRollback,
+            paLog->buCopy,
+            paLog->buSave};
 }
 
 void TfoMain::buSetClick(QObject* Sender) {
@@ -857,15 +873,15 @@ void TfoMain::buCopyRightsClick(QObject*) {
     QHash<QString, std::pair<QString, std::optional<editor::GranteeKind>>> templates;
     for (int i = 0; i < cbUser->count(); ++i) {
         const QString name = cbUser->itemText(i);
-        const QVariant data = cbUser->itemData(i, GranteeKindRole);
-        const auto kind = data.isValid() ? std::optional(editor::GranteeKind(data.toInt()))
-                                         : std::nullopt;
+        const QVariant kindData = cbUser->itemData(i, GranteeKindRole);
+        const auto kind = kindData.isValid() ? std::optional(editor::GranteeKind(kindData.toInt()))
+                                             : std::nullopt;
         if (name == grantee && (!kind || *kind == chosen.kind))
             continue;
-        const QString label = !kind || *kind == editor::GranteeKind::User
-                                  ? name
-                                  : name + QStringLiteral(" (") +
-                                        editor::granteeKindLabel(*kind) + QLatin1Char(')');
+        const QString label =
+            !kind || *kind == editor::GranteeKind::User
+                ? name
+                : name + QStringLiteral(" (") + editor::granteeKindLabel(*kind) + QLatin1Char(')');
         names << label;
         templates.insert(label, {name, kind});
     }

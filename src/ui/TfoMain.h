@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/ColumnButtons.h"
 #include "editor/BulkAction.h"
+#include "editor/ColumnButtons.h"
 #include "editor/RowHost.h"
 #include "session/ConnectionView.h"
 #include "session/Session.h"
@@ -315,7 +315,7 @@ private:
     // True from the start of a connection without a security database until the first
     // grantee is read: the list's placeholder "none" then leaves it.
     bool placeholderLeft_ = false;
-    bool userEdited_ = false;     // the user has just edited cbUser's text
+    bool userEdited_ = false; // the user has just edited cbUser's text
     QCompleter* granteeCompleter_ = nullptr;
     GranteeCompletionModel* completionModel_ = nullptr;
     bool completionMade_ = false; // granteeCompleter_'s entries are those of this connection

@@ -64,7 +64,8 @@ inline const char* const PrivilegesSql =
     "  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, m.RDB$Field_Name\n"
     "from RDB$Roles r\n"
     "left join RDB$User_Privileges m on m.RDB$User = ? and m.RDB$User_Type = 8 and\n"
-    "  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and m.RDB$Relation_Name = r.RDB$Role_Name\n";
+    "  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and m.RDB$Relation_Name = "
+    "r.RDB$Role_Name\n";
 
 inline std::string statusText(const ISC_STATUS* status) {
     std::string text;

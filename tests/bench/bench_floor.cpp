@@ -464,7 +464,8 @@ void run(const Server& server, int objects, const Options& options) {
         report(objects, "floor.grant_batch." + std::to_string(sizes[s]), batches[s]);
     report(objects, "isql.grant_one", isqlOne);
     // Per statement, for a ratio with Kestrel's Set of another number of them.
-    std::printf("%d isql.grant_one.each %.6f\n", objects, median(isqlOne) / double(statements.size()));
+    std::printf("%d isql.grant_one.each %.6f\n", objects,
+                median(isqlOne) / double(statements.size()));
     report(objects, "isql.connect", isqlConnect);
 }
 

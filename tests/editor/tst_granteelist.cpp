@@ -25,9 +25,10 @@ QStringList sorted(QStringList names) {
 QStringList shown(const std::vector<Grantee>& grantees) {
     QStringList names;
     for (const Grantee& grantee : grantees)
-        names << grantee.name + (grantee.kind == GranteeKind::User
-                                     ? QString()
-                                     : " (" + granteeKeyword(grantee.kind) + ")") +
+        names << grantee.name +
+                     (grantee.kind == GranteeKind::User
+                          ? QString()
+                          : " (" + granteeKeyword(grantee.kind) + ")") +
                      (grantee.sharedName ? " shared" : "");
     return names;
 }

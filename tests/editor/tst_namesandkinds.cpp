@@ -42,6 +42,8 @@ QString kindName(ObjectKind kind) {
         return QStringLiteral("sequence");
     case ObjectKind::Exception:
         return QStringLiteral("exception");
+    case ObjectKind::Ddl:
+        return QStringLiteral("ddl");
     }
     return {};
 }

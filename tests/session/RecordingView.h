@@ -54,9 +54,9 @@ private:
 // The row's checked boxes as letters, "-" for none.
 inline QString boxesOf(const editor::TfrTable& row) {
     QString letters;
-    const std::pair<editor::Box, char> boxes[] = {{editor::Box::S, 'S'},  {editor::Box::U, 'U'}, {editor::Box::I, 'I'},
-                                          {editor::Box::D, 'D'},  {editor::Box::R, 'R'}, {editor::Box::X, 'X'},
-                                          {editor::Box::All, 'A'}};
+    const std::pair<editor::Box, char> boxes[] = {
+        {editor::Box::S, 'S'}, {editor::Box::U, 'U'}, {editor::Box::I, 'I'},  {editor::Box::D, 'D'},
+        {editor::Box::R, 'R'}, {editor::Box::X, 'X'}, {editor::Box::All, 'A'}};
     for (const auto& [box, letter] : boxes)
         if (row.checked(box))
             letters += QLatin1Char(letter);

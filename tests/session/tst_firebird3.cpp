@@ -5,8 +5,8 @@
 #include "RecordingView.h"
 #include "core/Error.h"
 #include "editor/BulkAction.h"
-#include "editor/SelectionRange.h"
 #include "editor/DdlPrivilege.h"
+#include "editor/SelectionRange.h"
 #include "session/Session.h"
 #include "settings/RegistryStore.h"
 #include "support/Fixtures.h"
@@ -216,9 +216,9 @@ private slots:
             QCOMPARE(row.visible(Box::X), row.Kind != ObjectKind::TableOrView);
             QCOMPARE(row.visible(Box::S), row.Kind == ObjectKind::TableOrView);
         }
-        QStringList expected{"1:CUSTOMER", "1:CUSTOMER_LIST", "1:ORDERS", "1:PRODUCT",
-                             "2:ADD_ORDER", "2:GET_CUSTOMER", "3:F1", "4:PK1", "5:CUSTOMER",
-                             "5:SEQ1", "6:EX1"};
+        QStringList expected{"1:CUSTOMER",  "1:CUSTOMER_LIST", "1:ORDERS", "1:PRODUCT",
+                             "2:ADD_ORDER", "2:GET_CUSTOMER",  "3:F1",     "4:PK1",
+                             "5:CUSTOMER",  "5:SEQ1",          "6:EX1"};
         for (const QString& caption : editor::ddlPrivilegeCaptions(c.session.odsMajorVersion()))
             expected << "7:" + caption; // the DDL privileges after the objects
         QCOMPARE(rows, expected);

@@ -107,8 +107,7 @@ class TestGranteeKinds : public QObject {
 
     std::unique_ptr<Connected> connect(const QString& path) {
         auto c = std::make_unique<Connected>();
-        c->session.connect({QString(), path, server.user(), server.password()}, c->store,
-                           c->view);
+        c->session.connect({QString(), path, server.user(), server.password()}, c->store, c->view);
         return c;
     }
 
@@ -131,14 +130,12 @@ private slots:
         QTest::newRow("user") << "ANNA" << GranteeKind::User << "ANNA" << 8;
         QTest::newRow("role") << "R_DEV" << GranteeKind::Role << "R_DEV" << 13;
         QTest::newRow("PUBLIC") << "PUBLIC" << GranteeKind::User << "PUBLIC" << 8;
-        QTest::newRow("procedure") << "ADD_ORDER" << GranteeKind::Procedure
-                                   << "procedure ADD_ORDER" << 5;
-        QTest::newRow("function") << "F_TOTAL" << GranteeKind::Function << "function F_TOTAL"
-                                  << 15;
+        QTest::newRow("procedure")
+            << "ADD_ORDER" << GranteeKind::Procedure << "procedure ADD_ORDER" << 5;
+        QTest::newRow("function") << "F_TOTAL" << GranteeKind::Function << "function F_TOTAL" << 15;
         QTest::newRow("package") << "PK_ORDERS" << GranteeKind::Package << "package PK_ORDERS"
                                  << 18;
-        QTest::newRow("trigger") << "TR_ORDERS" << GranteeKind::Trigger << "trigger TR_ORDERS"
-                                 << 2;
+        QTest::newRow("trigger") << "TR_ORDERS" << GranteeKind::Trigger << "trigger TR_ORDERS" << 2;
         QTest::newRow("view") << "CUSTOMER_LIST" << GranteeKind::View << "view CUSTOMER_LIST" << 1;
     }
     void eachKindGrantedAndRevokedExactly() {
@@ -186,7 +183,7 @@ private slots:
                                        "grant select on CUSTOMER to user JOHN",
                                        "grant insert on CUSTOMER to role JOHN"});
         auto c = connect(path);
-        for (const QString& entry : {"ADD_ORDER", "procedure ADD_ORDER", "JOHN", "role JOHN"})
+        for (const char* entry : {"ADD_ORDER", "procedure ADD_ORDER", "JOHN", "role JOHN"})
             QVERIFY2(c->view.users.contains(entry), qPrintable(c->view.users.join(", ")));
 
         c->choose("ADD_ORDER", GranteeKind::User);
@@ -228,7 +225,7 @@ private slots:
         QVERIFY(roles.roles().empty());
 
         const QStringList records = table(*c);
-        for (const QString& record :
+        for (const char* record :
              {"ADD_ORDER:5:PRODUCT:S:0", "JOHN:8:PRODUCT:D:0", "JOHN:13:PRODUCT:U:0"})
             QVERIFY2(records.contains(record), qPrintable(records.join(", ")));
         QVERIFY(!records.contains("ADD_ORDER:8:PRODUCT:S:0"));
@@ -237,8 +234,8 @@ private slots:
     // The DDL rows follow the objects, one per privilege of each kind of object; the grant
     // option and a grantor are read back, and the option given and taken on its own.
     void ddlRowsReadAndChanged() {
-        const QString path = database({"grant create view to ANNA with grant option",
-                                       "grant drop any procedure to R_DEV"});
+        const QString path = database(
+            {"grant create view to ANNA with grant option", "grant drop any procedure to R_DEV"});
         auto c = connect(path);
         const QStringList captions = editor::ddlPrivilegeCaptions(c->session.odsMajorVersion());
         QCOMPARE(captions.size(), 36);
@@ -287,7 +284,7 @@ private slots:
         const QString path = database(grants);
         auto c = connect(path);
         c->choose("TR_ORDERS", GranteeKind::Trigger);
-        for (const QString& name : {"PRODUCT", "CREATE DOMAIN", "DROP ANY VIEW"})
+        for (const char* name : {"PRODUCT", "CREATE DOMAIN", "DROP ANY VIEW"})
             c->row(name).Select();
         editor::ColumnButtons pressed;
         pressed.S = pressed.X = true;
@@ -301,18 +298,18 @@ private slots:
         c->choose("TR_ORDERS", GranteeKind::Trigger);
         QCOMPARE(c->ticked(), QStringList{"PRODUCT:S"});
 
-        const QStringList copy =
-            c->session.copyStatementsFrom("ADD_ORDER", GranteeKind::Procedure);
+        const QStringList copy = c->session.copyStatementsFrom("ADD_ORDER", GranteeKind::Procedure);
         QStringList folded = copy;
         for (QString& sql : folded)
             sql = sql.simplified();
-        QCOMPARE(folded, (QStringList{"grant Select on CUSTOMER to trigger TR_ORDERS",
-                                    "grant Execute on procedure GET_CUSTOMER to trigger TR_ORDERS",
-                                    "grant create table to trigger TR_ORDERS"}));
+        QCOMPARE(folded,
+                 (QStringList{"grant Select on CUSTOMER to trigger TR_ORDERS",
+                              "grant Execute on procedure GET_CUSTOMER to trigger TR_ORDERS",
+                              "grant create table to trigger TR_ORDERS"}));
         c->session.sendAllOrNone(copy);
         c->choose("TR_ORDERS", GranteeKind::Trigger);
-        QCOMPARE(c->ticked(), (QStringList{"CREATE TABLE:X", "CUSTOMER:S", "GET_CUSTOMER:X",
-                                           "PRODUCT:S"}));
+        QCOMPARE(c->ticked(),
+                 (QStringList{"CREATE TABLE:X", "CUSTOMER:S", "GET_CUSTOMER:X", "PRODUCT:S"}));
         c->session.commitWork();
         const QStringList worked = table(*c);
 

@@ -33,11 +33,11 @@ class TestGranteeKindsLive : public QObject {
     QStringList entries() const {
         QStringList names;
         for (int i = 0; i < w->cbUser->count(); ++i) {
-            const auto kind = editor::GranteeKind(w->cbUser->itemData(i, TfoMain::GranteeKindRole).toInt());
-            names << w->cbUser->itemText(i) +
-                         (kind == editor::GranteeKind::User
-                              ? QString()
-                              : " [" + editor::granteeKindLabel(kind) + "]");
+            const auto kind =
+                editor::GranteeKind(w->cbUser->itemData(i, TfoMain::GranteeKindRole).toInt());
+            names << w->cbUser->itemText(i) + (kind == editor::GranteeKind::User
+                                                   ? QString()
+                                                   : " [" + editor::granteeKindLabel(kind) + "]");
         }
         return names;
     }
@@ -72,16 +72,15 @@ private slots:
     // The holders of every kind are listed with their kind; a user and a role of one name both.
     void everyKindListed() {
         const QStringList names = entries();
-        for (const QString& entry : {"ADD_ORDER [процедура]", "JOHN", "JOHN [роль]", "ANNA"})
+        for (const char* entry : {"ADD_ORDER [процедура]", "JOHN", "JOHN [роль]", "ANNA"})
             QVERIFY2(names.contains(entry), qPrintable(names.join(", ")));
         QVERIFY(!names.contains("TR_0150 [триггер]")); // holds nothing: found by completion
     }
 
     // Choosing the user JOHN or the role JOHN from the list reads that one.
     void userAndRoleOfOneNameChosenFromTheList() {
-        for (const auto& [kind, box] :
-             {std::pair{editor::GranteeKind::User, editor::Box::S},
-              std::pair{editor::GranteeKind::Role, editor::Box::I}}) {
+        for (const auto& [kind, box] : {std::pair{editor::GranteeKind::User, editor::Box::S},
+                                        std::pair{editor::GranteeKind::Role, editor::Box::I}}) {
             int index = -1;
             for (int i = 0; i < w->cbUser->count(); ++i)
                 if (w->cbUser->itemText(i) == "JOHN" &&
@@ -155,8 +154,7 @@ private slots:
                      templates.contains(QStringLiteral("JOHN (роль)")) &&
                      templates.contains(QStringLiteral("JOHN")),
                  qPrintable(templates.join(", ")));
-        QCOMPARE(text.simplified(),
-                 QStringLiteral("grant Select on CUSTOMER to trigger TR_0150;"));
+        QCOMPARE(text.simplified(), QStringLiteral("grant Select on CUSTOMER to trigger TR_0150;"));
     }
 };
 

@@ -513,8 +513,7 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
             QToolTip::showText(help->globalPos(),
                                editor::boxDetailHint(row.Kind, hit.box,
                                                      rows_->detail(hit.index, hit.box),
-                                                     row.checked(hit.box),
-                                                     row.laTableName.caption),
+                                                     row.checked(hit.box), row.laTableName.caption),
                                viewport(), boxRect(hit.index, hit.box));
         } else {
             QToolTip::hideText();
