@@ -68,7 +68,8 @@ void selectObject(RowList& rows, int index, bool shift, bool ctrl) {
 
 void selectAll(RowList& rows, bool pressed) {
     for (int i : rows.shown())
-        setSelected(rows.at(i), pressed);
+        if (!pressed || rows.at(i).Kind != ObjectKind::Ddl)
+            setSelected(rows.at(i), pressed);
 }
 
 } // namespace kestrel::editor

@@ -41,8 +41,9 @@ struct SelectionRange {
 // and throws nothing.
 void selectObject(RowList& rows, int index, bool shift, bool ctrl);
 
-// The select-all toggle: every shown row ends selected when `pressed`, unselected otherwise;
-// hidden rows keep their selection.
+// The select-all toggle: every shown row of an object ends selected when `pressed` (a DDL
+// privilege's row keeps its selection: such rights are given one by one, never by the Set of a
+// whole list), every shown row unselected otherwise; hidden rows keep their selection.
 void selectAll(RowList& rows, bool pressed);
 
 } // namespace kestrel::editor

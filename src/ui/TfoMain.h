@@ -195,7 +195,8 @@ public:
     // the modifier keys `Shift`: Shift (Ctrl or not) selects a range, Ctrl alone toggles the
     // row, neither selects the row alone. The rows whose selection changes are repainted.
     void SelectObject(int Index, Qt::KeyboardModifiers Shift);
-    // buTables has just been pressed or raised: every row is selected or unselected with it.
+    // buTables has just been pressed or raised: every shown row is selected (but the DDL
+    // privileges' rows, editor::selectAll) or unselected with it.
     void buTablesClick(QObject*);
     // sbA has just been pressed or raised: sbS, sbU, sbI, sbD, sbR and sbX take its state.
     void sbAClick(QObject*);

@@ -70,7 +70,7 @@ private slots:
         timer.restart();
         w.buTables->click();
         const qint64 selectAllMs = timer.elapsed();
-        QVERIFY(w.session().rows.at(w.session().rows.count() - 1).isSelected());
+        QVERIFY(w.session().rows.at(0).isSelected());
 
         timer.restart();
         w.SelectObject(w.session().rows.count() / 2, Qt::NoModifier);

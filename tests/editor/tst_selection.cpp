@@ -134,6 +134,21 @@ private slots:
         QCOMPARE(selectedIndexes(rows), QList<int>{});
     }
 
+    // Select-all leaves the DDL privileges' rows as they are (one chosen by hand stays chosen);
+    // unselect-all takes them too.
+    void selectAllLeavesDdlRows() {
+        makeRows({});
+        rows.add(ObjectKind::Ddl, QStringLiteral("CREATE TABLE"));
+        rows.add(ObjectKind::Ddl, QStringLiteral("DROP ANY TABLE"));
+        selectAll(rows, true);
+        QCOMPARE(selectedIndexes(rows), span(0, RowCount - 1));
+        rows.at(RowCount + 1).Select();
+        selectAll(rows, true);
+        QCOMPARE(selectedIndexes(rows), span(0, RowCount - 1) << RowCount + 1);
+        selectAll(rows, false);
+        QCOMPARE(selectedIndexes(rows), QList<int>{});
+    }
+
     void shiftRangeWithoutRows_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("selected");

@@ -432,9 +432,15 @@ private slots:
                 pressRandomName(action);
             } else if (roll < 66) {
                 action = QStringLiteral("buTables");
-                QTest::mouseClick(w->buTables, Qt::LeftButton);
+                QList<bool> before;
                 for (int i = 0; i < rows().count(); ++i)
-                    QVERIFY2(rows().at(i).isSelected() == w->buTables->isChecked(),
+                    before << rows().at(i).isSelected();
+                QTest::mouseClick(w->buTables, Qt::LeftButton);
+                // Pressed, it selects the objects' rows and leaves the DDL privileges' rows.
+                for (int i = 0; i < rows().count(); ++i)
+                    QVERIFY2(rows().at(i).isSelected() ==
+                                 (w->buTables->isChecked() &&
+                                  (rows().at(i).Kind != editor::ObjectKind::Ddl || before[i])),
                              qPrintable(failure(action, nameOf(i))));
             } else if (roll < 76) {
                 clickColumnButton(action);
