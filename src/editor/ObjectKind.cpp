@@ -103,6 +103,20 @@ QString kindLabel(ObjectKind kind) {
     return QString();
 }
 
+QString kindDescription(ObjectKind kind) {
+    switch (kind) {
+    case ObjectKind::TableOrView:
+        return QStringLiteral("таблица или представление");
+    case ObjectKind::Procedure:
+        return QStringLiteral("процедура");
+    case ObjectKind::None:
+        break;
+    default:
+        return kindLabel(kind);
+    }
+    return QString();
+}
+
 QString boxHint(ObjectKind kind, Box box) {
     const QString label = kindLabel(kind);
     const QString keyword = privilegeKeyword(box, kind);

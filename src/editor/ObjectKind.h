@@ -40,6 +40,10 @@ bool isOneBoxKind(ObjectKind kind);
 // bold).
 QString kindLabel(ObjectKind kind);
 
+// The kind's whole name, for every kind (what a screen reader says of a row): "таблица или
+// представление", "процедура", "функция", "пакет", "генератор", "исключение"; empty for None.
+QString kindDescription(ObjectKind kind);
+
 // The hint of a row's box: the box's caption (its privilege keyword) for a table or view and a
 // procedure; for the other kinds the keyword and the kind, as "Execute (функция)" or
 // "Usage (генератор)". For a DDL privilege row, the row's caption says what its box grants:

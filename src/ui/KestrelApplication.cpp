@@ -12,6 +12,7 @@
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
+#include "ui/rows/RowAccessibility.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -26,6 +27,7 @@ namespace kestrel::ui {
 
 KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
     initKestrelResources();
+    installRowAccessibility();
     setWindowIcon(QIcon(loadGlyph(QStringLiteral(":/kestrel/kestrel.xpm"))));
     setTitle(QStringLiteral("Kestrel"));
     setApplicationVersion(QString::fromLatin1(FileVersion));

@@ -10,14 +10,14 @@ namespace kestrel::ui {
 
 size_t qHash(const IndicatorCache::Look& look, size_t seed) {
     return qHashMulti(seed, look.state, look.group, look.size.width(), look.size.height(),
-                      look.ratio);
+                      look.ratio, look.tone);
 }
 
 void IndicatorCache::draw(QPainter& painter, const QStyleOptionButton& option,
-                          const QWidget* widget) {
+                          const QWidget* widget, int tone) {
     const qreal ratio = painter.device()->devicePixelRatioF();
     const Look look{int(option.state), int(option.palette.currentColorGroup()), option.rect.size(),
-                    int(std::lround(ratio * 100))};
+                    int(std::lround(ratio * 100)), tone};
     auto found = pixmaps_.constFind(look);
     if (found == pixmaps_.constEnd()) {
         QPixmap pixmap(option.rect.size() * ratio);

@@ -16,8 +16,10 @@ namespace kestrel::ui {
 class IndicatorCache {
 public:
     // Draws QStyle::PE_IndicatorCheckBox for `option` at option.rect, as `widget`'s style draws
-    // it.
-    void draw(QPainter& painter, const QStyleOptionButton& option, const QWidget* widget);
+    // it. `tone` tells apart looks whose palettes differ beyond their colour group (the owner
+    // numbers them; 0 for the widget's own palette).
+    void draw(QPainter& painter, const QStyleOptionButton& option, const QWidget* widget,
+              int tone = 0);
     // Forgets every look drawn.
     void clear() { pixmaps_.clear(); }
     int size() const { return int(pixmaps_.size()); }
@@ -27,6 +29,7 @@ public:
         int group;
         QSize size;
         int ratio; // the device pixel ratio, in hundredths
+        int tone = 0;
         bool operator==(const Look&) const = default;
     };
 

@@ -1,6 +1,10 @@
 #include "ui/rows/RowScrollBox.h"
 
+#include "editor/PrivilegeStatement.h"
+#include "ui/rows/RowAccessibility.h"
 #include "ui/rows/RowGeometry.h"
+
+#include <QCoreApplication>
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -32,10 +36,21 @@ QRect indicatorRect(const QRect& box) {
                  IndicatorSize);
 }
 
+// A right through PUBLIC or a role: a mid-grey tick on a grey face, apart at a glance from a
+// black tick on a white face and from an empty box (a disabled box's tick is much paler).
+constexpr QRgb InheritedTick = 0x5a5a5a;
+constexpr QRgb InheritedFace = 0xd4d4d4;
+// A privilege held with the grant option: the box's face in orange, and a darker corner.
+constexpr QRgb GrantOptionFace = 0xffb060;
+constexpr QRgb GrantOptionMark = 0xb83c00;
+// The gap left between a name and the first box of its row.
+constexpr int NameGap = 3;
+
 } // namespace
 
 RowScrollBox::RowScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("SBox"));
+    setAccessibleName(tr("Объекты базы данных"));
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Button);
@@ -48,6 +63,7 @@ void RowScrollBox::setRows(editor::RowList* rows) {
     knownCount_ = 0;
     focus_ = {};
     pressed_ = {};
+    tellAccessibleReset();
     viewport()->update();
     rowsChanged();
 }
@@ -61,6 +77,7 @@ void RowScrollBox::rowsChanged() {
         pressed_ = {};
         spaceDown_ = false;
         viewport()->update();
+        tellAccessibleReset();
     }
     knownCount_ = count;
     const int shown = rows_ ? rows_->shownCount() : 0;
@@ -89,6 +106,7 @@ void RowScrollBox::shownChanged() {
 
 void RowScrollBox::rowChanged(int index) {
     if (rows_ && index >= 0 && index < rows_->count() && rows_->isShown(index)) {
+        tellAccessibleRow(index);
         const int top = RowGeometry::topOf(*rows_, index);
         if (batchDepth_ == 0) {
             repaintContent(top, top + RowLayout::Height);
@@ -185,22 +203,67 @@ void RowScrollBox::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
 }
 
-const QStaticText* RowScrollBox::nameText(const QString& caption, bool bold, const QFont& font) {
+RowScrollBox::NameText& RowScrollBox::nameText(const QString& caption, bool bold,
+                                               const QFont& font) {
     const std::pair<QString, bool> key{caption, bold};
     auto found = names_.find(key);
     if (found == names_.end()) {
         if (names_.size() >= MaxNameTexts)
             names_.clear(); // the names in view change with the scrolling: start again
-        std::optional<QStaticText> text;
+        NameText text;
         // A name with a line break or a tab is drawn as one line, those as blanks, by drawText.
         if (std::none_of(caption.cbegin(), caption.cend(), [](QChar c) { return c < u' '; })) {
-            text.emplace(caption);
-            text->setTextFormat(Qt::PlainText);
-            text->prepare(QTransform(), font);
+            text.whole.emplace(caption);
+            text.whole->setTextFormat(Qt::PlainText);
+            text.whole->prepare(QTransform(), font);
         }
+        text.width =
+            QFontMetrics(font).horizontalAdvance(editor::withoutTrailingBlanks(caption));
         found = names_.insert(key, std::move(text));
     }
-    return found->has_value() ? &**found : nullptr;
+    return *found;
+}
+
+const QStaticText& RowScrollBox::shortName(NameText& name, const QString& caption,
+                                           const QFont& font, int width) {
+    if (name.shortFor != width) {
+        const QFontMetrics metrics(font);
+        QString text = editor::withoutTrailingBlanks(caption);
+        std::replace_if(text.begin(), text.end(), [](QChar c) { return c < u' '; }, u' ');
+        name.shortened = QStaticText(metrics.elidedText(text, Qt::ElideRight, width));
+        name.shortened.setTextFormat(Qt::PlainText);
+        name.shortened.prepare(QTransform(), font);
+        name.shortFor = width;
+    }
+    return name.shortened;
+}
+
+QFont RowScrollBox::nameFont(const editor::TfrTable& row) const {
+    QFont font = this->font();
+    font.setBold(row.laTableName.bold);
+    return font;
+}
+
+// The label up to its kind's text, and short of the row's first box.
+QRect RowScrollBox::nameArea(const editor::TfrTable& row, const QRect& label,
+                             const QFont& font) const {
+    QRect area = label;
+    if (const QString kind = editor::kindLabel(row.Kind); !kind.isEmpty())
+        area.setRight(label.right() - QFontMetrics(font).horizontalAdvance(kind) - 4);
+    for (editor::Box box : BoxFocus::TabOrder)
+        if (row.visible(box))
+            area.setRight(std::min(area.right(), row.boxLeft(box) - NameGap));
+    return area;
+}
+
+bool RowScrollBox::nameShortened(int index) {
+    if (!rows_ || index < 0 || index >= rows_->count() || !rows_->isShown(index))
+        return false;
+    const editor::TfrTable& row = rows_->at(index);
+    const QFont font = nameFont(row);
+    const QRect label = RowGeometry::labelRect(row, 0);
+    return nameText(row.laTableName.caption, row.laTableName.bold, font).width >
+           nameArea(row, label, font).width();
 }
 
 void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
@@ -214,28 +277,28 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
     painter.setClipRect(frame);
     painter.fillRect(frame, background);
 
-    QFont font = this->font();
-    font.setBold(row.laTableName.bold);
+    const QFont font = nameFont(row);
     painter.setFont(font);
-    painter.setPen(
-        pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::WindowText));
     const QRect label = RowGeometry::labelRect(row, top);
-    QRect nameArea = label & frame;
+    const QRect area = nameArea(row, label, font) & frame;
     if (const QString kind = editor::kindLabel(row.Kind); !kind.isEmpty()) {
-        // The kind in grey at the right end of the label; the name is cut before it.
+        // The kind in grey at the right end of the label; the name ends before it.
         const int kindWidth = painter.fontMetrics().horizontalAdvance(kind);
         const QRect kindRect(label.right() - kindWidth, label.top(), kindWidth, label.height());
         painter.setClipRect(kindRect & frame);
         painter.setPen(pal.color(QPalette::Active,
                                  selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
         painter.drawText(kindRect, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, kind);
-        painter.setPen(pal.color(QPalette::Active,
-                                 selected ? QPalette::HighlightedText : QPalette::WindowText));
-        nameArea.setRight(kindRect.left() - 4);
     }
-    painter.setClipRect(nameArea);
-    if (const QStaticText* name = nameText(row.laTableName.caption, row.laTableName.bold, font))
-        painter.drawStaticText(label.topLeft(), *name);
+    painter.setPen(
+        pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::WindowText));
+    painter.setClipRect(area);
+    NameText& name = nameText(row.laTableName.caption, row.laTableName.bold, font);
+    if (name.width > area.width()) // cut short with an ellipsis; the hint shows it whole
+        painter.drawStaticText(label.topLeft(),
+                               shortName(name, row.laTableName.caption, font, area.width()));
+    else if (name.whole)
+        painter.drawStaticText(label.topLeft(), *name.whole);
     else
         painter.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                          row.laTableName.caption);
@@ -260,22 +323,37 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
                            : partial   ? QStyle::State_NoChange
                            : inherited ? QStyle::State_On
                                        : QStyle::State_Off;
-        if (inherited) { // a grey tick: the right comes from PUBLIC or a role
+        int tone = 0;
+        if (inherited) { // a grey tick on a grey face: the right comes from PUBLIC or a role
             boxOption.state &= ~QStyle::State_Enabled;
             boxOption.palette.setCurrentColorGroup(QPalette::Disabled);
+            boxOption.palette.setColor(QPalette::Disabled, QPalette::Text, QColor(InheritedTick));
+            boxOption.palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                                       QColor(InheritedTick));
+            boxOption.palette.setColor(QPalette::Disabled, QPalette::Base, QColor(InheritedFace));
+            tone = 1;
+        } else if (checked && detail && detail->grantOption) {
+            boxOption.palette.setColor(QPalette::Base, QColor(GrantOptionFace));
+            tone = 2;
         }
         if (hasFocus() && focus_ == BoxFocus{index, box})
             boxOption.state |= QStyle::State_HasFocus;
         if (downBox() == BoxFocus{index, box})
             boxOption.state |= QStyle::State_Sunken;
-        indicators_.draw(painter, boxOption, this);
+        indicators_.draw(painter, boxOption, this, tone);
         if (checked && detail && detail->grantOption) { // a corner mark: with the grant option
-            const QRect tick = boxOption.rect;
-            const QPoint corner = tick.topRight() + QPoint(1, 0);
-            const QPoint mark[] = {corner, corner + QPoint(-5, 0), corner + QPoint(0, 5)};
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0xc0, 0x40, 0x00));
+            // A filled triangle over the box's top right corner, half the box's side, edged in
+            // white so that it stands apart from the tick.
+            const QRectF tick = QRectF(boxOption.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+            const QPointF corner = tick.topRight();
+            const qreal side = tick.width() / 2 + 1;
+            const QPointF mark[] = {corner, corner + QPointF(-side, 0), corner + QPointF(0, side)};
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::white, 1));
+            painter.setBrush(QColor(GrantOptionMark));
             painter.drawPolygon(mark, 3);
+            painter.restore();
         }
     }
     if (hasFocus() && focus_.index == index && row.visible(focus_.box)) {
@@ -364,6 +442,18 @@ void RowScrollBox::clickBox(int index, editor::Box box) {
 }
 
 void RowScrollBox::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        emit selectAllRequested();
+        return;
+    }
+    const Qt::KeyboardModifiers keys =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (rows_ && focus_.valid() && event->key() == Qt::Key_Space &&
+        (keys == Qt::ControlModifier || keys == Qt::ShiftModifier)) {
+        if (!event->isAutoRepeat())
+            emit labelPressed(rows_->at(focus_.index).laTableName.Tag, keys);
+        return;
+    }
     static constexpr int Keys[] = {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
                                    Qt::Key_Down};
     static constexpr int Jumps[] = {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown};
@@ -399,10 +489,13 @@ void RowScrollBox::keyPressEvent(QKeyEvent* event) {
         target = BoxFocus::step(*rows_, focus_, true);
         break;
     case Qt::Key_Up:
-        target = BoxFocus::vertical(*rows_, focus_, -1);
-        break;
     case Qt::Key_Down:
-        target = BoxFocus::vertical(*rows_, focus_, 1);
+        target = BoxFocus::vertical(*rows_, focus_, event->key() == Qt::Key_Up ? -1 : 1);
+        if (target.valid() && keys == Qt::ShiftModifier) {
+            moveFocus(target);
+            emit labelPressed(rows_->at(target.index).laTableName.Tag, Qt::ShiftModifier);
+            return;
+        }
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
@@ -449,6 +542,21 @@ BoxFocus RowScrollBox::jumpTarget(int key) const {
                           : BoxFocus::vertical(*rows_, position + direction, box, -direction);
 }
 
+void RowScrollBox::activateBox(int index, editor::Box box) {
+    moveFocus({index, box});
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(this, &press);
+    QCoreApplication::sendEvent(this, &release);
+}
+
+void RowScrollBox::openBoxMenu(int index, editor::Box box) {
+    moveFocus({index, box});
+    const QPoint at = boxRect(index, box).center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(this, &menu);
+}
+
 void RowScrollBox::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Space || event->isAutoRepeat() || !spaceDown_) {
         QAbstractScrollArea::keyReleaseEvent(event);
@@ -482,6 +590,8 @@ void RowScrollBox::focusInEvent(QFocusEvent* event) {
         focus_ = focusInView(event->reason() == Qt::BacktabFocusReason);
     if (focus_.valid())
         moveFocus(focus_);
+    // After the widget's own focus notice, which Qt sends when this handler has returned.
+    QMetaObject::invokeMethod(this, &RowScrollBox::tellAccessibleFocus, Qt::QueuedConnection);
 }
 
 void RowScrollBox::focusOutEvent(QFocusEvent* event) {
@@ -515,6 +625,11 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
                                                      rows_->detail(hit.index, hit.box),
                                                      row.checked(hit.box), row.laTableName.caption),
                                viewport(), boxRect(hit.index, hit.box));
+        } else if (hit.part == RowGeometry::Part::Label && nameShortened(hit.index)) {
+            QToolTip::showText(
+                help->globalPos(),
+                editor::withoutTrailingBlanks(rows_->at(hit.index).laTableName.caption),
+                viewport(), labelRect(hit.index));
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -558,6 +673,23 @@ void RowScrollBox::moveFocus(BoxFocus focus) {
     else if (top + RowLayout::Height > bar->value() + viewport()->height())
         bar->setValue(top + RowLayout::Height - viewport()->height());
     rowChanged(focus_.index);
+    if (focus_ != old)
+        tellAccessibleFocus();
+}
+
+void RowScrollBox::tellAccessibleRow(int index) {
+    if (accessible_)
+        accessible_->rowChanged(index);
+}
+
+void RowScrollBox::tellAccessibleFocus() {
+    if (accessible_ && hasFocus())
+        accessible_->focusMoved();
+}
+
+void RowScrollBox::tellAccessibleReset() {
+    if (accessible_)
+        accessible_->rowsReset();
 }
 
 } // namespace kestrel::ui

@@ -15,6 +15,10 @@
 class QPainter;
 
 namespace kestrel::ui {
+class RowScrollBoxAccessible;
+}
+
+namespace kestrel::ui {
 
 // The main window's scroll box SBox: draws the object rows of a RowList and maps the mouse and
 // the keyboard onto them as if every row were a frame with a name label and check boxes.
@@ -36,10 +40,17 @@ namespace kestrel::ui {
 // row, PageUp and PageDown by as many rows as the view holds (Home, End and the page keys with
 // Shift then emit labelPressed(row, Shift), as a Shift-press on that row's name would); these
 // keys keep the same box where the row shows it, else take its first shown box, and work also
-// when no box has the focus yet. The view scrolls to keep the focused box in view. Wheel and
-// scroll bar scroll by 14 pixels a step. Resting on a shown box shows its caption as a tool tip.
+// when no box has the focus yet. Ctrl+Space presses the focused row's name with Ctrl (its
+// selection toggles), Shift+Space, and Shift+Up or Shift+Down after their move, with Shift
+// (labelPressed); Ctrl+A (QKeySequence::SelectAll) asks for every shown row to be selected
+// (selectAllRequested). The view scrolls to keep the focused box in view. Wheel and
+// scroll bar scroll by 14 pixels a step. Resting on a shown box shows its caption as a tool tip;
+// on a name too long for its place (drawn cut short with an ellipsis), the whole name.
 // Rows are drawn from the left edge and the box does not scroll sideways (rows are made narrower
 // than the box).
+//
+// The accessibility layer sees the rows and boxes (RowAccessibility.h) once
+// installRowAccessibility() has run; the view tells it of focus moves and box changes.
 //
 // A std::exception thrown by a row's click (a refused statement) is caught at the edge of the
 // event handler and handed to the failure handler (setFailureHandler), so that it never unwinds
@@ -108,6 +119,18 @@ public:
 
     PaintStats paintStats() const { return stats_; }
 
+    // What Space on a box does, for the accessibility layer: gives it the focus and sends the
+    // Space key's press and release to the view (so that whatever filters the view's keys
+    // filters these too). Expects a shown box of a shown row.
+    void activateBox(int index, editor::Box box);
+    // What the menu key on a box does: gives it the focus and sends the view a keyboard
+    // context-menu event. Expects a shown box of a shown row.
+    void openBoxMenu(int index, editor::Box box);
+
+    // Whether the name of row `index` is too long for its place and drawn cut short (the same
+    // test the painting makes). False for a row out of range or hidden.
+    bool nameShortened(int index);
+
     // Who is told of a failure of a row's click: the main window hands over the application's
     // catch point. Until one is set, the failure's text goes to qCritical.
     using FailureHandler = std::function<void(const std::exception&)>;
@@ -121,6 +144,8 @@ signals:
     // The context menu of a shown box is asked for: by the right mouse button on it, or from
     // the keyboard (the menu key, Shift+F10) on the focused box; `at` in global coordinates.
     void boxMenuRequested(int index, editor::Box box, QPoint at);
+    // Ctrl+A with the focus in the view: every shown row is to be selected.
+    void selectAllRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -145,11 +170,30 @@ private:
     void updateScrollRange();
     void repaintContent(int top, int bottom);
     void paintRow(QPainter& painter, int index, int top);
-    // A row name laid out once for drawing again (null for a name that drawText draws better:
-    // one with a line break or a tab), of the last MaxNameTexts or so drawn.
-    const QStaticText* nameText(const QString& caption, bool bold, const QFont& font);
+    // A row name laid out once for drawing again, of the last MaxNameTexts or so drawn: the
+    // whole name (none for a name that drawText draws better: one with a line break or a tab),
+    // its width without the padding, and the name cut short with an ellipsis for the width it
+    // was last asked for (shortName).
+    struct NameText {
+        std::optional<QStaticText> whole;
+        int width = 0;
+        int shortFor = -1; // the width `shortened` was made for
+        QStaticText shortened;
+    };
+    NameText& nameText(const QString& caption, bool bold, const QFont& font);
+    // The name cut short to `width` with an ellipsis, made once for each width.
+    static const QStaticText& shortName(NameText& name, const QString& caption, const QFont& font,
+                                        int width);
+    // The font a row's name is drawn in, and the place it has (the label up to its kind's text).
+    QFont nameFont(const editor::TfrTable& row) const;
+    QRect nameArea(const editor::TfrTable& row, const QRect& label, const QFont& font) const;
     static constexpr int MaxNameTexts = 1024;
     void moveFocus(BoxFocus focus);
+    // Tell the accessibility layer (when it has asked for the view's interface) that row `index`
+    // changed, that the focus moved, or that the rows were replaced.
+    void tellAccessibleRow(int index);
+    void tellAccessibleFocus();
+    void tellAccessibleReset();
     BoxFocus focusInView(bool last) const;
     BoxFocus jumpTarget(int key) const;
     bool overPressed(const QMouseEvent* event) const;
@@ -169,8 +213,10 @@ private:
     bool spaceDown_ = false;     // Space is held on the focused box
     PaintStats stats_;
     IndicatorCache indicators_;
-    QHash<std::pair<QString, bool>, std::optional<QStaticText>> names_; // by caption and bold
+    QHash<std::pair<QString, bool>, NameText> names_; // by caption and bold
     FailureHandler failureHandler_;
+    friend class RowScrollBoxAccessible;
+    RowScrollBoxAccessible* accessible_ = nullptr; // the view's interface, while there is one
     void flushChanges();
     int batchDepth_ = 0;
     int changedTop_ = 0;    // the content lines changed while batched: top ...
