@@ -8,14 +8,15 @@
 #include <memory>
 
 int main(int argc, char** argv) {
+    QString language; // from the locale unless --language says
     if (const std::optional<int> exitCode =
-            kestrel::handleCommandLine(argc, argv, kestrel::rights::runRightsCommand))
+            kestrel::handleCommandLine(argc, argv, kestrel::rights::runRightsCommand, language))
         return *exitCode;
     std::unique_ptr<kestrel::ui::KestrelApplication> app;
     {
         // A platform that cannot start ends the program with a message, not an abort.
         const kestrel::StartupFailureGuard guard(argv[0]);
-        app = std::make_unique<kestrel::ui::KestrelApplication>(argc, argv);
+        app = std::make_unique<kestrel::ui::KestrelApplication>(argc, argv, language);
     }
     return app->run();
 }

@@ -1,6 +1,8 @@
 # The Debian package, made by `cpack -G DEB` in a build configured for the prefix /usr
 # (scripts/package.sh). The library dependencies come from dpkg-shlibdeps; the client library,
-# which the program loads at run time, is named here.
+# which the program loads at run time, is named here, and so are Qt's own translations
+# (qtbase_ru.qm ...), which it loads so that Qt's dialogs and buttons speak the interface's
+# language.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kestrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -17,7 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://kestrel.example.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, qt6-translations-l10n")
 # The embedded engine, for database paths without a server part: the one of the client library's
 # version (Engine13 of Firebird 4 where the release has it, as Debian 13; Engine12 on Debian 12).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird4.0-server-core | firebird3.0-server-core")

@@ -31,11 +31,12 @@ fb=$(firebird_version)
 packages=(
   build-essential cmake python3
   clang libclang-rt-dev clang-format
-  qt6-base-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   libfbclient2 firebird-dev
   "firebird$fb-server" "firebird$fb-server-core" "firebird$fb-utils"
   xvfb xauth
   desktop-file-utils appstream groff-base
+  at-spi2-core python3-pyatspi dbus-daemon xdotool
 )
 case "${1:-}" in
   "") ;;

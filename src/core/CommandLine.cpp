@@ -1,4 +1,5 @@
 #include "core/CommandLine.h"
+#include "core/Language.h"
 #include "core/Version.h"
 
 #include <QCommandLineParser>
@@ -52,7 +53,8 @@ CommandLineRequest failure(const QString& program, const QString& what) {
             2,
             QString(),
             QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, what),
-            {}};
+            {},
+            QString()};
 }
 
 } // namespace
@@ -87,11 +89,18 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
         QStringLiteral("With --extract or --diff: only the rights of that grantee (its exact "
                        "stored name)."),
         QStringLiteral("name"));
+    const QCommandLineOption language(
+        QStringLiteral("language"),
+        QStringLiteral("The interface's language: %1 (without the option: English for an "
+                       "English locale, Russian otherwise, from LC_ALL, LC_MESSAGES or LANG).")
+            .arg(interfaceLanguages().join(QStringLiteral(", "))),
+        QStringLiteral("code"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(extract);
     parser.addOption(diff);
     parser.addOption(grantee);
+    parser.addOption(language);
     for (const QtOption& o : qtOptions())
         parser.addOption(QCommandLineOption(o.names, QString::fromLatin1(o.description),
                                             QString::fromLatin1(o.valueName)));
@@ -105,14 +114,20 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
         // The first line names the program as Qt sees it; it is named here as it was called.
         QString text = parser.helpText();
         text = QStringLiteral("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(u'\n'));
-        return {false, 0, text, QString(), {}};
+        return {false, 0, text, QString(), {}, QString()};
     }
     if (parser.isSet(version))
         return {false,
                 0,
                 QStringLiteral("Kestrel %1\n").arg(QLatin1String(FileVersion)),
                 QString(),
-                {}};
+                {},
+                QString()};
+    const QString chosenLanguage = parser.value(language);
+    if (parser.isSet(language) && !interfaceLanguages().contains(chosenLanguage))
+        return failure(program, QStringLiteral("Unknown language '%1' (known: %2).")
+                                    .arg(chosenLanguage,
+                                         interfaceLanguages().join(QStringLiteral(", "))));
     const QStringList databases = parser.positionalArguments();
     if (parser.isSet(extract) && parser.isSet(diff))
         return failure(program, QStringLiteral("--extract and --diff cannot go together."));
@@ -121,7 +136,7 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
         if (databases.size() != (extracting ? 1 : 2))
             return failure(program, extracting ? QStringLiteral("--extract takes one database.")
                                                : QStringLiteral("--diff takes two databases."));
-        CommandLineRequest request{false, 0, QString(), QString(), {}};
+        CommandLineRequest request{false, 0, QString(), QString(), {}, QString()};
         request.rights.action =
             extracting ? RightsRequest::Action::Extract : RightsRequest::Action::Diff;
         request.rights.databases = databases;
@@ -134,7 +149,9 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
         return failure(
             program,
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
-    return {};
+    CommandLineRequest request;
+    request.language = chosenLanguage;
+    return request;
 }
 
 namespace {
@@ -166,15 +183,19 @@ StartupFailureGuard::~StartupFailureGuard() {
     qInstallMessageHandler(previousHandler);
 }
 
-std::optional<int> handleCommandLine(int argc, char** argv, const RightsRunner& runRights) {
+std::optional<int> handleCommandLine(int argc, char** argv, const RightsRunner& runRights,
+                                     QString& language) {
     if (argc <= 1)
         return std::nullopt;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLineRequest request = readCommandLine(arguments);
-    if (request.run)
+    if (request.run) {
+        if (!request.language.isEmpty())
+            language = request.language;
         return std::nullopt;
+    }
     if (request.rights.action != RightsRequest::Action::None)
         return runRights(request.rights, QFileInfo(arguments.first()).fileName());
     std::fputs(request.output.toLocal8Bit().constData(), stdout);

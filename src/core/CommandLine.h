@@ -22,17 +22,20 @@ struct CommandLineRequest {
     QString output;       // for standard output: the help or the version
     QString error;        // for standard error: what is wrong, and a hint to --help
     RightsRequest rights; // with an action: run is false, and the program does that instead
+    QString language;     // --language: one of interfaceLanguages(); empty: from the locale
 };
 
 // Reads the program's arguments (the first one names the program). Kestrel's options are
 // -h/--help, -v/--version (the file version, "Kestrel 1.1.0.11"), --extract DATABASE and
-// --diff DATABASE_A DATABASE_B (with --grantee NAME for one grantee: rights); Qt's own options
-// (-platform, -style, -display, -reverse ...) are accepted with their values and left for the
-// application object; a single dash works like two ("-platform xcb", "--style=Fusion"). --help
-// wins over --version. An unknown option, a missing value, an argument that is no option or
-// a bare "--" gives exit code 2 and, in error, "<program>: <what>" and "Try '<program> --help'
-// ..."; so do --extract without exactly one database, --diff without exactly two, both at
-// once, and --grantee without either. Needs no application object and no display.
+// --diff DATABASE_A DATABASE_B (with --grantee NAME for one grantee: rights), and --language
+// CODE (the interface's language, one of interfaceLanguages(); another code is not
+// understood); Qt's own options (-platform, -style, -display, -reverse ...) are accepted with
+// their values and left for the application object; a single dash works like two ("-platform
+// xcb", "--style=Fusion"). --help wins over --version. An unknown option, a missing value, an
+// argument that is no option or a bare "--" gives exit code 2 and, in error, "<program>:
+// <what>" and "Try '<program> --help' ..."; so do --extract without exactly one database,
+// --diff without exactly two, both at once, and --grantee without either. Needs no application
+// object and no display.
 CommandLineRequest readCommandLine(const QStringList& arguments);
 
 // Runs what a RightsRequest asks and gives the exit status; the program's name for messages.
@@ -41,9 +44,11 @@ using RightsRunner = std::function<int(const RightsRequest&, const QString& prog
 // The start-up's first step. With no arguments it does nothing and gives nothing, so the
 // program starts as it always has. Otherwise it reads them (readCommandLine) and, when the
 // program is not to run, prints output and error to standard output and standard error and
-// gives the exit code; a rights request is handed to runRights, whose status it gives. Makes
-// no application object and needs no display.
-std::optional<int> handleCommandLine(int argc, char** argv, const RightsRunner& runRights);
+// gives the exit code; a rights request is handed to runRights, whose status it gives. When the
+// program is to run, sets `language` to what --language chose (left as it is without the
+// option). Makes no application object and needs no display.
+std::optional<int> handleCommandLine(int argc, char** argv, const RightsRunner& runRights,
+                                     QString& language);
 
 // While it lives, a fatal message of Qt (a platform plugin that cannot be found or a display
 // that cannot be opened, while the application object is made) ends the program with

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 
+#include <QCoreApplication>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -23,9 +24,10 @@ Error notFound(const QString& name) {
 // A library that is there but cannot serve: not a shared object, one whose own dependencies are
 // missing, or one without the client library's functions.
 Error notAClient(const QString& name, const QString& reason) {
-    return Error(
-        QStringLiteral("Библиотеку %1 нельзя использовать как клиентскую библиотеку Firebird: %2")
-            .arg(name, reason));
+    return Error(QCoreApplication::translate(
+                     "ClientLibrary",
+                     "Библиотеку %1 нельзя использовать как клиентскую библиотеку Firebird: %2")
+                     .arg(name, reason));
 }
 
 // What dlopen's failure means: the library itself was not found (the one case the text of
@@ -95,7 +97,8 @@ std::shared_ptr<const ClientLibrary> ClientLibrary::acquire() {
     need("fb_cancel_operation", api.cancelOperation);
     if (missing) {
         dlclose(handle);
-        throw notAClient(name, QStringLiteral("в ней нет функции %1").arg(QLatin1String(missing)));
+        throw notAClient(name, QCoreApplication::translate("ClientLibrary", "в ней нет функции %1")
+                                   .arg(QLatin1String(missing)));
     }
     settleSignalHandlers(api);
     loaded.reset(new ClientLibrary(handle, api));

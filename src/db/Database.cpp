@@ -8,6 +8,7 @@
 #include "db/StatusVector.h"
 #include "db/TransactionImpl.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <optional>
 
@@ -32,7 +33,9 @@ void Database::Impl::connect() {
         QString message = status.message();
         // The client library's text for a server that did not answer in time does not say so.
         if (dpb.connectTimeout() > 0 && waited.elapsed() >= dpb.connectTimeout() * 1000 - 100)
-            message += QStringLiteral("\r\nСервер не ответил за %1 с.").arg(dpb.connectTimeout());
+            message += QStringLiteral("\r\n") +
+                       QCoreApplication::translate("Database", "Сервер не ответил за %1 с.")
+                           .arg(dpb.connectTimeout());
         throw Error(message, Error::Kind::Other, status.codes());
     }
     handle = attached;

@@ -8,6 +8,7 @@
 #include "db/StatusVector.h"
 #include "db/TransactionImpl.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <algorithm>
 #include <cstring>
@@ -123,8 +124,9 @@ void Query::Impl::bindParameters(const NamedParameters& parsed) {
         } else {
             const QByteArray bytes = value->toUtf8();
             if (bytes.size() > limit)
-                throw Error(QStringLiteral("Значение параметра %1 длиннее допустимого (длина в "
-                                           "байтах: %2, наибольшая: %3). Запрос не выполнен.")
+                throw Error(QCoreApplication::translate(
+                                "Query", "Значение параметра %1 длиннее допустимого (длина в "
+                                         "байтах: %2, наибольшая: %3). Запрос не выполнен.")
                                 .arg(spelled)
                                 .arg(bytes.size())
                                 .arg(limit));

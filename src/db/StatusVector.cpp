@@ -66,7 +66,7 @@ Error::Codes StatusVector::codes() const {
 
 void StatusVector::raise() const {
     if (connectionLost())
-        throw Error(message(), Error::Kind::ConnectionLost, codes(), LostConnectionNote);
+        throw Error(message(), Error::Kind::ConnectionLost, codes(), lostConnectionNote());
     throw Error(message(), lockConflict() ? Error::Kind::LockConflict : Error::Kind::Other,
                 codes());
 }

@@ -3,15 +3,19 @@
 #include "core/Error.h"
 #include "db/ClientLibrary.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <utility>
 
 namespace kestrel::db {
 
-// The note (Error::note) of a failure that lost the connection to the server.
-inline const QString LostConnectionNote =
-    QStringLiteral("Соединение с сервером потеряно: всё, что не подтверждено, отменено сервером. "
-                   "Подключитесь заново.");
+// The note (Error::note) of a failure that lost the connection to the server, in the
+// interface's language.
+inline QString lostConnectionNote() {
+    return QCoreApplication::translate(
+        "StatusVector", "Соединение с сервером потеряно: всё, что не подтверждено, отменено "
+                        "сервером. Подключитесь заново.");
+}
 
 // One ISC status vector. check() runs one client-library call with it and turns a failure
 // into kestrel::Error carrying the library's text, its kind and its codes, so each call site is
@@ -65,7 +69,7 @@ public:
     // The failure's error codes and its SQL code; none when the call did not fail.
     Error::Codes codes() const;
     // Throws Error(message()) of its kind (Error::Kind) with codes(); for a lost connection
-    // with LostConnectionNote as its note, telling that the work not yet committed is rolled
+    // with lostConnectionNote() as its note, telling that the work not yet committed is rolled
     // back and that connecting again is needed.
     [[noreturn]] void raise() const;
 

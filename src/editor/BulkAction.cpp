@@ -5,6 +5,7 @@
 #include "editor/RowList.h"
 #include "editor/UpdatingScope.h"
 
+#include <QCoreApplication>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -148,21 +149,29 @@ BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant,
 }
 
 QString bulkNothingToChangeText(bool grant) {
-    return QStringLiteral("На выбранных объектах нечего изменить: отмеченные права %1 или к этим "
-                          "объектам не относятся.")
-        .arg(grant ? QStringLiteral("уже предоставлены") : QStringLiteral("уже сняты"));
+    return QCoreApplication::translate(
+               "BulkAction",
+               "На выбранных объектах нечего изменить: отмеченные права %1 или к этим "
+               "объектам не относятся.")
+        .arg(grant ? QCoreApplication::translate("BulkAction", "уже предоставлены")
+                   : QCoreApplication::translate("BulkAction", "уже сняты"));
 }
 
 QString bulkWarningText(bool noObject, bool noPrivilege) {
     const QString explanation =
         QStringLiteral("\r") +
-        QStringLiteral("Кнопки \"Установить\" (\"Очистить\") предоставляют (снимают) отмеченные") +
+        QCoreApplication::translate(
+            "BulkAction",
+            "Кнопки \"Установить\" (\"Очистить\") предоставляют (снимают) отмеченные") +
         QStringLiteral("\r") +
-        QStringLiteral("кнопками вверху списка права по выбранным таблицам.");
+        QCoreApplication::translate("BulkAction",
+                                    "кнопками вверху списка права по выбранным таблицам.");
     const QString noObjectLine =
-        QStringLiteral("Не выбран ни один объект БД.") + QStringLiteral("\r");
+        QCoreApplication::translate("BulkAction", "Не выбран ни один объект БД.") +
+        QStringLiteral("\r");
     const QString noPrivilegeLine =
-        QStringLiteral("Не указан ни один предоставляемый (снимаемый) грант.") +
+        QCoreApplication::translate("BulkAction",
+                                    "Не указан ни один предоставляемый (снимаемый) грант.") +
         QStringLiteral("\r");
 
     QString text = explanation;

@@ -8,6 +8,7 @@
 #include "editor/PrivilegeStatement.h"
 #include "editor/RowList.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 namespace kestrel::editor {
@@ -102,7 +103,8 @@ QStringList copyStatements(const RowList& rows, const std::vector<HeldPrivilege>
 }
 
 QString copyPreviewText(const QString& templateName, const QString& grantee, int count) {
-    return QStringLiteral("Права %1 будут даны %2: операторов %3, все или ни одного.")
+    return QCoreApplication::translate("CopyRights",
+                                       "Права %1 будут даны %2: операторов %3, все или ни одного.")
         .arg(templateName.trimmed(), grantee.trimmed())
         .arg(count);
 }
@@ -115,14 +117,17 @@ QString scriptText(const QStringList& statements) {
 }
 
 QString copyNothingText(const QString& templateName, const QString& grantee) {
-    return QStringLiteral("У %1 нет на показанных объектах прав, которых нет у %2: отправлять "
-                          "нечего.")
+    return QCoreApplication::translate(
+               "CopyRights", "У %1 нет на показанных объектах прав, которых нет у %2: отправлять "
+                             "нечего.")
         .arg(templateName.trimmed(), grantee.trimmed());
 }
 
 QString copyRefusedText(const QString& statement, const QString& failure) {
-    return QStringLiteral("Сервер отказал в операторе\n%1;\n\n%2\n\nКопирование отменено: ни одно "
-                          "право не дано.")
+    return QCoreApplication::translate(
+               "CopyRights",
+               "Сервер отказал в операторе\n%1;\n\n%2\n\nКопирование отменено: ни одно "
+               "право не дано.")
         .arg(statement, failure);
 }
 

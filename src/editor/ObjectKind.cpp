@@ -2,6 +2,7 @@
 
 #include "editor/BoxDetail.h"
 #include "editor/ObjectPrivilegeStatement.h"
+#include <QCoreApplication>
 
 namespace kestrel::editor {
 
@@ -86,15 +87,15 @@ std::optional<Box> boxForObjectPrivilege(ObjectKind kind, QChar letter) {
 QString kindLabel(ObjectKind kind) {
     switch (kind) {
     case ObjectKind::Function:
-        return QStringLiteral("функция");
+        return QCoreApplication::translate("ObjectKind", "функция");
     case ObjectKind::Package:
-        return QStringLiteral("пакет");
+        return QCoreApplication::translate("ObjectKind", "пакет");
     case ObjectKind::Sequence:
-        return QStringLiteral("генератор");
+        return QCoreApplication::translate("ObjectKind", "генератор");
     case ObjectKind::Exception:
-        return QStringLiteral("исключение");
+        return QCoreApplication::translate("ObjectKind", "исключение");
     case ObjectKind::Ddl:
-        return QStringLiteral("право DDL");
+        return QCoreApplication::translate("ObjectKind", "право DDL");
     case ObjectKind::None:
     case ObjectKind::TableOrView:
     case ObjectKind::Procedure:
@@ -106,9 +107,9 @@ QString kindLabel(ObjectKind kind) {
 QString kindDescription(ObjectKind kind) {
     switch (kind) {
     case ObjectKind::TableOrView:
-        return QStringLiteral("таблица или представление");
+        return QCoreApplication::translate("ObjectKind", "таблица или представление");
     case ObjectKind::Procedure:
-        return QStringLiteral("процедура");
+        return QCoreApplication::translate("ObjectKind", "процедура");
     case ObjectKind::None:
         break;
     default:
@@ -139,17 +140,20 @@ QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool ch
     if (detail) {
         const QString comma = QStringLiteral(", ");
         if (!detail->grantors.isEmpty())
-            lines << QStringLiteral("Предоставил: ") + detail->grantors.join(comma);
+            lines << QCoreApplication::translate("ObjectKind", "Предоставил: ") +
+                         detail->grantors.join(comma);
         if (checked && detail->grantOption)
-            lines << QStringLiteral("с правом передачи");
+            lines << QCoreApplication::translate("ObjectKind", "с правом передачи");
         if (!checked && !detail->columns.isEmpty())
-            lines << QStringLiteral("Только столбцы: ") + detail->columns.join(comma);
+            lines << QCoreApplication::translate("ObjectKind", "Только столбцы: ") +
+                         detail->columns.join(comma);
         if (!checked)
             for (const QString& source : detail->sources)
                 lines << (source == QLatin1String("PUBLIC")
-                              ? QStringLiteral("Через PUBLIC")
-                              : QStringLiteral("Через роль %1 (действует при подключении с этой "
-                                               "ролью)")
+                              ? QCoreApplication::translate("ObjectKind", "Через PUBLIC")
+                              : QCoreApplication::translate(
+                                    "ObjectKind", "Через роль %1 (действует при подключении с этой "
+                                                  "ролью)")
                                     .arg(source));
     }
     return lines.join(QLatin1Char('\n'));

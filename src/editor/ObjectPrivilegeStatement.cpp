@@ -5,6 +5,7 @@
 #include "editor/PrivilegeStatement.h"
 #include "editor/RowLayout.h"
 #include "editor/SqlName.h"
+#include <QCoreApplication>
 
 namespace kestrel::editor {
 
@@ -103,7 +104,8 @@ QString columnPrivilegeStatement(bool grant, Box box, const QString& heldName,
                                  const QStringList& columns, const Grantee& granteeOf,
                                  int dialect) {
     if (columns.isEmpty())
-        throw Error(QStringLiteral("Не выбран ни один столбец"));
+        throw Error(
+            QCoreApplication::translate("ObjectPrivilegeStatement", "Не выбран ни один столбец"));
     const QString grantee = statementGrantee(granteeOf, dialect);
     const QString object = statementObjectName(heldName, dialect);
     QStringList written;

@@ -1,6 +1,7 @@
 #include "editor/PrivilegeStatement.h"
 
 #include "core/Error.h"
+#include <QCoreApplication>
 
 namespace kestrel::editor {
 
@@ -47,30 +48,37 @@ QString withoutTrailingBlanks(const QString& name) {
     return name.left(end);
 }
 
-static const char* const identifierRule =
+static const char* const identifierRule = QT_TRANSLATE_NOOP(
+    "PrivilegeStatement",
     "ожидается идентификатор из латинских букв, цифр, «_» и «$», начинающийся с буквы. "
-    "Оператор не отправлен.";
-static const char* const storedNameRule =
+    "Оператор не отправлен.");
+static const char* const storedNameRule = QT_TRANSLATE_NOOP(
+    "PrivilegeStatement",
     "ожидается идентификатор из заглавных латинских букв, цифр, «_» и «$», начинающийся с "
-    "буквы. Оператор не отправлен.";
+    "буквы. Оператор не отправлен.");
 
 void checkUserText(const QString& userText) {
     if (!isPlainIdentifier(userText))
-        throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
-                        .arg(userText, QString::fromUtf8(identifierRule)));
+        throw Error(
+            QCoreApplication::translate("PrivilegeStatement",
+                                        "Недопустимое имя пользователя «%1»: %2")
+                .arg(userText, QCoreApplication::translate("PrivilegeStatement", identifierRule)));
 }
 
 void checkObjectName(const QString& objectName) {
     const QString name = withoutTrailingBlanks(objectName);
     if (!isPlainStoredName(name))
-        throw Error(QStringLiteral("Недопустимое имя объекта «%1»: %2")
-                        .arg(name, QString::fromUtf8(storedNameRule)));
+        throw Error(
+            QCoreApplication::translate("PrivilegeStatement", "Недопустимое имя объекта «%1»: %2")
+                .arg(name, QCoreApplication::translate("PrivilegeStatement", storedNameRule)));
 }
 
 void checkStoredUserName(const QString& name) {
     if (!isPlainStoredName(name))
-        throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
-                        .arg(name, QString::fromUtf8(storedNameRule)));
+        throw Error(
+            QCoreApplication::translate("PrivilegeStatement",
+                                        "Недопустимое имя пользователя «%1»: %2")
+                .arg(name, QCoreApplication::translate("PrivilegeStatement", storedNameRule)));
 }
 
 void checkStatementNames(const QString& userText, const QString& objectName) {

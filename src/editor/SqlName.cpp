@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "editor/PrivilegeStatement.h"
+#include <QCoreApplication>
 
 namespace kestrel::editor {
 
@@ -17,13 +18,13 @@ QString shown(const QString& name) {
     return text.replace(QChar(0), QChar(0x2400));
 }
 
-const char* const delimitedRule =
-    "имя не может быть пустым или содержать символ NUL. Оператор не отправлен.";
+const char* const delimitedRule = QT_TRANSLATE_NOOP(
+    "SqlName", "имя не может быть пустым или содержать символ NUL. Оператор не отправлен.");
 
 void checkDelimitedUserName(const QString& name) {
     if (!delimitable(name))
-        throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
-                        .arg(shown(name), QString::fromUtf8(delimitedRule)));
+        throw Error(QCoreApplication::translate("SqlName", "Недопустимое имя пользователя «%1»: %2")
+                        .arg(shown(name), QCoreApplication::translate("SqlName", delimitedRule)));
 }
 
 // A character no one can see or type as part of a name: control and format characters, and
@@ -48,7 +49,8 @@ void checkVisible(const QString& name) {
         if (c.isNull() || !invisible(c))
             continue;
         const QString code = QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: имя содержит невидимый или "
+        throw Error(QCoreApplication::translate(
+                        "SqlName", "Недопустимое имя пользователя «%1»: имя содержит невидимый или "
                                    "управляющий символ (U+%2). Оператор не отправлен.")
                         .arg(shown(name), code.toUpper()));
     }
@@ -87,12 +89,14 @@ QString granteeNameFromText(const QString& text, int dialect) {
         bool delimited = false;
         const QString exact = undelimited(name, &delimited);
         if (dialect < 3 || !delimited)
-            throw Error(QStringLiteral("Недопустимое имя пользователя «%1»: %2")
-                            .arg(shown(name),
-                                 dialect < 3
-                                     ? QStringLiteral("в диалекте 1 имя не берётся в кавычки. "
+            throw Error(
+                QCoreApplication::translate("SqlName", "Недопустимое имя пользователя «%1»: %2")
+                    .arg(shown(name),
+                         dialect < 3 ? QCoreApplication::translate(
+                                           "SqlName", "в диалекте 1 имя не берётся в кавычки. "
                                                       "Оператор не отправлен.")
-                                     : QStringLiteral("имя в двойных кавычках кончается кавычкой, "
+                                     : QCoreApplication::translate(
+                                           "SqlName", "имя в двойных кавычках кончается кавычкой, "
                                                       "а кавычка внутри него удваивается. "
                                                       "Оператор не отправлен.")));
         checkDelimitedUserName(exact);
@@ -128,8 +132,8 @@ QString statementObjectName(const QString& heldName, int dialect) {
     }
     const QString name = withoutTrailingBlanks(heldName);
     if (!delimitable(name))
-        throw Error(QStringLiteral("Недопустимое имя объекта «%1»: %2")
-                        .arg(shown(name), QString::fromUtf8(delimitedRule)));
+        throw Error(QCoreApplication::translate("SqlName", "Недопустимое имя объекта «%1»: %2")
+                        .arg(shown(name), QCoreApplication::translate("SqlName", delimitedRule)));
     return delimitedName(name);
 }
 

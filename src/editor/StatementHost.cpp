@@ -2,13 +2,16 @@
 
 #include "core/Error.h"
 #include "db/Statement.h"
+#include <QCoreApplication>
 
 namespace kestrel::editor {
 
 QString lockConflictNote(const QString& sql) {
-    return QStringLiteral("Оператор «%1» не выполнен: эти права сейчас меняет другой сеанс, ещё "
-                          "не подтвердивший и не откативший свою работу. Повторите, когда он "
-                          "её завершит.")
+    return QCoreApplication::translate(
+               "StatementHost",
+               "Оператор «%1» не выполнен: эти права сейчас меняет другой сеанс, ещё "
+               "не подтвердивший и не откативший свою работу. Повторите, когда он "
+               "её завершит.")
         .arg(sql);
 }
 

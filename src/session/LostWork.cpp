@@ -1,4 +1,5 @@
 #include "session/LostWork.h"
+#include <QCoreApplication>
 
 namespace kestrel::session {
 
@@ -6,13 +7,17 @@ QString lostWorkQuestion(const QString& failure, const QStringList& lost) {
     const QString lineBreak = QStringLiteral("\r\n");
     QString text =
         failure + lineBreak + lineBreak +
-        QStringLiteral("Транзакция отменена, не сохранены операторы (%1):").arg(lost.size()) +
+        QCoreApplication::translate("LostWork", "Транзакция отменена, не сохранены операторы (%1):")
+            .arg(lost.size()) +
         lineBreak;
     for (int i = 0; i < lost.size() && i < LostWorkListed; ++i)
         text += QStringLiteral("    ") + lost[i] + lineBreak;
     if (lost.size() > LostWorkListed)
-        text += QStringLiteral("    ... и ещё %1").arg(lost.size() - LostWorkListed) + lineBreak;
-    return text + lineBreak + QStringLiteral("Отправить их снова в новой транзакции?");
+        text += QCoreApplication::translate("LostWork", "    ... и ещё %1")
+                    .arg(lost.size() - LostWorkListed) +
+                lineBreak;
+    return text + lineBreak +
+           QCoreApplication::translate("LostWork", "Отправить их снова в новой транзакции?");
 }
 
 } // namespace kestrel::session

@@ -1,6 +1,7 @@
 #include "settings/ConnectionSettings.h"
 
 #include "core/Error.h"
+#include <QCoreApplication>
 
 namespace kestrel::settings {
 
@@ -57,23 +58,29 @@ QString connectionSettingsProblem(const RegistryStore& store) {
             store.ReadValue(RegPath, text.name, QString());
         } catch (const Error&) {
             names << QStringLiteral("'%1'").arg(text.name);
-            types << QStringLiteral("%1 типа %2")
+            types << QCoreApplication::translate("ConnectionSettings", "%1 типа %2")
                          .arg(text.name, store.ReadValueType(RegPath, text.name));
         }
     }
     if (names.isEmpty())
         return {};
     const bool one = names.size() == 1;
-    return QStringLiteral("Invalid data type for %1\nФайл настроек %2: в ключе %3 %4 %5, а %6 "
-                          "(REG_SZ).\nИсправьте или удалите %7 в этом файле: до тех пор Kestrel "
-                          "подставляет значение по умолчанию, а после удачного подключения "
-                          "запишет на %8 место введённый текст.")
+    return QCoreApplication::translate(
+               "ConnectionSettings",
+               "Invalid data type for %1\nФайл настроек %2: в ключе %3 %4 %5, а %6 "
+               "(REG_SZ).\nИсправьте или удалите %7 в этом файле: до тех пор Kestrel "
+               "подставляет значение по умолчанию, а после удачного подключения "
+               "запишет на %8 место введённый текст.")
         .arg(names.join(QStringLiteral(", ")), store.filePath(), RegPath,
-             one ? QStringLiteral("значение") : QStringLiteral("значения"),
+             one ? QCoreApplication::translate("ConnectionSettings", "значение")
+                 : QCoreApplication::translate("ConnectionSettings", "значения"),
              types.join(QStringLiteral(", ")),
-             one ? QStringLiteral("должно быть строкой") : QStringLiteral("должны быть строками"),
-             one ? QStringLiteral("это значение") : QStringLiteral("эти значения"),
-             one ? QStringLiteral("его") : QStringLiteral("их"));
+             one ? QCoreApplication::translate("ConnectionSettings", "должно быть строкой")
+                 : QCoreApplication::translate("ConnectionSettings", "должны быть строками"),
+             one ? QCoreApplication::translate("ConnectionSettings", "это значение")
+                 : QCoreApplication::translate("ConnectionSettings", "эти значения"),
+             one ? QCoreApplication::translate("ConnectionSettings", "его")
+                 : QCoreApplication::translate("ConnectionSettings", "их"));
 }
 
 void saveConnectionSettings(RegistryStore& store, const ConnectionFields& fields) {

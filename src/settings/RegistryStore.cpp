@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <QCoreApplication>
 #include <optional>
 
 namespace kestrel::settings {
@@ -94,7 +95,8 @@ Root damaged(const QString& damage, const QString& remedy) {
 
 // The root: empty when there is no file yet (or an empty one).
 Root loadRoot(const QString& filePath) {
-    const QString mendOrRemove = QStringLiteral(
+    const QString mendOrRemove = QCoreApplication::translate(
+        "RegistryStore",
         "Исправьте этот файл или удалите его: Kestrel начнёт с пустыми настройками.");
     const FileContents file = readRegularFile(filePath, MaxFileBytes);
     switch (file.problem) {
@@ -103,33 +105,42 @@ Root loadRoot(const QString& filePath) {
     case FileContents::Problem::Missing:
         return {};
     case FileContents::Problem::Folder:
-        return damaged(QStringLiteral("на месте файла стоит папка"),
-                       QStringLiteral("Переименуйте или удалите эту папку."));
-    case FileContents::Problem::Special:
         return damaged(
-            QStringLiteral("на месте файла стоит %1, а не обычный файл").arg(file.detail),
-            QStringLiteral("Удалите его: Kestrel начнёт с пустыми настройками."));
+            QCoreApplication::translate("RegistryStore", "на месте файла стоит папка"),
+            QCoreApplication::translate("RegistryStore", "Переименуйте или удалите эту папку."));
+    case FileContents::Problem::Special:
+        return damaged(QCoreApplication::translate("RegistryStore",
+                                                   "на месте файла стоит %1, а не обычный файл")
+                           .arg(file.detail),
+                       QCoreApplication::translate(
+                           "RegistryStore", "Удалите его: Kestrel начнёт с пустыми настройками."));
     case FileContents::Problem::TooLarge:
-        return damaged(QStringLiteral("файл слишком большой (размер в байтах: %1, наибольший: %2)")
-                           .arg(file.size)
-                           .arg(MaxFileBytes),
-                       mendOrRemove);
+        return damaged(
+            QCoreApplication::translate(
+                "RegistryStore", "файл слишком большой (размер в байтах: %1, наибольший: %2)")
+                .arg(file.size)
+                .arg(MaxFileBytes),
+            mendOrRemove);
     case FileContents::Problem::Unreadable:
-        return damaged(QStringLiteral("файл не читается: %1").arg(file.detail),
-                       QStringLiteral("Разрешите чтение и запись этого файла (chmod u+rw) или "
-                                      "удалите его."));
+        return damaged(
+            QCoreApplication::translate("RegistryStore", "файл не читается: %1").arg(file.detail),
+            QCoreApplication::translate("RegistryStore",
+                                        "Разрешите чтение и запись этого файла (chmod u+rw) или "
+                                        "удалите его."));
     }
     if (file.bytes.isEmpty())
         return {};
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return damaged(QStringLiteral("это не JSON (%1, байт %2)")
+        return damaged(QCoreApplication::translate("RegistryStore", "это не JSON (%1, байт %2)")
                            .arg(parseError.errorString())
                            .arg(parseError.offset),
                        mendOrRemove);
     if (!document.isObject() || !isSettingsTree(document.object()))
-        return damaged(QStringLiteral("это JSON, но не настройки Kestrel"), mendOrRemove);
+        return damaged(
+            QCoreApplication::translate("RegistryStore", "это JSON, но не настройки Kestrel"),
+            mendOrRemove);
     return {document.object(), {}, {}};
 }
 
@@ -140,8 +151,10 @@ QString whyNoFolder(const QString& folder) {
     while (!above.exists() && !above.isRoot() && above.absoluteFilePath() != above.absolutePath())
         above.setFile(above.absolutePath());
     if (above.exists() && !above.isDir())
-        return QStringLiteral("на месте папки %1 стоит файл").arg(above.absoluteFilePath());
-    return QStringLiteral("в папке %1 нельзя создавать папки").arg(above.absoluteFilePath());
+        return QCoreApplication::translate("RegistryStore", "на месте папки %1 стоит файл")
+            .arg(above.absoluteFilePath());
+    return QCoreApplication::translate("RegistryStore", "в папке %1 нельзя создавать папки")
+        .arg(above.absoluteFilePath());
 }
 
 qsizetype findKey(const QJsonArray& keys, const QStringList& levels) {
@@ -284,12 +297,14 @@ QString RegistryStore::ReadValueType(const QString& keyPath, const QString& valu
 
 QString RegistryStore::problem() const {
     if (filePath().isEmpty())
-        return QStringLiteral("Папка настроек не определена: не заданы ни XDG_CONFIG_HOME, ни "
-                              "HOME.\nЗадайте одну из этих переменных.");
+        return QCoreApplication::translate(
+            "RegistryStore", "Папка настроек не определена: не заданы ни XDG_CONFIG_HOME, ни "
+                             "HOME.\nЗадайте одну из этих переменных.");
     const Root root = loadRoot(filePath());
     if (root.usable())
         return {};
-    return QStringLiteral("Файл настроек %1: %2.\n%3").arg(filePath(), root.damage, root.remedy);
+    return QCoreApplication::translate("RegistryStore", "Файл настроек %1: %2.\n%3")
+        .arg(filePath(), root.damage, root.remedy);
 }
 
 void RegistryStore::write(const QString& keyPath, const QString& valueName, const QString& type,
@@ -301,8 +316,9 @@ void RegistryStore::write(const QString& keyPath, const QString& valueName, cons
     if (m_folder.isEmpty())
         fail(problem());
     if (!QDir().mkpath(m_folder))
-        fail(QStringLiteral("Папку настроек %1 нельзя создать: %2.\nОсвободите этот путь или "
-                            "задайте другую папку переменной XDG_CONFIG_HOME.")
+        fail(QCoreApplication::translate(
+                 "RegistryStore", "Папку настроек %1 нельзя создать: %2.\nОсвободите этот путь или "
+                                  "задайте другую папку переменной XDG_CONFIG_HOME.")
                  .arg(m_folder, whyNoFolder(m_folder)));
 
     const QString lockPath = filePath() + QStringLiteral(".lock");
@@ -310,18 +326,22 @@ void RegistryStore::write(const QString& keyPath, const QString& valueName, cons
     lock.setStaleLockTime(StaleLockMs);
     if (!lock.tryLock(LockWaitMs)) {
         if (lock.error() == QLockFile::LockFailedError)
-            fail(QStringLiteral("Файл блокировки %1 держит другая копия Kestrel дольше %2 с.\n"
-                                "Закройте другую копию; если её нет, удалите этот файл.")
+            fail(QCoreApplication::translate(
+                     "RegistryStore",
+                     "Файл блокировки %1 держит другая копия Kestrel дольше %2 с.\n"
+                     "Закройте другую копию; если её нет, удалите этот файл.")
                      .arg(lockPath)
                      .arg(LockWaitMs / 1000));
-        fail(QStringLiteral("Файл блокировки %1 нельзя создать.\nРазрешите запись в "
-                            "папку %2.")
+        fail(QCoreApplication::translate("RegistryStore",
+                                         "Файл блокировки %1 нельзя создать.\nРазрешите запись в "
+                                         "папку %2.")
                  .arg(lockPath, m_folder));
     }
 
     Root root = loadRoot(filePath());
     if (!root.usable())
-        fail(QStringLiteral("Файл настроек %1: %2.\n%3").arg(filePath(), root.damage, root.remedy));
+        fail(QCoreApplication::translate("RegistryStore", "Файл настроек %1: %2.\n%3")
+                 .arg(filePath(), root.damage, root.remedy));
 
     QJsonArray keys = root.object.value(KeysMember).toArray();
     const qsizetype k = createKey(keys, levelsOf(keyPath));
@@ -342,13 +362,16 @@ void RegistryStore::write(const QString& keyPath, const QString& valueName, cons
     const QByteArray bytes = QJsonDocument(root.object).toJson(QJsonDocument::Indented);
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("Файл настроек %1 нельзя записать: %2.\nРазрешите запись в "
-                            "папку %3.")
+        fail(QCoreApplication::translate(
+                 "RegistryStore", "Файл настроек %1 нельзя записать: %2.\nРазрешите запись в "
+                                  "папку %3.")
                  .arg(filePath(), file.errorString(), m_folder));
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Failed to set data for '%1'\nФайл настроек %2 не записан: "
-                                   "%3.\nПроверьте, есть ли место на диске.")
-                        .arg(valueName, filePath(), file.errorString()));
+        throw Error(
+            QCoreApplication::translate("RegistryStore",
+                                        "Failed to set data for '%1'\nФайл настроек %2 не записан: "
+                                        "%3.\nПроверьте, есть ли место на диске.")
+                .arg(valueName, filePath(), file.errorString()));
 }
 
 } // namespace kestrel::settings

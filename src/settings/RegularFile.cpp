@@ -1,5 +1,6 @@
 #include "settings/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -39,14 +40,14 @@ FileContents classify(const struct stat& status, qint64 maxBytes) {
 
 QString specialFileKind(unsigned mode) {
     if (S_ISFIFO(mode))
-        return QStringLiteral("именованный канал");
+        return QCoreApplication::translate("RegularFile", "именованный канал");
     if (S_ISCHR(mode))
-        return QStringLiteral("символьное устройство");
+        return QCoreApplication::translate("RegularFile", "символьное устройство");
     if (S_ISBLK(mode))
-        return QStringLiteral("блочное устройство");
+        return QCoreApplication::translate("RegularFile", "блочное устройство");
     if (S_ISSOCK(mode))
-        return QStringLiteral("сокет");
-    return QStringLiteral("особый файл");
+        return QCoreApplication::translate("RegularFile", "сокет");
+    return QCoreApplication::translate("RegularFile", "особый файл");
 }
 
 FileContents readRegularFile(const QString& path, qint64 maxBytes) {

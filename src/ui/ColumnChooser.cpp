@@ -14,7 +14,7 @@ ColumnChooser::ColumnChooser(const QString& title, const QStringList& columns,
                              const QStringList& held, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("foColumns"));
-    setWindowTitle(QStringLiteral("Столбцы"));
+    setWindowTitle(tr("Столбцы"));
     setFont(designFont());
     auto* layout = new QVBoxLayout(this);
     auto* caption = new QLabel(title, this);
@@ -29,7 +29,7 @@ ColumnChooser::ColumnChooser(const QString& title, const QStringList& columns,
     }
     layout->addWidget(lbColumns);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("Отмена"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -4,6 +4,7 @@
 #include "core/Version.h"
 
 #include "core/Error.h"
+#include "core/Language.h"
 #include "session/Session.h"
 #include "settings/ConnectionSettings.h"
 #include "ui/BusyMessage.h"
@@ -25,8 +26,11 @@ static void initKestrelResources() {
 
 namespace kestrel::ui {
 
-KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+KestrelApplication::KestrelApplication(int& argc, char** argv, const QString& language)
+    : QApplication(argc, argv) {
     initKestrelResources();
+    language_ = std::make_unique<InterfaceLanguage>(
+        *this, language.isEmpty() ? languageOfEnvironment() : language);
     installRowAccessibility();
     setWindowIcon(QIcon(loadGlyph(QStringLiteral(":/kestrel/kestrel.xpm"))));
     setTitle(QStringLiteral("Kestrel"));

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ui/InterfaceLanguage.h"
+
 #include <QApplication>
 #include <QString>
 #include <exception>
+#include <memory>
 
 namespace kestrel::ui {
 
@@ -13,8 +16,13 @@ namespace kestrel::ui {
 class KestrelApplication : public QApplication {
     Q_OBJECT
 public:
-    // Also sets the application icon, the title "Kestrel" and the desktop entry's name.
-    KestrelApplication(int& argc, char** argv);
+    // Also sets the application icon, the title "Kestrel" and the desktop entry's name, and
+    // the interface's language (InterfaceLanguage): `language` (a code of
+    // interfaceLanguages()), or when it is empty the one the locale asks for
+    // (languageOfEnvironment).
+    KestrelApplication(int& argc, char** argv, const QString& language = QString());
+
+    const InterfaceLanguage& language() const { return *language_; }
 
     // The application's title (the text of its taskbar entry and of its message boxes).
     QString title() const { return title_; }
@@ -44,6 +52,7 @@ public:
 
 private:
     QString title_;
+    std::unique_ptr<InterfaceLanguage> language_;
 };
 
 } // namespace kestrel::ui

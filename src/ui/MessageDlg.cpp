@@ -1,5 +1,6 @@
 #include "ui/MessageDlg.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace kestrel::ui {
@@ -15,15 +16,17 @@ void messageBox(QMessageBox::Icon icon, const QString& title, const QString& tex
 } // namespace
 
 void errorBox(const QString& text) {
-    messageBox(QMessageBox::Critical, QStringLiteral("Error"), text);
+    messageBox(QMessageBox::Critical, QCoreApplication::translate("MessageDlg", "Ошибка"), text);
 }
 
 void warningBox(const QString& text) {
-    messageBox(QMessageBox::Warning, QStringLiteral("Warning"), text);
+    messageBox(QMessageBox::Warning, QCoreApplication::translate("MessageDlg", "Предупреждение"),
+               text);
 }
 
 bool questionBox(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+    QMessageBox box(QMessageBox::Question,
+                    QCoreApplication::translate("MessageDlg", "Подтверждение"), text,
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setWindowModality(Qt::ApplicationModal);

@@ -45,13 +45,13 @@ void StatementLogModel::logChanged(int first, int last) {
 QString StatementLogModel::outcomeText(StatementOutcome outcome) {
     switch (outcome) {
     case StatementOutcome::Done:
-        return QStringLiteral("выполнен");
+        return tr("выполнен");
     case StatementOutcome::Refused:
-        return QStringLiteral("отклонён");
+        return tr("отклонён");
     case StatementOutcome::RolledBack:
-        return QStringLiteral("откачен");
+        return tr("откачен");
     case StatementOutcome::Committed:
-        return QStringLiteral("подтверждён");
+        return tr("подтверждён");
     }
     return {};
 }
@@ -107,11 +107,11 @@ QVariant StatementLogModel::headerData(int section, Qt::Orientation orientation,
         return {};
     switch (section) {
     case TimeColumn:
-        return QStringLiteral("Время");
+        return tr("Время");
     case OutcomeColumn:
-        return QStringLiteral("Итог");
+        return tr("Итог");
     default:
-        return QStringLiteral("Оператор");
+        return tr("Оператор");
     }
 }
 

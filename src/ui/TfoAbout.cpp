@@ -57,7 +57,7 @@ TfoAbout::TfoAbout(QWidget* parent, const QWidget* mainWindow)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("foAbout"));
-    setWindowTitle(QStringLiteral("О программе"));
+    setWindowTitle(tr("О программе"));
     setFont(designFont());
     setAttribute(Qt::WA_QuitOnClose, false);
     QPalette pal = palette();
@@ -74,7 +74,7 @@ TfoAbout::TfoAbout(QWidget* parent, const QWidget* mainWindow)
     setFontColor(Label1, Qt::blue);
 
     const QString version = QString::fromLatin1(FileVersion).section(QLatin1Char('.'), 0, 1);
-    laVersion = addLabel("laVersion", QStringLiteral("Версия ") + version, font());
+    laVersion = addLabel("laVersion", tr("Версия ") + version, font());
     laVersion->move(134, 72);
 
     laDate = addLabel("laDate", QStringLiteral("(10.02.2000)"), font());

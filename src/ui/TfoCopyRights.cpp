@@ -10,11 +10,11 @@ TfoCopyRights::TfoCopyRights(QWidget* parent, const QString& grantee, const QStr
                              Plan plan)
     : QDialog(parent), grantee_(grantee), plan_(std::move(plan)) {
     setObjectName(QStringLiteral("foCopyRights"));
-    setWindowTitle(QStringLiteral("Скопировать права"));
+    setWindowTitle(tr("Скопировать права"));
     resize(460, 340);
 
-    laTemplate = new QLabel(
-        QStringLiteral("Дать %1 права пользователя или роли:").arg(grantee.trimmed()), this);
+    laTemplate =
+        new QLabel(tr("Дать %1 права пользователя или роли:").arg(grantee.trimmed()), this);
     laTemplate->setObjectName(QStringLiteral("laTemplate"));
     laTemplate->setGeometry(8, 8, 444, 16);
     cbTemplate = new QComboBox(this);
@@ -30,10 +30,10 @@ TfoCopyRights::TfoCopyRights(QWidget* parent, const QString& grantee, const QStr
     meStatements->setReadOnly(true);
     meStatements->setLineWrapMode(QPlainTextEdit::NoWrap);
     meStatements->setGeometry(8, 88, 444, 208);
-    buOK = new QPushButton(QStringLiteral("Отправить"), this);
+    buOK = new QPushButton(tr("Отправить"), this);
     buOK->setObjectName(QStringLiteral("buOK"));
     buOK->setGeometry(276, 306, 85, 25);
-    buCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    buCancel = new QPushButton(tr("Отмена"), this);
     buCancel->setObjectName(QStringLiteral("buCancel"));
     buCancel->setGeometry(367, 306, 85, 25);
     buOK->setDefault(true);

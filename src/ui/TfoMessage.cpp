@@ -28,7 +28,7 @@ TfoMessage::TfoMessage()
     auto* layout = new AlignLayout(this);
     layout->setAlign(Panel1, AlignLayout::Align::Client);
 
-    Msg = new QLabel(QStringLiteral("Инициализация..."), Panel1);
+    Msg = new QLabel(tr("Инициализация..."), Panel1);
     Msg->setObjectName(QStringLiteral("Msg"));
     Msg->move(12, 12);
     Msg->adjustSize();

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     QElapsedTimer started;
     started.start();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    ui::KestrelApplication app(argc, argv);
+    ui::KestrelApplication app(argc, argv, QStringLiteral("ru")); // as the suite runs
     double startup = 0;
     {
         ConnectScope scope;

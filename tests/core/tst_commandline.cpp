@@ -1,4 +1,5 @@
 #include "core/CommandLine.h"
+#include "core/Language.h"
 #include "core/Version.h"
 
 #include <QProcess>
@@ -74,6 +75,12 @@ private slots:
             "");
         row("Qt's options with two dashes and =", {"--platform=xcb", "--stylesheet=a.qss"}, true, 0,
             "", "");
+        row("--language en", {"--language", "en"}, true, 0, "", "");
+        row("--language=ru", {"--language=ru"}, true, 0, "", "");
+        row("a language with no translation", {"--language", "de"}, false, 2, "",
+            "kestrel: Unknown language 'de' (known: ru, en).\n" + Hint);
+        row("--language without its code", {"--language"}, false, 2, "",
+            "kestrel: Missing value after '--language'.\n" + Hint);
         row("Qt's switches and X11 options",
             {"-reverse", "-display", ":1", "-geometry", "630x400+0+0", "-name", "k", "-title", "t",
              "-session", "s1", "-widgetcount"},
@@ -110,11 +117,55 @@ private slots:
         QCOMPARE(readCommandLine({"kestrel"}).rights.action, RightsRequest::Action::None);
     }
 
+    void languageOption() {
+        const auto language = [](const QStringList& arguments) {
+            return readCommandLine(QStringList{QStringLiteral("kestrel")} + arguments).language;
+        };
+        QCOMPARE(language({}), QString());
+        QCOMPARE(language({"--language", "en"}), QStringLiteral("en"));
+        QCOMPARE(language({"-language", "ru", "-platform", "offscreen"}), QStringLiteral("ru"));
+        QCOMPARE(interfaceLanguages(), QStringList({"ru", "en"}));
+    }
+
+    // The locale's language: LC_ALL before LC_MESSAGES before LANG, the first one set; English
+    // for an English locale, Russian for every other one (and for none).
+    void languageOfTheLocale_data() {
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lcMessages");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("language");
+        const auto row = [](const char* tag, const char* lcAll, const char* lcMessages,
+                            const char* lang, const char* language) {
+            QTest::newRow(tag) << QString(lcAll) << QString(lcMessages) << QString(lang)
+                               << QString(language);
+        };
+        row("nothing set", "", "", "", "ru");
+        row("LANG English", "", "", "en_US.UTF-8", "en");
+        row("LANG Russian", "", "", "ru_RU.UTF-8", "ru");
+        row("LANG German: no translation", "", "", "de_DE.UTF-8", "ru");
+        row("LANG C", "", "", "C", "ru");
+        row("LANG C.UTF-8", "", "", "C.UTF-8", "ru");
+        row("LANG bare code", "", "", "en", "en");
+        row("LANG with a modifier", "", "", "en_GB@euro", "en");
+        row("LC_MESSAGES over LANG", "", "ru_RU.UTF-8", "en_US.UTF-8", "ru");
+        row("LC_MESSAGES English", "", "en_GB.UTF-8", "ru_RU.UTF-8", "en");
+        row("LC_ALL over both", "en_US.UTF-8", "ru_RU.UTF-8", "ru_RU", "en");
+        row("LC_ALL C over English", "C", "en_US.UTF-8", "en_US", "ru");
+    }
+    void languageOfTheLocale() {
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lcMessages);
+        QFETCH(QString, lang);
+        QFETCH(QString, language);
+        QCOMPARE(languageOfLocale(lcAll, lcMessages, lang), language);
+    }
+
     void helpNamesEveryOption() {
         const QString help =
             readCommandLine({QStringLiteral("kestrel"), QStringLiteral("-h")}).output;
         for (const char* option :
              {"-h, --help", "-v, --version", "--extract", "--diff", "--grantee <name>",
+              "--language <code>",
               "--platform <name[:options]>", "--style <style>", "--display <display>", "--reverse"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
         QVERIFY(help.endsWith(u'\n'));

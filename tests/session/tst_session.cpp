@@ -339,11 +339,11 @@ private slots:
         // Firebird 4 adds why it was shut down (killed by someone).
         QCOMPARE(lost->codes().engine.value(0), isc_att_shutdown);
         QCOMPARE(lost->codes().sql, -902);
-        QCOMPARE(lost->note(), db::LostConnectionNote);
+        QCOMPARE(lost->note(), db::lostConnectionNote());
         QCOMPARE(outcomesOf(session.log), QStringLiteral("r f"));
         QCOMPARE(session.log.at(1).message, session::failureText(lost->reason()));
         QVERIFY(!session.log.at(1).message.isEmpty());
-        QVERIFY(!session.log.at(1).message.contains(db::LostConnectionNote));
+        QVERIFY(!session.log.at(1).message.contains(db::lostConnectionNote()));
     }
 
     // At the end a refused commit is reported and rolled back; the other connection still ends.

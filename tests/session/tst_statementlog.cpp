@@ -166,7 +166,7 @@ private slots:
                               "database owner can use GRANTED BY clause");
         QTest::newRow("connection lost")
             << QStringLiteral("Error writing data to the connection\r\nsend")
-            << db::LostConnectionNote
+            << db::lostConnectionNote()
             << QStringLiteral("Error writing data to the connection; send");
         QTest::newRow("one line") << QStringLiteral("deadlock") << QString()
                                   << QStringLiteral("deadlock");

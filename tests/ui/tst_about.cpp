@@ -413,7 +413,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    KestrelApplication app(argc, argv);
+    KestrelApplication app(argc, argv, QStringLiteral("ru")); // the texts compared are Russian
     if (qEnvironmentVariableIsSet("KESTREL_ABOUT_CHILD"))
         return dateChild();
     TestAbout test;

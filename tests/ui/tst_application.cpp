@@ -257,7 +257,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    KestrelApplication app(argc, argv);
+    KestrelApplication app(argc, argv, QStringLiteral("ru")); // the texts compared are Russian
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("--missing-library"))
         return missingLibraryChild(app);

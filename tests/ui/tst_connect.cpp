@@ -283,9 +283,10 @@ private slots:
             << "work"
             << "="
             << "damaged"
-            << cannotCreate +
-                   "Файл настроек %1/Quillon/Kestrel/settings.json: это не JSON (illegal value, "
-                   "байт 1).\nИсправьте этот файл или удалите его: Kestrel начнёт с пустыми "
+            << cannotCreate + "Файл настроек %1/Quillon/Kestrel/settings.json: это не JSON (" +
+                   // Qt's own words, in the interface's language
+                   QCoreApplication::translate("QJsonParseError", "illegal value") +
+                   ", байт 1).\nИсправьте этот файл или удалите его: Kestrel начнёт с пустыми "
                    "настройками."
             << false << false << all << "JOHN" << 0;
     }
@@ -341,7 +342,7 @@ private slots:
         QCOMPARE(catcher.boxes().size(), 1);
         QVERIFY2(catcher.texts()[0].startsWith(message),
                  qPrintable(catcher.texts()[0] + "\n---\n" + message));
-        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Error"));
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Ошибка"));
         QCOMPARE(s.dialog->result(), 0);
         QVERIFY(!foMessage);
         QVERIFY(fx::privilegesOf(server, work, "JOHN").contains("CUSTOMER:U")); // committed
@@ -575,7 +576,7 @@ private slots:
         s.dialog->buOKClick(s.dialog->buOK);
         QTRY_COMPARE(catcher.boxes().size(), yes ? 2 : 1);
         const BoxCatcher::Box question = catcher.boxes()[0];
-        QCOMPARE(question.title, QStringLiteral("Confirm"));
+        QCOMPARE(question.title, QStringLiteral("Подтверждение"));
         QCOMPARE(question.icon, QMessageBox::Question);
         QVERIFY(question.text.contains(fx::commitGuardMessage()));
         QVERIFY2(question.text.contains("grant Update on " + customer + " to JOHN"),

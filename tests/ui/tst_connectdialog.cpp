@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(d.exec(), int(QDialog::Rejected));
         QVERIFY(visible);
         QCOMPARE(catcher.texts(), QStringList{"Пароль не задан"});
-        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Error"));
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Ошибка"));
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Critical);
         QCOMPARE(mainState(*s.main), before);
         QVERIFY(!foMessage);
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(open);
         QCOMPARE(password, QString());
         QCOMPARE(catcher.boxes().size(), 1);
-        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Warning"));
+        QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Предупреждение"));
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Warning);
         QCOMPARE(catcher.texts()[0], settings::refusedPasswordMessage(ini));
         QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("chmod 600 ") + ini),

@@ -538,7 +538,7 @@ private slots:
         QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
         // The server's text ("connection shutdown", or, when the query's kept statement failed
         // first, the lost connection's own), with the note on the lost connection.
-        QVERIFY2(catcher.texts().first().contains(db::LostConnectionNote),
+        QVERIFY2(catcher.texts().first().contains(db::lostConnectionNote()),
                  qPrintable(catcher.texts().first()));
         QCOMPARE(edits.size(), 1);
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("B"));

@@ -160,7 +160,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    KestrelApplication app(argc, argv);
+    KestrelApplication app(argc, argv, QStringLiteral("ru")); // the texts compared are Russian
     const QStringList args = app.arguments();
     if (args.size() == 7 && args[1] == QLatin1String("--program"))
         return programChild(app, args.mid(2));

@@ -81,7 +81,7 @@ private slots:
         clickBox("ORDERS", Box::I);
         QTRY_COMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Kestrel"));
-        QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("\r\n") + db::LostConnectionNote),
+        QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("\r\n") + db::lostConnectionNote()),
                  qPrintable(catcher.texts()[0]));
         QVERIFY(!checked("ORDERS", Box::I)); // put back
         QVERIFY(checked("CUSTOMER", Box::S));
@@ -106,7 +106,7 @@ private slots:
         QTRY_COMPARE(catcher.boxes().size(), 2);
         const BoxCatcher::Box question = catcher.boxes()[1];
         QCOMPARE(question.icon, QMessageBox::Question);
-        QVERIFY2(question.text.contains(db::LostConnectionNote), qPrintable(question.text));
+        QVERIFY2(question.text.contains(db::lostConnectionNote()), qPrintable(question.text));
         QVERIFY2(question.text.contains(QStringLiteral("grant Select on ORDERS")),
                  qPrintable(QString(question.text).replace("\r\n", " / ")));
         QVERIFY2(attempt.elapsed() < 10000, qPrintable(QString::number(attempt.elapsed())));

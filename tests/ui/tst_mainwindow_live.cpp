@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         QStringList expected{QStringLiteral("started|1|1|Kestrel|Инициализация...")};
         if (refused)
-            expected << QStringLiteral("box|Confirm|exception 1 / E_COMMIT_GUARD / ") +
+            expected << QStringLiteral("box|Подтверждение|exception 1 / E_COMMIT_GUARD / ") +
                             fx::commitGuardMessage();
         expected << QStringLiteral("ended|0|1|1");
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput())
@@ -280,7 +280,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    KestrelApplication app(argc, argv);
+    KestrelApplication app(argc, argv, QStringLiteral("ru")); // the texts compared are Russian
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.value(0) == QLatin1String("--program"))
         return programChild(app, arguments.mid(1));

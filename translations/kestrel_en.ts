@@ -1,0 +1,479 @@
+<?xml version='1.0' encoding='utf-8'?>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>BulkAction</name>
+    <message>
+        <source>На выбранных объектах нечего изменить: отмеченные права %1 или к этим объектам не относятся.</source>
+        <translation>Nothing to change on the selected objects: the chosen privileges are %1 or do not apply to these objects.</translation>
+    </message>
+    <message>
+        <source>уже предоставлены</source>
+        <translation>granted already</translation>
+    </message>
+    <message>
+        <source>уже сняты</source>
+        <translation>revoked already</translation>
+    </message>
+    <message>
+        <source>Кнопки "Установить" ("Очистить") предоставляют (снимают) отмеченные</source>
+        <translation>The buttons "Set" ("Clear") grant (revoke) the privileges chosen</translation>
+    </message>
+    <message>
+        <source>кнопками вверху списка права по выбранным таблицам.</source>
+        <translation>with the buttons above the list on the selected tables.</translation>
+    </message>
+    <message>
+        <source>Не выбран ни один объект БД.</source>
+        <translation>No database object is selected.</translation>
+    </message>
+    <message>
+        <source>Не указан ни один предоставляемый (снимаемый) грант.</source>
+        <translation>No privilege to grant (revoke) is chosen.</translation>
+    </message>
+</context>
+<context>
+    <name>ClientLibrary</name>
+    <message>
+        <source>Библиотеку %1 нельзя использовать как клиентскую библиотеку Firebird: %2</source>
+        <translation>The library %1 cannot be used as Firebird's client library: %2</translation>
+    </message>
+    <message>
+        <source>в ней нет функции %1</source>
+        <translation>it has no function %1</translation>
+    </message>
+</context>
+<context>
+    <name>ConnectionSettings</name>
+    <message>
+        <source>%1 типа %2</source>
+        <translation>%1 of type %2</translation>
+    </message>
+    <message>
+        <source>Invalid data type for %1
+Файл настроек %2: в ключе %3 %4 %5, а %6 (REG_SZ).
+Исправьте или удалите %7 в этом файле: до тех пор Kestrel подставляет значение по умолчанию, а после удачного подключения запишет на %8 место введённый текст.</source>
+        <translation>Invalid data type for %1
+Settings file %2: in the key %3 the %4 %5, but %6 (REG_SZ).
+Mend or remove %7 in this file: until then Kestrel uses the default, and after a successful connection writes the text entered in %8 place.</translation>
+    </message>
+    <message>
+        <source>значение</source>
+        <translation>value</translation>
+    </message>
+    <message>
+        <source>значения</source>
+        <translation>values</translation>
+    </message>
+    <message>
+        <source>должно быть строкой</source>
+        <translation>it must be a string</translation>
+    </message>
+    <message>
+        <source>должны быть строками</source>
+        <translation>they must be strings</translation>
+    </message>
+    <message>
+        <source>это значение</source>
+        <translation>this value</translation>
+    </message>
+    <message>
+        <source>эти значения</source>
+        <translation>these values</translation>
+    </message>
+    <message>
+        <source>его</source>
+        <translation>its</translation>
+    </message>
+    <message>
+        <source>их</source>
+        <translation>their</translation>
+    </message>
+</context>
+<context>
+    <name>CopyRights</name>
+    <message>
+        <source>Права %1 будут даны %2: операторов %3, все или ни одного.</source>
+        <translation>The rights of %1 will be given to %2: %3 statements, all or none.</translation>
+    </message>
+    <message>
+        <source>У %1 нет на показанных объектах прав, которых нет у %2: отправлять нечего.</source>
+        <translation>%1 holds no rights on the objects shown that %2 does not hold: nothing to send.</translation>
+    </message>
+    <message>
+        <source>Сервер отказал в операторе
+%1;
+
+%2
+
+Копирование отменено: ни одно право не дано.</source>
+        <translation>The server refused the statement
+%1;
+
+%2
+
+The copy is cancelled: no right was given.</translation>
+    </message>
+</context>
+<context>
+    <name>Database</name>
+    <message>
+        <source>Сервер не ответил за %1 с.</source>
+        <translation>The server did not answer within %1 s.</translation>
+    </message>
+</context>
+<context>
+    <name>LostWork</name>
+    <message>
+        <source>Транзакция отменена, не сохранены операторы (%1):</source>
+        <translation>The transaction was cancelled; these statements were not saved (%1):</translation>
+    </message>
+    <message>
+        <source>    ... и ещё %1</source>
+        <translation>    ... and %1 more</translation>
+    </message>
+    <message>
+        <source>Отправить их снова в новой транзакции?</source>
+        <translation>Send them again in a new transaction?</translation>
+    </message>
+</context>
+<context>
+    <name>MessageDlg</name>
+    <message>
+        <source>Ошибка</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Предупреждение</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Подтверждение</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectKind</name>
+    <message>
+        <source>функция</source>
+        <translation>function</translation>
+    </message>
+    <message>
+        <source>пакет</source>
+        <translation>package</translation>
+    </message>
+    <message>
+        <source>генератор</source>
+        <translation>sequence</translation>
+    </message>
+    <message>
+        <source>исключение</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>таблица или представление</source>
+        <translation>table or view</translation>
+    </message>
+    <message>
+        <source>процедура</source>
+        <translation>procedure</translation>
+    </message>
+    <message>
+        <source>Предоставил: </source>
+        <translation>Granted by: </translation>
+    </message>
+    <message>
+        <source>с правом передачи</source>
+        <translation>with grant option</translation>
+    </message>
+    <message>
+        <source>Только столбцы: </source>
+        <translation>Only columns: </translation>
+    </message>
+    <message>
+        <source>Через PUBLIC</source>
+        <translation>Through PUBLIC</translation>
+    </message>
+    <message>
+        <source>Через роль %1 (действует при подключении с этой ролью)</source>
+        <translation>Through the role %1 (in effect when connected with this role)</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectPrivilegeStatement</name>
+    <message>
+        <source>Не выбран ни один столбец</source>
+        <translation>No column is chosen</translation>
+    </message>
+</context>
+<context>
+    <name>PrivilegeStatement</name>
+    <message>
+        <source>ожидается идентификатор из латинских букв, цифр, «_» и «$», начинающийся с буквы. Оператор не отправлен.</source>
+        <translation>an identifier of Latin letters, digits, "_" and "$" beginning with a letter is expected. The statement was not sent.</translation>
+    </message>
+    <message>
+        <source>ожидается идентификатор из заглавных латинских букв, цифр, «_» и «$», начинающийся с буквы. Оператор не отправлен.</source>
+        <translation>an identifier of capital Latin letters, digits, "_" and "$" beginning with a letter is expected. The statement was not sent.</translation>
+    </message>
+    <message>
+        <source>Недопустимое имя пользователя «%1»: %2</source>
+        <translation>Invalid user name "%1": %2</translation>
+    </message>
+    <message>
+        <source>Недопустимое имя объекта «%1»: %2</source>
+        <translation>Invalid object name "%1": %2</translation>
+    </message>
+</context>
+<context>
+    <name>Query</name>
+    <message>
+        <source>Значение параметра %1 длиннее допустимого (длина в байтах: %2, наибольшая: %3). Запрос не выполнен.</source>
+        <translation>The value of parameter %1 is longer than allowed (length in bytes: %2, at most: %3). The query was not run.</translation>
+    </message>
+</context>
+<context>
+    <name>RegistryStore</name>
+    <message>
+        <source>Исправьте этот файл или удалите его: Kestrel начнёт с пустыми настройками.</source>
+        <translation>Mend this file or remove it: Kestrel will start with empty settings.</translation>
+    </message>
+    <message>
+        <source>на месте файла стоит папка</source>
+        <translation>a folder stands where the file should be</translation>
+    </message>
+    <message>
+        <source>Переименуйте или удалите эту папку.</source>
+        <translation>Rename or remove this folder.</translation>
+    </message>
+    <message>
+        <source>на месте файла стоит %1, а не обычный файл</source>
+        <translation>a %1 stands where the file should be, not a regular file</translation>
+    </message>
+    <message>
+        <source>Удалите его: Kestrel начнёт с пустыми настройками.</source>
+        <translation>Remove it: Kestrel will start with empty settings.</translation>
+    </message>
+    <message>
+        <source>файл слишком большой (размер в байтах: %1, наибольший: %2)</source>
+        <translation>the file is too large (size in bytes: %1, at most: %2)</translation>
+    </message>
+    <message>
+        <source>файл не читается: %1</source>
+        <translation>the file cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>Разрешите чтение и запись этого файла (chmod u+rw) или удалите его.</source>
+        <translation>Allow reading and writing this file (chmod u+rw) or remove it.</translation>
+    </message>
+    <message>
+        <source>это не JSON (%1, байт %2)</source>
+        <translation>this is not JSON (%1, byte %2)</translation>
+    </message>
+    <message>
+        <source>это JSON, но не настройки Kestrel</source>
+        <translation>this is JSON, but not Kestrel's settings</translation>
+    </message>
+    <message>
+        <source>на месте папки %1 стоит файл</source>
+        <translation>a file stands where the folder %1 should be</translation>
+    </message>
+    <message>
+        <source>в папке %1 нельзя создавать папки</source>
+        <translation>no folders may be made in the folder %1</translation>
+    </message>
+    <message>
+        <source>Папка настроек не определена: не заданы ни XDG_CONFIG_HOME, ни HOME.
+Задайте одну из этих переменных.</source>
+        <translation>The settings folder is not defined: neither XDG_CONFIG_HOME nor HOME is set.
+Set one of these variables.</translation>
+    </message>
+    <message>
+        <source>Файл настроек %1: %2.
+%3</source>
+        <translation>Settings file %1: %2.
+%3</translation>
+    </message>
+    <message>
+        <source>Папку настроек %1 нельзя создать: %2.
+Освободите этот путь или задайте другую папку переменной XDG_CONFIG_HOME.</source>
+        <translation>The settings folder %1 cannot be made: %2.
+Free this path or name another folder in the variable XDG_CONFIG_HOME.</translation>
+    </message>
+    <message>
+        <source>Файл блокировки %1 держит другая копия Kestrel дольше %2 с.
+Закройте другую копию; если её нет, удалите этот файл.</source>
+        <translation>Another copy of Kestrel has held the lock file %1 for more than %2 s.
+Close the other copy; if there is none, remove this file.</translation>
+    </message>
+    <message>
+        <source>Файл блокировки %1 нельзя создать.
+Разрешите запись в папку %2.</source>
+        <translation>The lock file %1 cannot be made.
+Allow writing in the folder %2.</translation>
+    </message>
+    <message>
+        <source>Файл настроек %1 нельзя записать: %2.
+Разрешите запись в папку %3.</source>
+        <translation>The settings file %1 cannot be written: %2.
+Allow writing in the folder %3.</translation>
+    </message>
+    <message>
+        <source>Failed to set data for '%1'
+Файл настроек %2 не записан: %3.
+Проверьте, есть ли место на диске.</source>
+        <translation>Failed to set data for '%1'
+The settings file %2 was not written: %3.
+Check whether the disk has room.</translation>
+    </message>
+</context>
+<context>
+    <name>RegularFile</name>
+    <message>
+        <source>именованный канал</source>
+        <translation>named pipe</translation>
+    </message>
+    <message>
+        <source>символьное устройство</source>
+        <translation>character device</translation>
+    </message>
+    <message>
+        <source>блочное устройство</source>
+        <translation>block device</translation>
+    </message>
+    <message>
+        <source>сокет</source>
+        <translation>socket</translation>
+    </message>
+    <message>
+        <source>особый файл</source>
+        <translation>special file</translation>
+    </message>
+</context>
+<context>
+    <name>SqlName</name>
+    <message>
+        <source>имя не может быть пустым или содержать символ NUL. Оператор не отправлен.</source>
+        <translation>a name cannot be empty or hold the character NUL. The statement was not sent.</translation>
+    </message>
+    <message>
+        <source>Недопустимое имя пользователя «%1»: %2</source>
+        <translation>Invalid user name "%1": %2</translation>
+    </message>
+    <message>
+        <source>Недопустимое имя пользователя «%1»: имя содержит невидимый или управляющий символ (U+%2). Оператор не отправлен.</source>
+        <translation>Invalid user name "%1": the name holds an invisible or control character (U+%2). The statement was not sent.</translation>
+    </message>
+    <message>
+        <source>в диалекте 1 имя не берётся в кавычки. Оператор не отправлен.</source>
+        <translation>in dialect 1 a name is not put in quotes. The statement was not sent.</translation>
+    </message>
+    <message>
+        <source>имя в двойных кавычках кончается кавычкой, а кавычка внутри него удваивается. Оператор не отправлен.</source>
+        <translation>a name in double quotes ends with a quote, and a quote inside it is doubled. The statement was not sent.</translation>
+    </message>
+    <message>
+        <source>Недопустимое имя объекта «%1»: %2</source>
+        <translation>Invalid object name "%1": %2</translation>
+    </message>
+</context>
+<context>
+    <name>StatementHost</name>
+    <message>
+        <source>Оператор «%1» не выполнен: эти права сейчас меняет другой сеанс, ещё не подтвердивший и не откативший свою работу. Повторите, когда он её завершит.</source>
+        <translation>The statement "%1" was not run: another session is changing these rights now and has not yet committed or rolled back its work. Try again when it has finished.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusVector</name>
+    <message>
+        <source>Соединение с сервером потеряно: всё, что не подтверждено, отменено сервером. Подключитесь заново.</source>
+        <translation>The connection to the server is lost: everything not committed was rolled back by the server. Connect again.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::ColumnChooser</name>
+    <message>
+        <source>Столбцы</source>
+        <translation>Columns</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::RowScrollBox</name>
+    <message>
+        <source>Объекты базы данных</source>
+        <translation>Database objects</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::StatementLogModel</name>
+    <message>
+        <source>выполнен</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>отклонён</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>откачен</source>
+        <translation>rolled back</translation>
+    </message>
+    <message>
+        <source>подтверждён</source>
+        <translation>committed</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Итог</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>Оператор</source>
+        <translation>Statement</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::TfoAbout</name>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Версия </source>
+        <translation>Version </translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::TfoCopyRights</name>
+    <message>
+        <source>Скопировать права</source>
+        <translation>Copy rights</translation>
+    </message>
+    <message>
+        <source>Дать %1 права пользователя или роли:</source>
+        <translation>Give %1 the rights of the user or role:</translation>
+    </message>
+    <message>
+        <source>Отправить</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::TfoMessage</name>
+    <message>
+        <source>Инициализация...</source>
+        <translation>Starting...</translation>
+    </message>
+</context>
+</TS>
