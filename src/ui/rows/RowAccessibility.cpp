@@ -64,18 +64,14 @@ public:
                view_->rows()->isShown(index_);
     }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return view_ ? view_->window()->windowHandle() : nullptr;
-    }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
     void setText(QAccessible::Text, const QString&) override {}
 
     int index() const { return index_; }
 
 protected:
     const editor::TfrTable& row() const { return view_->rows()->at(index_); }
-    bool inView(const QRect& rect) const {
-        return rect.intersects(view_->viewport()->rect());
-    }
+    bool inView(const QRect& rect) const { return rect.intersects(view_->viewport()->rect()); }
 
     QPointer<RowScrollBox> view_;
     int index_;
@@ -105,10 +101,10 @@ public:
             return editor::boxHint(row().Kind, box_);
         if (t != QAccessible::Description && t != QAccessible::Help)
             return {};
-        QStringList lines = editor::boxDetailHint(row().Kind, box_,
-                                                  view_->rows()->detail(index_, box_),
-                                                  row().checked(box_))
-                                .split(QLatin1Char('\n'));
+        QStringList lines =
+            editor::boxDetailHint(row().Kind, box_, view_->rows()->detail(index_, box_),
+                                  row().checked(box_))
+                .split(QLatin1Char('\n'));
         lines.removeFirst(); // the name
         return lines.join(QStringLiteral("; "));
     }
@@ -208,9 +204,7 @@ public:
             return editor::kindDescription(row().Kind);
         return {};
     }
-    QRect rect() const override {
-        return isValid() ? toGlobal(view_, frame()) : QRect();
-    }
+    QRect rect() const override { return isValid() ? toGlobal(view_, frame()) : QRect(); }
     QAccessible::State state() const override {
         QAccessible::State s;
         if (!isValid()) {
@@ -311,8 +305,8 @@ QAccessibleInterface* RowScrollBoxAccessible::childAt(int x, int y) const {
     const QPoint at = view()->viewport()->mapFromGlobal(QPoint(x, y));
     if (!view()->viewport()->rect().contains(at))
         return nullptr;
-    const RowGeometry::Hit hit = RowGeometry::hitTest(
-        *view()->rows(), at + QPoint(0, view()->verticalScrollBar()->value()));
+    const RowGeometry::Hit hit =
+        RowGeometry::hitTest(*view()->rows(), at + QPoint(0, view()->verticalScrollBar()->value()));
     return hit.index >= 0 ? rowInterface(hit.index) : nullptr;
 }
 

@@ -217,8 +217,7 @@ RowScrollBox::NameText& RowScrollBox::nameText(const QString& caption, bool bold
             text.whole->setTextFormat(Qt::PlainText);
             text.whole->prepare(QTransform(), font);
         }
-        text.width =
-            QFontMetrics(font).horizontalAdvance(editor::withoutTrailingBlanks(caption));
+        text.width = QFontMetrics(font).horizontalAdvance(editor::withoutTrailingBlanks(caption));
         found = names_.insert(key, std::move(text));
     }
     return *found;
@@ -229,7 +228,8 @@ const QStaticText& RowScrollBox::shortName(NameText& name, const QString& captio
     if (name.shortFor != width) {
         const QFontMetrics metrics(font);
         QString text = editor::withoutTrailingBlanks(caption);
-        std::replace_if(text.begin(), text.end(), [](QChar c) { return c < u' '; }, u' ');
+        std::replace_if(
+            text.begin(), text.end(), [](QChar c) { return c < u' '; }, u' ');
         name.shortened = QStaticText(metrics.elidedText(text, Qt::ElideRight, width));
         name.shortened.setTextFormat(Qt::PlainText);
         name.shortened.prepare(QTransform(), font);
@@ -628,8 +628,8 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
         } else if (hit.part == RowGeometry::Part::Label && nameShortened(hit.index)) {
             QToolTip::showText(
                 help->globalPos(),
-                editor::withoutTrailingBlanks(rows_->at(hit.index).laTableName.caption),
-                viewport(), labelRect(hit.index));
+                editor::withoutTrailingBlanks(rows_->at(hit.index).laTableName.caption), viewport(),
+                labelRect(hit.index));
         } else {
             QToolTip::hideText();
             event->ignore();

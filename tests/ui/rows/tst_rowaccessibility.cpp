@@ -67,7 +67,6 @@ private slots:
     void initTestCase() {
         ui::installRowAccessibility();
         ui::installRowAccessibility(); // a second call changes nothing
-
     }
     void init() {
         host.sent.clear();
@@ -77,8 +76,7 @@ private slots:
         rows.add(ObjectKind::Procedure, QStringLiteral("ADD_ORDER").leftJustified(31), RowWidth);
         rows.add(ObjectKind::Sequence, QStringLiteral("ORDER_NO").leftJustified(31), RowWidth);
         rows.add(ObjectKind::TableOrView,
-                 QStringLiteral("CUSTOMER_ADDRESSES_HISTORY_ARCHIVE").leftJustified(63),
-                 RowWidth);
+                 QStringLiteral("CUSTOMER_ADDRESSES_HISTORY_ARCHIVE").leftJustified(63), RowWidth);
         for (int i = 0; i < 40; ++i)
             rows.add(ObjectKind::TableOrView, QStringLiteral("T%1").arg(i), RowWidth);
         // Row 0: Select with the grant option from SYSDBA, Update on two columns only, Insert
@@ -313,8 +311,8 @@ private slots:
             // The inside of a box's square, without its frame.
             const auto square = [&](int row, Box box) {
                 const QRect r = view->boxRect(row, box);
-                return image.copy(QRect(QPoint(r.left() + 1, r.top() + 3) * ratio,
-                                        QSize(11, 11) * ratio));
+                return image.copy(
+                    QRect(QPoint(r.left() + 1, r.top() + 3) * ratio, QSize(11, 11) * ratio));
             };
             const auto darkest = [&](const QImage& part) {
                 int value = 255;
