@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
     <name>BulkAction</name>
@@ -15,8 +16,8 @@
         <translation>revoked already</translation>
     </message>
     <message>
-        <source>Кнопки "Установить" ("Очистить") предоставляют (снимают) отмеченные</source>
-        <translation>The buttons "Set" ("Clear") grant (revoke) the privileges chosen</translation>
+        <source>Кнопки &quot;Установить&quot; (&quot;Очистить&quot;) предоставляют (снимают) отмеченные</source>
+        <translation>The buttons &quot;Set&quot; (&quot;Clear&quot;) grant (revoke) the privileges chosen</translation>
     </message>
     <message>
         <source>кнопками вверху списка права по выбранным таблицам.</source>
@@ -35,7 +36,7 @@
     <name>ClientLibrary</name>
     <message>
         <source>Библиотеку %1 нельзя использовать как клиентскую библиотеку Firebird: %2</source>
-        <translation>The library %1 cannot be used as Firebird's client library: %2</translation>
+        <translation>The library %1 cannot be used as Firebird&apos;s client library: %2</translation>
     </message>
     <message>
         <source>в ней нет функции %1</source>
@@ -209,19 +210,19 @@ The copy is cancelled: no right was given.</translation>
     <name>PrivilegeStatement</name>
     <message>
         <source>ожидается идентификатор из латинских букв, цифр, «_» и «$», начинающийся с буквы. Оператор не отправлен.</source>
-        <translation>an identifier of Latin letters, digits, "_" and "$" beginning with a letter is expected. The statement was not sent.</translation>
+        <translation>an identifier of Latin letters, digits, &quot;_&quot; and &quot;$&quot; beginning with a letter is expected. The statement was not sent.</translation>
     </message>
     <message>
         <source>ожидается идентификатор из заглавных латинских букв, цифр, «_» и «$», начинающийся с буквы. Оператор не отправлен.</source>
-        <translation>an identifier of capital Latin letters, digits, "_" and "$" beginning with a letter is expected. The statement was not sent.</translation>
+        <translation>an identifier of capital Latin letters, digits, &quot;_&quot; and &quot;$&quot; beginning with a letter is expected. The statement was not sent.</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: %2</source>
-        <translation>Invalid user name "%1": %2</translation>
+        <translation>Invalid user name &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>Недопустимое имя объекта «%1»: %2</source>
-        <translation>Invalid object name "%1": %2</translation>
+        <translation>Invalid object name &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -271,7 +272,7 @@ The copy is cancelled: no right was given.</translation>
     </message>
     <message>
         <source>это JSON, но не настройки Kestrel</source>
-        <translation>this is JSON, but not Kestrel's settings</translation>
+        <translation>this is JSON, but not Kestrel&apos;s settings</translation>
     </message>
     <message>
         <source>на месте папки %1 стоит файл</source>
@@ -318,10 +319,10 @@ Allow writing in the folder %2.</translation>
 Allow writing in the folder %3.</translation>
     </message>
     <message>
-        <source>Failed to set data for '%1'
+        <source>Failed to set data for &apos;%1&apos;
 Файл настроек %2 не записан: %3.
 Проверьте, есть ли место на диске.</source>
-        <translation>Failed to set data for '%1'
+        <translation>Failed to set data for &apos;%1&apos;
 The settings file %2 was not written: %3.
 Check whether the disk has room.</translation>
     </message>
@@ -350,6 +351,13 @@ Check whether the disk has room.</translation>
     </message>
 </context>
 <context>
+    <name>Session</name>
+    <message>
+        <source>Соединение с рабочей базой...</source>
+        <translation>Connecting to the working database...</translation>
+    </message>
+</context>
+<context>
     <name>SqlName</name>
     <message>
         <source>имя не может быть пустым или содержать символ NUL. Оператор не отправлен.</source>
@@ -357,11 +365,11 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: %2</source>
-        <translation>Invalid user name "%1": %2</translation>
+        <translation>Invalid user name &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: имя содержит невидимый или управляющий символ (U+%2). Оператор не отправлен.</source>
-        <translation>Invalid user name "%1": the name holds an invisible or control character (U+%2). The statement was not sent.</translation>
+        <translation>Invalid user name &quot;%1&quot;: the name holds an invisible or control character (U+%2). The statement was not sent.</translation>
     </message>
     <message>
         <source>в диалекте 1 имя не берётся в кавычки. Оператор не отправлен.</source>
@@ -373,14 +381,14 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>Недопустимое имя объекта «%1»: %2</source>
-        <translation>Invalid object name "%1": %2</translation>
+        <translation>Invalid object name &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
     <name>StatementHost</name>
     <message>
         <source>Оператор «%1» не выполнен: эти права сейчас меняет другой сеанс, ещё не подтвердивший и не откативший свою работу. Повторите, когда он её завершит.</source>
-        <translation>The statement "%1" was not run: another session is changing these rights now and has not yet committed or rolled back its work. Try again when it has finished.</translation>
+        <translation>The statement &quot;%1&quot; was not run: another session is changing these rights now and has not yet committed or rolled back its work. Try again when it has finished.</translation>
     </message>
 </context>
 <context>
@@ -399,6 +407,53 @@ Check whether the disk has room.</translation>
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::RoleMembershipPanel</name>
+    <message>
+        <source>системная</source>
+        <translation>system</translation>
+    </message>
+    <message>
+        <source>по умолчанию</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <source>Системная роль: все права в этой базе данных</source>
+        <translation>System role: every right in this database</translation>
+    </message>
+    <message>
+        <source>Член роли с правом передачи (with admin option)</source>
+        <translation>Member of the role with the right to pass it on (with admin option)</translation>
+    </message>
+    <message>
+        <source>Роль по умолчанию: действует при каждом подключении, без указания роли (default)</source>
+        <translation>Default role: in effect at every connection, with no role named (default)</translation>
+    </message>
+    <message>
+        <source>Системные привилегии роли: </source>
+        <translation>System privileges of the role: </translation>
+    </message>
+    <message>
+        <source>Роли пользователя</source>
+        <translation>User&apos;s roles</translation>
+    </message>
+    <message>
+        <source>Роль по умолчанию</source>
+        <translation>Default role</translation>
+    </message>
+    <message>
+        <source>Нет подключения к базе данных</source>
+        <translation>Not connected to a database</translation>
+    </message>
+    <message>
+        <source>Роли не прочитаны</source>
+        <translation>The roles are not read</translation>
+    </message>
+    <message>
+        <source>«%1» — роль: роли назначаются только пользователям</source>
+        <translation>&quot;%1&quot; is a role: roles are given to users only</translation>
     </message>
 </context>
 <context>
@@ -440,6 +495,73 @@ Check whether the disk has room.</translation>
     </message>
 </context>
 <context>
+    <name>kestrel::ui::StatementLogPanel</name>
+    <message>
+        <source>Подтвердить</source>
+        <translation>Commit</translation>
+    </message>
+    <message>
+        <source>Подтвердить выполненные операторы (commit)</source>
+        <translation>Commit the statements run (commit)</translation>
+    </message>
+    <message>
+        <source>Откатить</source>
+        <translation>Roll back</translation>
+    </message>
+    <message>
+        <source>Отменить операторы после последнего подтверждения (rollback)</source>
+        <translation>Undo the statements since the last commit (rollback)</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Копировать выделенные строки (или все) как сценарий SQL</source>
+        <translation>Copy the selected lines (or all) as an SQL script</translation>
+    </message>
+    <message>
+        <source>Сохранить...</source>
+        <translation>Save...</translation>
+    </message>
+    <message>
+        <source>Сохранить журнал как файл .sql</source>
+        <translation>Save the log as an .sql file</translation>
+    </message>
+    <message>
+        <source>Сохранить журнал</source>
+        <translation>Save the log</translation>
+    </message>
+    <message>
+        <source>Сценарий SQL (*.sql)</source>
+        <translation>SQL script (*.sql)</translation>
+    </message>
+    <message>
+        <source>Журнал операторов не записывается в файл: %1</source>
+        <translation>The statement log is not written to its file: %1</translation>
+    </message>
+    <message>
+        <source>Не записано в файл журнала строк: %1 (последний раз в %2: %3)</source>
+        <translation>Lines not written to the log file: %1 (last at %2: %3)</translation>
+    </message>
+    <message>
+        <source>Предупреждение</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Журнал операторов не записан в файл: %1
+
+Дальнейшие сбои записи отмечаются под журналом.</source>
+        <translation>The statement log was not written to its file: %1
+
+Further write failures are noted under the log.</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл %1: %2</source>
+        <translation>The file %1 could not be saved: %2</translation>
+    </message>
+</context>
+<context>
     <name>kestrel::ui::TfoAbout</name>
     <message>
         <source>О программе</source>
@@ -448,6 +570,37 @@ Check whether the disk has room.</translation>
     <message>
         <source>Версия </source>
         <translation>Version </translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::TfoConnect</name>
+    <message>
+        <source>Подключение</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Полное имя (путь) файла ISC4.GDB</source>
+        <translation>Full name (path) of the file ISC4.GDB</translation>
+    </message>
+    <message>
+        <source>Полное имя (путь) файла базы данных</source>
+        <translation>Full name (path) of the database file</translation>
+    </message>
+    <message>
+        <source>Логин</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Пароль не задан</source>
+        <translation>No password given</translation>
     </message>
 </context>
 <context>
@@ -467,6 +620,133 @@ Check whether the disk has room.</translation>
     <message>
         <source>Отмена</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::TfoMain</name>
+    <message>
+        <source>роль</source>
+        <translation>role</translation>
+    </message>
+    <message>
+        <source>Имена пользователей длиннее %1 %2 не могут быть получателями прав и пропущены в списке:<byte value="xd"/>%3</source>
+        <translation>User names longer than %1 %2 cannot hold rights and are left out of the list:<byte value="xd"/>%3</translation>
+    </message>
+    <message>
+        <source>символа</source>
+        <translation>characters</translation>
+    </message>
+    <message>
+        <source>символов</source>
+        <translation>characters</translation>
+    </message>
+    <message>
+        <source>Пользователь</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>База данных:</source>
+        <translation>Database:</translation>
+    </message>
+    <message>
+        <source>Объекты БД</source>
+        <translation>DB objects</translation>
+    </message>
+    <message>
+        <source>Фильтр (Ctrl+F)</source>
+        <translation>Filter (Ctrl+F)</translation>
+    </message>
+    <message>
+        <source>Показать только объекты, в имени которых есть этот текст (* - любые символы, ? - один символ)</source>
+        <translation>Show only the objects whose name holds this text (* - any characters, ? - one character)</translation>
+    </message>
+    <message>
+        <source>Фильтр</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>только с правами</source>
+        <translation>with rights only</translation>
+    </message>
+    <message>
+        <source>Показать только объекты, на которые у пользователя есть права</source>
+        <translation>Show only the objects on which the user holds rights</translation>
+    </message>
+    <message>
+        <source>Установить</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Очистить</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Как у...</source>
+        <translation>Like...</translation>
+    </message>
+    <message>
+        <source>Скопировать права другого пользователя на показанные объекты</source>
+        <translation>Copy the rights of another user on the objects shown</translation>
+    </message>
+    <message>
+        <source>Подключение</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Подключение к базе данных</source>
+        <translation>Connect to a database</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Остановить после текущей порции</source>
+        <translation>Stop after the current block</translation>
+    </message>
+    <message>
+        <source>Отключить Connected dbMain</source>
+        <translation>Disconnect: Connected dbMain</translation>
+    </message>
+    <message>
+        <source>Отключить Connected dbISC4</source>
+        <translation>Disconnect: Connected dbISC4</translation>
+    </message>
+    <message>
+        <source>Соединение с сервером потеряно: флажки не показывают, что на сервере, и не действуют. Подключитесь заново.</source>
+        <translation>The connection to the server is lost: the boxes do not show what the server holds and take no clicks. Connect again.</translation>
+    </message>
+    <message>
+        <source>Чтение прав доступа...</source>
+        <translation>Reading the privileges...</translation>
+    </message>
+    <message>
+        <source>Соединение с базой пользователей...</source>
+        <translation>Connecting to the user database...</translation>
+    </message>
+    <message>
+        <source>С правом передачи</source>
+        <translation>With grant option</translation>
+    </message>
+    <message>
+        <source>С правом передачи (столбцы %1)</source>
+        <translation>With grant option (columns %1)</translation>
+    </message>
+    <message>
+        <source>Столбцы...</source>
+        <translation>Columns...</translation>
+    </message>
+    <message>
+        <source>Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. Снимая права доступа вы не сможете установить их обратно.</source>
+        <translation>Attention! You have chosen the login you connected to the database with. Revoking its privileges, you will not be able to grant them back.</translation>
     </message>
 </context>
 <context>

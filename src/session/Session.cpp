@@ -10,6 +10,7 @@
 #include "editor/RoleMembership.h"
 #include "session/ConnectionView.h"
 #include "settings/ConnectionSettings.h"
+#include <QCoreApplication>
 
 namespace kestrel::session {
 
@@ -260,7 +261,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
         firstUser = view.chooseFirstUser();
     }
 
-    view.stepStarted(QStringLiteral("Соединение с рабочей базой..."));
+    view.stepStarted(QCoreApplication::translate("Session", "Соединение с рабочей базой..."));
     attach(dbMain, parameters, parameters.databasePath);
     trMain.setActive(true);
     dialect_ = dbMain.sqlDialect();

@@ -23,11 +23,11 @@ constexpr int CaptionHeight = 16;
 QString itemText(const editor::RoleMembership& role) {
     QStringList marks;
     if (role.system)
-        marks << QStringLiteral("системная");
+        marks << QCoreApplication::translate("kestrel::ui::RoleMembershipPanel", "системная");
     if (role.admin)
         marks << QStringLiteral("admin");
     if (role.defaultRole)
-        marks << QStringLiteral("по умолчанию");
+        marks << QCoreApplication::translate("kestrel::ui::RoleMembershipPanel", "по умолчанию");
     return marks.isEmpty() ? role.role
                            : role.role + QStringLiteral(" (") + marks.join(QStringLiteral(", ")) +
                                  QLatin1Char(')');
@@ -36,14 +36,19 @@ QString itemText(const editor::RoleMembership& role) {
 QString itemHint(const editor::RoleMembership& role) {
     QStringList lines;
     if (role.system)
-        lines << QStringLiteral("Системная роль: все права в этой базе данных");
+        lines << QCoreApplication::translate("kestrel::ui::RoleMembershipPanel",
+                                             "Системная роль: все права в этой базе данных");
     if (role.admin)
-        lines << QStringLiteral("Член роли с правом передачи (with admin option)");
+        lines << QCoreApplication::translate("kestrel::ui::RoleMembershipPanel",
+                                             "Член роли с правом передачи (with admin option)");
     if (role.defaultRole)
-        lines << QStringLiteral("Роль по умолчанию: действует при каждом подключении, без "
-                                "указания роли (default)");
+        lines << QCoreApplication::translate(
+            "kestrel::ui::RoleMembershipPanel",
+            "Роль по умолчанию: действует при каждом подключении, без "
+            "указания роли (default)");
     if (!role.systemPrivileges.isEmpty())
-        lines << QStringLiteral("Системные привилегии роли: ") +
+        lines << QCoreApplication::translate("kestrel::ui::RoleMembershipPanel",
+                                             "Системные привилегии роли: ") +
                      role.systemPrivileges.join(QStringLiteral(", "));
     return lines.join(QLatin1Char('\n'));
 }
@@ -52,7 +57,7 @@ QString itemHint(const editor::RoleMembership& role) {
 
 RoleMembershipPanel::RoleMembershipPanel(session::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session) {
-    laRoles = new QLabel(QStringLiteral("Роли пользователя"), this);
+    laRoles = new QLabel(tr("Роли пользователя"), this);
     laRoles->setObjectName(QStringLiteral("laRoles"));
     lbRoles = new QListWidget(this);
     lbRoles->setObjectName(QStringLiteral("lbRoles"));
@@ -84,7 +89,7 @@ QMenu* RoleMembershipPanel::roleMenu(int index) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("pmRole"));
     const editor::RoleMembership& role = editor_.roles().at(size_t(index));
-    QAction* makeDefault = menu->addAction(QStringLiteral("Роль по умолчанию"));
+    QAction* makeDefault = menu->addAction(tr("Роль по умолчанию"));
     makeDefault->setObjectName(QStringLiteral("miDefaultRole"));
     makeDefault->setCheckable(true);
     makeDefault->setChecked(role.defaultRole);
@@ -106,15 +111,15 @@ QMenu* RoleMembershipPanel::roleMenu(int index) {
 }
 
 QString RoleMembershipPanel::noConnectionText() {
-    return QStringLiteral("Нет подключения к базе данных");
+    return tr("Нет подключения к базе данных");
 }
 
 QString RoleMembershipPanel::notReadText() {
-    return QStringLiteral("Роли не прочитаны");
+    return tr("Роли не прочитаны");
 }
 
 QString RoleMembershipPanel::roleText(const QString& role) {
-    return QStringLiteral("«%1» — роль: роли назначаются только пользователям").arg(role);
+    return tr("«%1» — роль: роли назначаются только пользователям").arg(role);
 }
 
 QString RoleMembershipPanel::codeText(const editor::Grantee& grantee) {

@@ -57,19 +57,23 @@ StatementLogPanel::StatementLogPanel(session::StatementLog& log, QWidget* parent
     const QFontMetrics metrics(font());
     header->resizeSection(StatementLogModel::TimeColumn,
                           metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 12);
-    header->resizeSection(StatementLogModel::OutcomeColumn,
-                          metrics.horizontalAdvance(QStringLiteral("подтверждён")) + 12);
+    int outcomeWidth = 0; // the widest outcome in the interface's language
+    for (auto outcome :
+         {session::StatementOutcome::Done, session::StatementOutcome::Refused,
+          session::StatementOutcome::RolledBack, session::StatementOutcome::Committed})
+        outcomeWidth = std::max(outcomeWidth,
+                                metrics.horizontalAdvance(StatementLogModel::outcomeText(outcome)));
+    header->resizeSection(StatementLogModel::OutcomeColumn, outcomeWidth + 12);
     header->resizeSection(StatementLogModel::StatementColumn, 600);
 
-    buCommit = button(this, "buCommit", QStringLiteral("Подтвердить"));
-    buCommit->setToolTip(QStringLiteral("Подтвердить выполненные операторы (commit)"));
-    buRollback = button(this, "buRollback", QStringLiteral("Откатить"));
-    buRollback->setToolTip(
-        QStringLiteral("Отменить операторы после последнего подтверждения (rollback)"));
-    buCopy = button(this, "buCopy", QStringLiteral("Копировать"));
-    buCopy->setToolTip(QStringLiteral("Копировать выделенные строки (или все) как сценарий SQL"));
-    buSave = button(this, "buSave", QStringLiteral("Сохранить..."));
-    buSave->setToolTip(QStringLiteral("Сохранить журнал как файл .sql"));
+    buCommit = button(this, "buCommit", tr("Подтвердить"));
+    buCommit->setToolTip(tr("Подтвердить выполненные операторы (commit)"));
+    buRollback = button(this, "buRollback", tr("Откатить"));
+    buRollback->setToolTip(tr("Отменить операторы после последнего подтверждения (rollback)"));
+    buCopy = button(this, "buCopy", tr("Копировать"));
+    buCopy->setToolTip(tr("Копировать выделенные строки (или все) как сценарий SQL"));
+    buSave = button(this, "buSave", tr("Сохранить..."));
+    buSave->setToolTip(tr("Сохранить журнал как файл .sql"));
 
     laFile = new QLabel(this);
     laFile->setObjectName(QStringLiteral("laFile"));
@@ -91,9 +95,9 @@ StatementLogPanel::StatementLogPanel(session::StatementLog& log, QWidget* parent
     grid->setRowStretch(0, 1);
 
     choosePath_ = [this] {
-        QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить журнал"),
+        QString path = QFileDialog::getSaveFileName(this, tr("Сохранить журнал"),
                                                     QStringLiteral("statements.sql"),
-                                                    QStringLiteral("Сценарий SQL (*.sql)"));
+                                                    tr("Сценарий SQL (*.sql)"));
         if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".sql");
         return path;
@@ -135,23 +139,22 @@ void StatementLogPanel::fileFailed() {
     fileFailuresTold_ = log.fileFailures();
     const QString error = log.fileError();
     if (log.fileRefused())
-        laFile->setText(QStringLiteral("Журнал операторов не записывается в файл: %1").arg(error));
+        laFile->setText(tr("Журнал операторов не записывается в файл: %1").arg(error));
     else
-        laFile->setText(
-            QStringLiteral("Не записано в файл журнала строк: %1 (последний раз в %2: %3)")
-                .arg(log.unwrittenLines())
-                .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), error));
+        laFile->setText(tr("Не записано в файл журнала строк: %1 (последний раз в %2: %3)")
+                            .arg(log.unwrittenLines())
+                            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), error));
     laFile->show();
     if (!first)
         return;
     // Not modal and not waited for (a bulk action runs the event loop between its blocks, and
     // must not stop there until the box is closed); later failures go to the note only.
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, QStringLiteral("Warning"),
-        QStringLiteral("Журнал операторов не записан в файл: %1\n\nДальнейшие сбои записи "
-                       "отмечаются под журналом.")
-            .arg(error),
-        QMessageBox::Ok, window());
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, tr("Предупреждение"),
+                        tr("Журнал операторов не записан в файл: %1\n\nДальнейшие сбои записи "
+                           "отмечаются под журналом.")
+                            .arg(error),
+                        QMessageBox::Ok, window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
@@ -186,8 +189,7 @@ void StatementLogPanel::saveScript(const QString& path) {
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(session::statementScript(log_.entries()).toUtf8()) < 0 ||
         !file.commit())
-        throw Error(
-            QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
+        throw Error(tr("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
 }
 
 void StatementLogPanel::buCommitClick(QObject*) {

@@ -61,7 +61,7 @@ QStringList listOf(const QComboBox* box) {
 TfoConnect::TfoConnect(TfoMain& main, QWidget* parent)
     : QDialog(parent), main_(main), programFolder_(QCoreApplication::applicationDirPath()) {
     setObjectName(QStringLiteral("foConnect"));
-    setWindowTitle(QStringLiteral("Подключение"));
+    setWindowTitle(tr("Подключение"));
     setFont(designFont());
     setAttribute(Qt::WA_QuitOnClose, false);
     createControls();
@@ -74,13 +74,11 @@ TfoConnect::~TfoConnect() {
 
 void TfoConnect::createControls() {
     cbISC4Path = named(pathBox(this, 16, 24, 332), "cbISC4Path");
-    Label1 =
-        named(caption(this, 16, 8, QStringLiteral("Полное имя (путь) файла ISC4.GDB")), "Label1");
+    Label1 = named(caption(this, 16, 8, tr("Полное имя (путь) файла ISC4.GDB")), "Label1");
     cbDBPath = named(pathBox(this, 16, 68, 332), "cbDBPath");
-    Label2 = named(caption(this, 16, 52, QStringLiteral("Полное имя (путь) файла базы данных")),
-                   "Label2");
+    Label2 = named(caption(this, 16, 52, tr("Полное имя (путь) файла базы данных")), "Label2");
     cbLogin = named(pathBox(this, 16, 112, 145), "cbLogin");
-    Label3 = named(caption(this, 16, 96, QStringLiteral("Логин")), "Label3");
+    Label3 = named(caption(this, 16, 96, tr("Логин")), "Label3");
 
     buOK = named(new QPushButton(QStringLiteral("OK"), this), "buOK");
     buOK->setGeometry(103, 212, 75, 25);
@@ -88,7 +86,7 @@ void TfoConnect::createControls() {
         glyphIcon(QStringLiteral(":/kestrel/ok.xpm"), QStringLiteral(":/kestrel/ok-disabled.xpm")));
     buOK->setIconSize(QSize(18, 18));
     buOK->setDefault(true);
-    buCancel = named(new QPushButton(QStringLiteral("Отмена"), this), "buCancel");
+    buCancel = named(new QPushButton(tr("Отмена"), this), "buCancel");
     buCancel->setGeometry(187, 212, 75, 25);
     buCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     buCancel->setAutoDefault(true); // while it has the focus, Enter presses it, not buOK
@@ -97,7 +95,7 @@ void TfoConnect::createControls() {
     edPassword->setGeometry(16, 156, 121, 21);
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*"
-    Label4 = named(caption(this, 16, 140, QStringLiteral("Пароль")), "Label4");
+    Label4 = named(caption(this, 16, 140, tr("Пароль")), "Label4");
 
     QWidget::setTabOrder(cbISC4Path, cbDBPath);
     QWidget::setTabOrder(cbDBPath, cbLogin);
@@ -176,7 +174,7 @@ void TfoConnect::FormDestroy(QObject*) {
 
 void TfoConnect::buOKClick(QObject*) {
     if (edPassword->text().isEmpty()) {
-        errorBox(QStringLiteral("Пароль не задан"));
+        errorBox(tr("Пароль не задан"));
         return;
     }
     if (main_.connectDatabase({cbISC4Path->currentText(), cbDBPath->currentText(),

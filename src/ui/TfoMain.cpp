@@ -60,6 +60,11 @@ QToolButton* toggleButton(QToolButton* button, int left, int top, int width, int
     button->setCheckable(true);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setFocusPolicy(Qt::NoFocus);
+    // Pressed, it shows so at a glance, in the highlight's colours (the style's own pressed tool
+    // button differs from a raised one by a shade only); raised, it keeps the style's look.
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); "
+        "border: 1px solid palette(shadow); border-radius: 2px; }"));
     return button;
 }
 
@@ -102,10 +107,13 @@ QString skippedUsersText(const QStringList& names, int limit) {
         shown << (name.size() > 40 ? name.left(40) + QStringLiteral("…") : name);
     // "длиннее 31 символа", "длиннее 63 символов": the genitive after the number.
     const bool singular = limit % 10 == 1 && limit % 100 != 11;
-    return QStringLiteral("Имена пользователей длиннее %1 %2 не могут быть получателями прав "
-                          "и пропущены в списке:\r%3")
+    return QCoreApplication::translate(
+               "kestrel::ui::TfoMain",
+               "Имена пользователей длиннее %1 %2 не могут быть получателями прав "
+               "и пропущены в списке:\r%3")
         .arg(limit)
-        .arg(singular ? QStringLiteral("символа") : QStringLiteral("символов"))
+        .arg(singular ? QCoreApplication::translate("kestrel::ui::TfoMain", "символа")
+                      : QCoreApplication::translate("kestrel::ui::TfoMain", "символов"))
         .arg(shown.join(QStringLiteral("\r")));
 }
 
@@ -164,24 +172,24 @@ void TfoMain::createControls() {
     Panel3->setGeometry(2, 2, 297, 111 + FilterLineHeight);
     Panel1->alignLayout().setAlign(Panel3, Align::Top);
 
-    Label1 = own(label(new QLabel(Panel3), 8, 4, QStringLiteral("Пользователь")), "Label1", 1);
+    Label1 = own(label(new QLabel(Panel3), 8, 4, tr("Пользователь")), "Label1", 1);
 
     auto* users = new SortedComboBox(Panel3);
     cbUser = own(users, "cbUser", 2);
     cbUser->setEditable(true);
+    cbUser->setAccessibleName(Label1->text());
     cbUser->setGeometry(8, 20, 241, 21);
     cbUser->setFont(designFont(12));
     cbUser->setMaxVisibleItems(12);
     cbUser->setEditText(QStringLiteral("none"));
     setFontColor(cbUser, QColor(0x80, 0x80, 0x80));
 
-    Label2 = own(label(new QLabel(Panel3), 8, 48, QStringLiteral("База данных:")), "Label2", 1);
+    Label2 = own(label(new QLabel(Panel3), 8, 48, tr("База данных:")), "Label2", 1);
     laDBPath = own(label(new QLabel(Panel3), 8, 64, QString()), "laDBPath", 0);
 
-    buTables =
-        own(toggleButton(new QToolButton(Panel3), 4, 87, 78, 20, QStringLiteral("Объекты БД"),
-                         QStringLiteral("Select All / Unselect All")),
-            "buTables", 1);
+    buTables = own(toggleButton(new QToolButton(Panel3), 4, 87, 78, 20, tr("Объекты БД"),
+                                QStringLiteral("Select All / Unselect All")),
+                   "buTables", 1);
     buTables->setAutoRaise(true);
     struct Column {
         QToolButton** button;
@@ -196,22 +204,32 @@ void TfoMain::createControls() {
         {&sbR, "sbR", 173, "R", "Reference"}, {&sbX, "sbX", 186, "X", "Execute"},
         {&sbA, "sbA", 207, "A", "All"},
     };
-    for (const Column& c : columns)
+    for (const Column& c : columns) {
         *c.button = own(toggleButton(new QToolButton(Panel3), c.left, 87, 13, 20,
                                      QString::fromLatin1(c.caption), QString::fromLatin1(c.hint)),
                         c.name, 1);
+        // The buttons take no focus: Alt with the button's letter presses it from the keyboard.
+        QToolButton* button = *c.button;
+        const QKeySequence keys(QStringLiteral("Alt+") + QString::fromLatin1(c.caption));
+        button->setAccessibleName(QString::fromLatin1(c.hint));
+        button->setAccessibleDescription(keys.toString(QKeySequence::NativeText));
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
 
     edFilter = own(new FilterEdit(Panel3), "edFilter", 1);
     edFilter->setGeometry(8, 111, 140, 20);
-    edFilter->setPlaceholderText(QStringLiteral("Фильтр (Ctrl+F)"));
-    edFilter->setToolTip(QStringLiteral("Показать только объекты, в имени которых есть этот "
-                                        "текст (* - любые символы, ? - один символ)"));
+    edFilter->setPlaceholderText(tr("Фильтр (Ctrl+F)"));
+    edFilter->setToolTip(tr("Показать только объекты, в имени которых есть этот "
+                            "текст (* - любые символы, ? - один символ)"));
     edFilter->setClearButtonEnabled(true);
-    cbGrantedOnly =
-        own(new QCheckBox(QStringLiteral("только с правами"), Panel3), "cbGrantedOnly", 1);
+    edFilter->setAccessibleName(tr("Фильтр"));
+    cbGrantedOnly = own(new QCheckBox(tr("только с правами"), Panel3), "cbGrantedOnly", 1);
     cbGrantedOnly->setGeometry(154, 112, 140, 18);
-    cbGrantedOnly->setToolTip(
-        QStringLiteral("Показать только объекты, на которые у пользователя есть права"));
+    cbGrantedOnly->setToolTip(tr("Показать только объекты, на которые у пользователя есть права"));
 
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
     SBox->setGeometry(2, 113 + FilterLineHeight, 297, 221 - FilterLineHeight);
@@ -232,15 +250,12 @@ void TfoMain::createControls() {
     Panel1->alignLayout().setAlign(Panel2, Align::Bottom);
     Panel1->alignLayout().setAlign(SBox, Align::Client);
 
-    buSet = own(pushButton(new QPushButton(Panel2), 27, 6, 96, 25, QStringLiteral("Установить")),
-                "buSet", 1);
-    buClear = own(pushButton(new QPushButton(Panel2), 131, 6, 96, 25, QStringLiteral("Очистить")),
-                  "buClear", 1);
+    buSet = own(pushButton(new QPushButton(Panel2), 27, 6, 96, 25, tr("Установить")), "buSet", 1);
+    buClear =
+        own(pushButton(new QPushButton(Panel2), 131, 6, 96, 25, tr("Очистить")), "buClear", 1);
     buCopyRights =
-        own(pushButton(new QPushButton(Panel2), 235, 6, 56, 25, QStringLiteral("Как у...")),
-            "buCopyRights", 1);
-    buCopyRights->setToolTip(
-        QStringLiteral("Скопировать права другого пользователя на показанные объекты"));
+        own(pushButton(new QPushButton(Panel2), 235, 6, 56, 25, tr("Как у...")), "buCopyRights", 1);
+    buCopyRights->setToolTip(tr("Скопировать права другого пользователя на показанные объекты"));
     Panel2->alignLayout().setAnchors(buSet, Qt::LeftEdge | Qt::BottomEdge);
     Panel2->alignLayout().setAnchors(buClear, Qt::LeftEdge | Qt::BottomEdge);
     Panel2->alignLayout().setAnchors(buCopyRights, Qt::LeftEdge | Qt::BottomEdge);
@@ -249,15 +264,13 @@ void TfoMain::createControls() {
     paButtons->setGeometry(301, 0, 321, DesignClientHeight);
     form->setAlign(paButtons, Align::Client);
 
-    buConnect =
-        own(pushButton(new QPushButton(paButtons), 9, 9, 172, 25, QStringLiteral("Подключение")),
-            "buConnect", 0);
-    buConnect->setToolTip(QStringLiteral("Подключение к базе данных"));
+    buConnect = own(pushButton(new QPushButton(paButtons), 9, 9, 172, 25, tr("Подключение")),
+                    "buConnect", 0);
+    buConnect->setToolTip(tr("Подключение к базе данных"));
     buConnect->setIcon(glyphIcon(QStringLiteral(":/kestrel/connect.xpm"),
                                  QStringLiteral(":/kestrel/connect-disabled.xpm")));
     buInfo =
-        own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, QStringLiteral("О программе")),
-            "buInfo", 0);
+        own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, tr("О программе")), "buInfo", 0);
     buInfo->setIcon(glyphIcon(QStringLiteral(":/kestrel/info.xpm")));
     paLog = own(new StatementLogPanel(session_.log, paButtons), "paLog", 0);
     connect(paLog, &StatementLogPanel::commitRequested, this, guarded([this] { commitWork(); }));
@@ -266,8 +279,7 @@ void TfoMain::createControls() {
     paLog->setGeometry(8, 82, 305, 244); // FormCreate places it under the role list
     own(paLog->buCommit, "buCommit", 1);
     own(paLog->buRollback, "buRollback", 1);
-    buExit = own(pushButton(new QPushButton(paButtons), 9, 254, 172, 26, QStringLiteral("Выход")),
-                 "buExit", 0);
+    buExit = own(pushButton(new QPushButton(paButtons), 9, 254, 172, 26, tr("Выход")), "buExit", 0);
     buExit->setIcon(glyphIcon(QStringLiteral(":/kestrel/exit.xpm"),
                               QStringLiteral(":/kestrel/exit-disabled.xpm")));
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
@@ -285,9 +297,9 @@ void TfoMain::createControls() {
     pbBulk->setFormat(QStringLiteral("%v / %m"));
     pbBulk->setAlignment(Qt::AlignCenter);
     pbBulk->hide();
-    buCancel = pushButton(new QPushButton(paButtons), 9, 122, 172, 25, QStringLiteral("Отмена"));
+    buCancel = pushButton(new QPushButton(paButtons), 9, 122, 172, 25, tr("Отмена"));
     buCancel->setObjectName(QStringLiteral("buCancel"));
-    buCancel->setToolTip(QStringLiteral("Остановить после текущей порции"));
+    buCancel->setToolTip(tr("Остановить после текущей порции"));
     buCancel->hide();
     connect(buCancel, &QPushButton::clicked, this, guarded([this] { buCancelClick(buCancel); }));
 
@@ -329,9 +341,9 @@ void TfoMain::FormCreate(QObject*) {
     // The role list in the upper part of the middle, the statement log under it.
     paRoles->placeBetween(buInfo, buExit, paLog);
     if (session_.dbMain.connected())
-        errorBox(QStringLiteral("Отключить Connected dbMain"));
+        errorBox(tr("Отключить Connected dbMain"));
     if (session_.dbISC4.connected())
-        errorBox(QStringLiteral("Отключить Connected dbISC4"));
+        errorBox(tr("Отключить Connected dbISC4"));
     Timer->start();
 }
 
@@ -367,8 +379,8 @@ void TfoMain::buExitClick(QObject*) {
 }
 
 QString TfoMain::connectionLostText() {
-    return QStringLiteral("Соединение с сервером потеряно: флажки не показывают, что на сервере, "
-                          "и не действуют. Подключитесь заново.");
+    return tr("Соединение с сервером потеряно: флажки не показывают, что на сервере, "
+              "и не действуют. Подключитесь заново.");
 }
 
 void TfoMain::showConnectionLost(bool lost) {
@@ -419,7 +431,7 @@ void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::Gran
     if (!session_.connectionLost()) // a new connection reads its rows: they are true again
         showConnectionLost(false);
     paRoles->clear();
-    BusyMessage busy(BusyMessage::Local, QStringLiteral("Чтение прав доступа..."));
+    BusyMessage busy(BusyMessage::Local, tr("Чтение прав доступа..."));
     RowScrollBox::ChangeBatch repaintOnce(*SBox);
     try {
         session_.readPrivileges(UserName, kind);
@@ -464,7 +476,7 @@ bool TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
         return false;
     }
 
-    BusyMessage busy(BusyMessage::Global, QStringLiteral("Соединение с базой пользователей..."));
+    BusyMessage busy(BusyMessage::Global, tr("Соединение с базой пользователей..."));
     busy_ = &busy;
     // With no security database the list is the server's own grantees: the placeholder "none"
     // stands for nobody there and leaves the list when the first of them is read.
@@ -505,10 +517,13 @@ void TfoMain::userRead(const editor::Grantee& grantee) {
         cbUser->addItem(grantee.name);
     } else {
         // Marked by its kind; a user too beside a role of the same name, to tell the two apart.
+        // A screen reader says the kind the badge shows.
         cbUser->addItem(granteeIcon(grantee.kind, grantee.sharedName), grantee.name,
                         editor::granteeKindLabel(grantee.kind));
         cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
                             Qt::ToolTipRole);
+        cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
+                            Qt::AccessibleDescriptionRole);
     }
     cbUser->setItemData(cbUser->count() - 1, int(grantee.kind), GranteeKindRole);
 }
@@ -619,6 +634,13 @@ void TfoMain::connectEditor() {
                     (chosenKind() && *chosenKind() != session_.grantee().kind))
                     cbUserChange(cbUser);
             }));
+    // Ctrl+A in the rows selects every shown row, as pressing "Объекты БД" does.
+    connect(SBox, &RowScrollBox::selectAllRequested, this, guarded([this] {
+                if (!buTables->isEnabled())
+                    return;
+                buTables->setChecked(true);
+                buTablesClick(buTables);
+            }));
     connect(SBox, &RowScrollBox::labelPressed, this,
             guarded([this](int index, Qt::KeyboardModifiers keys) { SelectObject(index, keys); }));
     connect(SBox, &RowScrollBox::boxMenuRequested, this,
@@ -650,10 +672,10 @@ QMenu* TfoMain::boxMenu(int index, editor::Box box) {
     const editor::BoxDetail* detail = row.detail(box);
     // A partly filled box: the option is about the columns held, and the item says so.
     const QStringList optionColumns = row.optionColumns(box);
-    QAction* option = menu->addAction(optionColumns.isEmpty()
-                                          ? QStringLiteral("С правом передачи")
-                                          : QStringLiteral("С правом передачи (столбцы %1)")
-                                                .arg(optionColumns.join(QStringLiteral(", "))));
+    QAction* option = menu->addAction(
+        optionColumns.isEmpty()
+            ? tr("С правом передачи")
+            : tr("С правом передачи (столбцы %1)").arg(optionColumns.join(QStringLiteral(", "))));
     option->setObjectName(QStringLiteral("miGrantOption"));
     option->setCheckable(true);
     bool held = row.checked(box) && detail && detail->grantOption;
@@ -668,7 +690,7 @@ QMenu* TfoMain::boxMenu(int index, editor::Box box) {
             }));
     if (row.Kind == editor::ObjectKind::TableOrView &&
         (box == editor::Box::U || box == editor::Box::R)) {
-        QAction* columns = menu->addAction(QStringLiteral("Столбцы..."));
+        QAction* columns = menu->addAction(tr("Столбцы..."));
         columns->setObjectName(QStringLiteral("miColumns"));
         connect(columns, &QAction::triggered, this,
                 guarded([this, index, box] { chooseColumns(index, box); }));
@@ -691,9 +713,9 @@ void TfoMain::chooseColumns(int index, editor::Box box) {
 void TfoMain::cbUserChange(QObject*) {
     const QString user = cbUser->currentText();
     if (connectDialog_ && editor::isOwnLogin(user, connectDialog_->cbLogin->currentText()))
-        warningBox(QStringLiteral(
-            "Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. "
-            "Снимая права доступа вы не сможете установить их обратно."));
+        warningBox(
+            tr("Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. "
+               "Снимая права доступа вы не сможете установить их обратно."));
     ReadPrivileges(user, chosenKind());
 }
 
