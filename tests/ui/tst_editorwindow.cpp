@@ -208,6 +208,36 @@ private slots:
         QCOMPARE(selected(*w), range(0, RowCount - 1));
     }
 
+    // Without the mouse: Ctrl+A in the rows selects every shown row, as buTables does (and
+    // presses it); Ctrl+Space toggles the focused row's selection; Alt with a column button's
+    // letter presses or raises it (the buttons take no focus); the accessibility layer hears
+    // each button's privilege, not its letter.
+    void keyboardSelectsAndPressesColumns() {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        select({3});
+        w->SBox->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w->SBox, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selected(*w), range(0, RowCount - 1));
+        QVERIFY(w->buTables->isChecked());
+        w->SBox->setFocusBox({2, editor::Box::S});
+        QTest::keyClick(w->SBox, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(selected(*w).size(), RowCount - 1);
+        QVERIFY(!selected(*w).contains(2));
+
+        QTest::keyClick(w->SBox, Qt::Key_U, Qt::AltModifier);
+        QTest::keyClick(w->SBox, Qt::Key_X, Qt::AltModifier);
+        QCOMPARE(pressed(*w), QStringLiteral("UX"));
+        QTest::keyClick(w->SBox, Qt::Key_U, Qt::AltModifier);
+        QCOMPARE(pressed(*w), QStringLiteral("X"));
+        QTest::keyClick(w->SBox, Qt::Key_A, Qt::AltModifier); // as a click on sbA
+        QCOMPARE(pressed(*w), QStringLiteral("SUIDRXA"));
+        QCOMPARE(w->sbS->accessibleName(), QStringLiteral("Select"));
+        QCOMPARE(w->sbA->accessibleName(), QStringLiteral("All"));
+        for (int b = 0; b < editor::BoxCount; ++b) // nothing was sent or ticked
+            QVERIFY(!w->session().rows.at(2).checked(editor::Box(b)));
+    }
+
     void sbAPressesTheSix() {
         QTest::mouseClick(w->sbU, Qt::LeftButton);
         QCOMPARE(pressed(*w), QStringLiteral("U"));
