@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
     <name>BulkAction</name>
@@ -16,8 +15,8 @@
         <translation>revoked already</translation>
     </message>
     <message>
-        <source>Кнопки &quot;Установить&quot; (&quot;Очистить&quot;) предоставляют (снимают) отмеченные</source>
-        <translation>The buttons &quot;Set&quot; (&quot;Clear&quot;) grant (revoke) the privileges chosen</translation>
+        <source>Кнопки "Установить" ("Очистить") предоставляют (снимают) отмеченные</source>
+        <translation>The buttons "Set" ("Clear") grant (revoke) the privileges chosen</translation>
     </message>
     <message>
         <source>кнопками вверху списка права по выбранным таблицам.</source>
@@ -36,7 +35,7 @@
     <name>ClientLibrary</name>
     <message>
         <source>Библиотеку %1 нельзя использовать как клиентскую библиотеку Firebird: %2</source>
-        <translation>The library %1 cannot be used as Firebird&apos;s client library: %2</translation>
+        <translation>The library %1 cannot be used as Firebird's client library: %2</translation>
     </message>
     <message>
         <source>в ней нет функции %1</source>
@@ -210,19 +209,19 @@ The copy is cancelled: no right was given.</translation>
     <name>PrivilegeStatement</name>
     <message>
         <source>ожидается идентификатор из латинских букв, цифр, «_» и «$», начинающийся с буквы. Оператор не отправлен.</source>
-        <translation>an identifier of Latin letters, digits, &quot;_&quot; and &quot;$&quot; beginning with a letter is expected. The statement was not sent.</translation>
+        <translation>an identifier of Latin letters, digits, "_" and "$" beginning with a letter is expected. The statement was not sent.</translation>
     </message>
     <message>
         <source>ожидается идентификатор из заглавных латинских букв, цифр, «_» и «$», начинающийся с буквы. Оператор не отправлен.</source>
-        <translation>an identifier of capital Latin letters, digits, &quot;_&quot; and &quot;$&quot; beginning with a letter is expected. The statement was not sent.</translation>
+        <translation>an identifier of capital Latin letters, digits, "_" and "$" beginning with a letter is expected. The statement was not sent.</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: %2</source>
-        <translation>Invalid user name &quot;%1&quot;: %2</translation>
+        <translation>Invalid user name "%1": %2</translation>
     </message>
     <message>
         <source>Недопустимое имя объекта «%1»: %2</source>
-        <translation>Invalid object name &quot;%1&quot;: %2</translation>
+        <translation>Invalid object name "%1": %2</translation>
     </message>
 </context>
 <context>
@@ -272,7 +271,7 @@ The copy is cancelled: no right was given.</translation>
     </message>
     <message>
         <source>это JSON, но не настройки Kestrel</source>
-        <translation>this is JSON, but not Kestrel&apos;s settings</translation>
+        <translation>this is JSON, but not Kestrel's settings</translation>
     </message>
     <message>
         <source>на месте папки %1 стоит файл</source>
@@ -319,10 +318,10 @@ Allow writing in the folder %2.</translation>
 Allow writing in the folder %3.</translation>
     </message>
     <message>
-        <source>Failed to set data for &apos;%1&apos;
+        <source>Failed to set data for '%1'
 Файл настроек %2 не записан: %3.
 Проверьте, есть ли место на диске.</source>
-        <translation>Failed to set data for &apos;%1&apos;
+        <translation>Failed to set data for '%1'
 The settings file %2 was not written: %3.
 Check whether the disk has room.</translation>
     </message>
@@ -365,11 +364,11 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: %2</source>
-        <translation>Invalid user name &quot;%1&quot;: %2</translation>
+        <translation>Invalid user name "%1": %2</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: имя содержит невидимый или управляющий символ (U+%2). Оператор не отправлен.</source>
-        <translation>Invalid user name &quot;%1&quot;: the name holds an invisible or control character (U+%2). The statement was not sent.</translation>
+        <translation>Invalid user name "%1": the name holds an invisible or control character (U+%2). The statement was not sent.</translation>
     </message>
     <message>
         <source>в диалекте 1 имя не берётся в кавычки. Оператор не отправлен.</source>
@@ -381,14 +380,14 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>Недопустимое имя объекта «%1»: %2</source>
-        <translation>Invalid object name &quot;%1&quot;: %2</translation>
+        <translation>Invalid object name "%1": %2</translation>
     </message>
 </context>
 <context>
     <name>StatementHost</name>
     <message>
         <source>Оператор «%1» не выполнен: эти права сейчас меняет другой сеанс, ещё не подтвердивший и не откативший свою работу. Повторите, когда он её завершит.</source>
-        <translation>The statement &quot;%1&quot; was not run: another session is changing these rights now and has not yet committed or rolled back its work. Try again when it has finished.</translation>
+        <translation>The statement "%1" was not run: another session is changing these rights now and has not yet committed or rolled back its work. Try again when it has finished.</translation>
     </message>
 </context>
 <context>
@@ -437,7 +436,7 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>Роли пользователя</source>
-        <translation>User&apos;s roles</translation>
+        <translation>User's roles</translation>
     </message>
     <message>
         <source>Роль по умолчанию</source>
@@ -453,7 +452,7 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>«%1» — роль: роли назначаются только пользователям</source>
-        <translation>&quot;%1&quot; is a role: roles are given to users only</translation>
+        <translation>"%1" is a role: roles are given to users only</translation>
     </message>
 </context>
 <context>
@@ -560,6 +559,10 @@ Further write failures are noted under the log.</translation>
         <source>Не удалось сохранить файл %1: %2</source>
         <translation>The file %1 could not be saved: %2</translation>
     </message>
+    <message>
+        <source>Журнал операторов</source>
+        <translation>Statement log</translation>
+    </message>
 </context>
 <context>
     <name>kestrel::ui::TfoAbout</name>
@@ -629,8 +632,8 @@ Further write failures are noted under the log.</translation>
         <translation>role</translation>
     </message>
     <message>
-        <source>Имена пользователей длиннее %1 %2 не могут быть получателями прав и пропущены в списке:<byte value="xd"/>%3</source>
-        <translation>User names longer than %1 %2 cannot hold rights and are left out of the list:<byte value="xd"/>%3</translation>
+        <source>Имена пользователей длиннее %1 %2 не могут быть получателями прав и пропущены в списке:<byte value="xd" />%3</source>
+        <translation>User names longer than %1 %2 cannot hold rights and are left out of the list:<byte value="xd" />%3</translation>
     </message>
     <message>
         <source>символа</source>
@@ -747,6 +750,10 @@ Further write failures are noted under the log.</translation>
     <message>
         <source>Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. Снимая права доступа вы не сможете установить их обратно.</source>
         <translation>Attention! You have chosen the login you connected to the database with. Revoking its privileges, you will not be able to grant them back.</translation>
+    </message>
+    <message>
+        <source>Отправлено операторов</source>
+        <translation>Statements sent</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,7 @@ RoleMembershipPanel::RoleMembershipPanel(session::Session& session, QWidget* par
     laRoles = new QLabel(tr("Роли пользователя"), this);
     laRoles->setObjectName(QStringLiteral("laRoles"));
     lbRoles = new QListWidget(this);
+    lbRoles->setAccessibleName(laRoles->text());
     lbRoles->setObjectName(QStringLiteral("lbRoles"));
     lbRoles->setSelectionMode(QAbstractItemView::NoSelection);
     lbRoles->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -41,6 +41,7 @@ StatementLogPanel::StatementLogPanel(session::StatementLog& log, QWidget* parent
     log_.setListener([this](int first, int last) { logChanged(first, last); });
 
     lvStatements = new QTreeView(this);
+    lvStatements->setAccessibleName(tr("Журнал операторов"));
     lvStatements->setObjectName(QStringLiteral("lvStatements"));
     lvStatements->setModel(model_);
     lvStatements->setRootIsDecorated(false);

@@ -295,6 +295,7 @@ void TfoMain::createControls() {
     pbBulk->setObjectName(QStringLiteral("pbBulk"));
     pbBulk->setGeometry(9, 96, 172, 20);
     pbBulk->setFormat(QStringLiteral("%v / %m"));
+    pbBulk->setAccessibleName(tr("Отправлено операторов"));
     pbBulk->setAlignment(Qt::AlignCenter);
     pbBulk->hide();
     buCancel = pushButton(new QPushButton(paButtons), 9, 122, 172, 25, tr("Отмена"));
