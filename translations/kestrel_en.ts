@@ -122,6 +122,37 @@ The copy is cancelled: no right was given.</translation>
     </message>
 </context>
 <context>
+    <name>Grantee</name>
+    <message>
+        <source>пользователь</source>
+        <translation>user</translation>
+    </message>
+    <message>
+        <source>роль</source>
+        <translation>role</translation>
+    </message>
+    <message>
+        <source>процедура</source>
+        <translation>procedure</translation>
+    </message>
+    <message>
+        <source>функция</source>
+        <translation>function</translation>
+    </message>
+    <message>
+        <source>пакет</source>
+        <translation>package</translation>
+    </message>
+    <message>
+        <source>триггер</source>
+        <translation>trigger</translation>
+    </message>
+    <message>
+        <source>представление</source>
+        <translation>view</translation>
+    </message>
+</context>
+<context>
     <name>LostWork</name>
     <message>
         <source>Транзакция отменена, не сохранены операторы (%1):</source>
@@ -197,12 +228,20 @@ The copy is cancelled: no right was given.</translation>
         <source>Через роль %1 (действует при подключении с этой ролью)</source>
         <translation>Through the role %1 (in effect when connected with this role)</translation>
     </message>
+    <message>
+        <source>право DDL</source>
+        <translation>DDL privilege</translation>
+    </message>
 </context>
 <context>
     <name>ObjectPrivilegeStatement</name>
     <message>
         <source>Не выбран ни один столбец</source>
         <translation>No column is chosen</translation>
+    </message>
+    <message>
+        <source>Неизвестное право DDL «%1». Оператор не отправлен.</source>
+        <translation>Unknown DDL privilege "%1". The statement was not sent.</translation>
     </message>
 </context>
 <context>
@@ -454,6 +493,10 @@ Check whether the disk has room.</translation>
         <source>«%1» — роль: роли назначаются только пользователям</source>
         <translation>"%1" is a role: roles are given to users only</translation>
     </message>
+    <message>
+        <source>«%1» — %2: роли назначаются только пользователям и ролям</source>
+        <translation>"%1" is a %2: roles are given to users and roles only</translation>
+    </message>
 </context>
 <context>
     <name>kestrel::ui::RowScrollBox</name>
@@ -627,10 +670,6 @@ Further write failures are noted under the log.</translation>
 </context>
 <context>
     <name>kestrel::ui::TfoMain</name>
-    <message>
-        <source>роль</source>
-        <translation>role</translation>
-    </message>
     <message>
         <source>Имена пользователей длиннее %1 %2 не могут быть получателями прав и пропущены в списке:<byte value="xd" />%3</source>
         <translation>User names longer than %1 %2 cannot hold rights and are left out of the list:<byte value="xd" />%3</translation>

@@ -117,17 +117,13 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
         return {false, 0, text, QString(), {}, QString()};
     }
     if (parser.isSet(version))
-        return {false,
-                0,
-                QStringLiteral("Kestrel %1\n").arg(QLatin1String(FileVersion)),
-                QString(),
-                {},
-                QString()};
+        return {false,     0,  QStringLiteral("Kestrel %1\n").arg(QLatin1String(FileVersion)),
+                QString(), {}, QString()};
     const QString chosenLanguage = parser.value(language);
     if (parser.isSet(language) && !interfaceLanguages().contains(chosenLanguage))
-        return failure(program, QStringLiteral("Unknown language '%1' (known: %2).")
-                                    .arg(chosenLanguage,
-                                         interfaceLanguages().join(QStringLiteral(", "))));
+        return failure(program,
+                       QStringLiteral("Unknown language '%1' (known: %2).")
+                           .arg(chosenLanguage, interfaceLanguages().join(QStringLiteral(", "))));
     const QStringList databases = parser.positionalArguments();
     if (parser.isSet(extract) && parser.isSet(diff))
         return failure(program, QStringLiteral("--extract and --diff cannot go together."));

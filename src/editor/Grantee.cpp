@@ -1,6 +1,7 @@
 #include "editor/Grantee.h"
 
 #include "editor/SqlName.h"
+#include <QCoreApplication>
 
 namespace kestrel::editor {
 
@@ -54,19 +55,19 @@ QString granteeKeyword(GranteeKind kind) {
 QString granteeKindLabel(GranteeKind kind) {
     switch (kind) {
     case GranteeKind::User:
-        return QStringLiteral("пользователь");
+        return QCoreApplication::translate("Grantee", "пользователь");
     case GranteeKind::Role:
-        return QStringLiteral("роль");
+        return QCoreApplication::translate("Grantee", "роль");
     case GranteeKind::Procedure:
-        return QStringLiteral("процедура");
+        return QCoreApplication::translate("Grantee", "процедура");
     case GranteeKind::Function:
-        return QStringLiteral("функция");
+        return QCoreApplication::translate("Grantee", "функция");
     case GranteeKind::Package:
-        return QStringLiteral("пакет");
+        return QCoreApplication::translate("Grantee", "пакет");
     case GranteeKind::Trigger:
-        return QStringLiteral("триггер");
+        return QCoreApplication::translate("Grantee", "триггер");
     case GranteeKind::View:
-        return QStringLiteral("представление");
+        return QCoreApplication::translate("Grantee", "представление");
     }
     return {};
 }

@@ -67,7 +67,9 @@ QString statementObject(ObjectKind kind, const QString& heldName, int dialect) {
         return statementObjectName(heldName, dialect);
     if (ddlRelationOf(heldName).isEmpty())
         throw Error(
-            QStringLiteral("Неизвестное право DDL «%1». Оператор не отправлен.").arg(heldName));
+            QCoreApplication::translate("ObjectPrivilegeStatement",
+                                        "Неизвестное право DDL «%1». Оператор не отправлен.")
+                .arg(heldName));
     return ddlStatementWords(heldName);
 }
 

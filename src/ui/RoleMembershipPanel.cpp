@@ -124,7 +124,7 @@ QString RoleMembershipPanel::roleText(const QString& role) {
 }
 
 QString RoleMembershipPanel::codeText(const editor::Grantee& grantee) {
-    return QStringLiteral("«%1» — %2: роли назначаются только пользователям и ролям")
+    return tr("«%1» — %2: роли назначаются только пользователям и ролям")
         .arg(grantee.name, editor::granteeKindLabel(grantee.kind));
 }
 

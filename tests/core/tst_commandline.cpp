@@ -165,8 +165,8 @@ private slots:
             readCommandLine({QStringLiteral("kestrel"), QStringLiteral("-h")}).output;
         for (const char* option :
              {"-h, --help", "-v, --version", "--extract", "--diff", "--grantee <name>",
-              "--language <code>",
-              "--platform <name[:options]>", "--style <style>", "--display <display>", "--reverse"})
+              "--language <code>", "--platform <name[:options]>", "--style <style>",
+              "--display <display>", "--reverse"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
         QVERIFY(help.endsWith(u'\n'));
     }
