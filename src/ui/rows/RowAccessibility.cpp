@@ -98,12 +98,12 @@ public:
         if (!isValid())
             return {};
         if (t == QAccessible::Name)
-            return editor::boxHint(row().Kind, box_);
+            return editor::boxHint(row().Kind, box_, row().laTableName.caption);
         if (t != QAccessible::Description && t != QAccessible::Help)
             return {};
         QStringList lines =
             editor::boxDetailHint(row().Kind, box_, view_->rows()->detail(index_, box_),
-                                  row().checked(box_))
+                                  row().checked(box_), row().laTableName.caption)
                 .split(QLatin1Char('\n'));
         lines.removeFirst(); // the name
         return lines.join(QStringLiteral("; "));

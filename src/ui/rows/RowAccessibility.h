@@ -14,11 +14,11 @@ class RowScrollBox;
 // is a list whose children are its shown rows, in the order shown; a row is a list item named
 // after its object (the name without its padding), its kind as its description, selected when
 // the row is; its children are its shown boxes in tab order, each a check box named after its
-// privilege (the first line of its hint, "Select", "Execute (функция)"), described by the other
-// lines of its hint (who granted it, "с правом передачи", "Только столбцы: ...", "Через роль
-// ..."), checked when ticked, "mixed" when held on some columns only, focused when it holds the
-// view's keyboard focus. A box's actions are Toggle (what Space on it does) and ShowMenu (its
-// context menu).
+// privilege (the first line of its hint, "Select", "Execute (функция)", "CREATE TABLE (право
+// DDL)"), described by the other lines of its hint (who granted it, "с правом передачи",
+// "Только столбцы: ...", "Через роль ..."), checked when ticked, "mixed" when held on some
+// columns only, focused when it holds the view's keyboard focus. A box's actions are Toggle
+// (what Space on it does), ShowMenu (its context menu) and SetFocus.
 //
 // The row and box interfaces are made only when the accessibility layer asks for them and kept
 // until the rows are cleared, so that nothing costs in proportion to the rows.

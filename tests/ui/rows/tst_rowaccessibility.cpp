@@ -79,6 +79,7 @@ private slots:
                  QStringLiteral("CUSTOMER_ADDRESSES_HISTORY_ARCHIVE").leftJustified(63), RowWidth);
         for (int i = 0; i < 40; ++i)
             rows.add(ObjectKind::TableOrView, QStringLiteral("T%1").arg(i), RowWidth);
+        rows.add(ObjectKind::Ddl, QStringLiteral("CREATE TABLE"), RowWidth); // row 44
         // Row 0: Select with the grant option from SYSDBA, Update on two columns only, Insert
         // through the role CLERK, Delete through PUBLIC.
         rows.at(0).setBoxStates({true, false, false, false, false, false, false});
@@ -117,6 +118,7 @@ private slots:
             {2, "ORDER_NO", "генератор", "Usage (генератор)"},
             {3, "CUSTOMER_ADDRESSES_HISTORY_ARCHIVE", "таблица или представление",
              "Select Update Insert Delete References All"},
+            {44, "CREATE TABLE", "право DDL", "CREATE TABLE (право DDL)"},
         };
         for (const auto& e : expected) {
             QAccessibleInterface* row = rowList->child(e.index);
