@@ -183,6 +183,20 @@ The copy is cancelled: no right was given.</translation>
     </message>
 </context>
 <context>
+    <name>ObjectGrantees</name>
+    <message>
+        <source>все пользователи</source>
+        <translation>all users</translation>
+    </message>
+</context>
+<context>
+    <name>ObjectGranteesEditor</name>
+    <message>
+        <source>Имя «%1» длиннее %2 символов: в этой базе данных такого получателя прав быть не может.</source>
+        <translation>The name “%1” is longer than %2 characters: no grantee of this database can have it.</translation>
+    </message>
+</context>
+<context>
     <name>ObjectKind</name>
     <message>
         <source>функция</source>

@@ -4,6 +4,7 @@
 #include "db/Query.h"
 #include "editor/CatalogQueries.h"
 #include "editor/DdlPrivilege.h"
+#include "editor/DetailGathering.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/UpdatingScope.h"
 
@@ -156,11 +157,6 @@ namespace {
 // RDB$OBJECT_TYPE of a role: the records of the role list.
 constexpr int RoleObjectType = 13;
 
-void addOnce(QStringList& list, const QString& value) {
-    if (!list.contains(value))
-        list << value;
-}
-
 // Names as the records bring them, made into text once per name: consecutive records mostly
 // repeat the one before (the same object, grantor, holder), and names that come again later
 // share one copy.
@@ -249,8 +245,10 @@ private:
 // that holder as the source.
 class BoxRecords {
 public:
-    BoxRecords(RowList& rows, db::Query& query, const QString& grantee)
-        : rows_(rows), query_(query), granteeBytes_(grantee.toUtf8()),
+    // With `oneRow`, the query is of that row's object alone: its records go to it, whatever its
+    // caption (the rows of one object's grantees are captioned by their grantees).
+    BoxRecords(RowList& rows, db::Query& query, const QString& grantee, TfrTable* oneRow)
+        : rows_(rows), query_(query), granteeBytes_(grantee.toUtf8()), oneRow_(oneRow),
           userField_(query.fieldIndex(QStringLiteral("RDB$USER"))),
           relationField_(query.fieldIndex(QLatin1String(PrivilegeRelationColumn))),
           privilegeField_(query.fieldIndex(QLatin1String(PrivilegeColumn))),
@@ -266,7 +264,7 @@ public:
             return;
         TfrTable* row = nullptr;
         if (kind) {
-            row = rowOf(*kind);
+            row = oneRow_ ? oneRow_ : rowOf(*kind);
         } else if (type >= FirstDdlObjectType) {
             // A DDL privilege: the row of its relation's kind of object and its letter.
             const auto caption =
@@ -282,40 +280,20 @@ public:
             row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
         if (!box)
             return;
-        const quint32 key = RowList::detailKey(row->index(), *box);
-        BoxDetail& detail = details_[key];
         const QByteArrayView holder = query_.bytes(userField_);
-        if (holder != QByteArrayView(granteeBytes_)) {
-            addOnce(detail.sources, holders_.text(holder));
-            return;
-        }
         const bool option = query_.integer(optionField_).value_or(0) == 1;
-        const QByteArrayView column = query_.bytes(columnField_);
-        if (column.isEmpty()) {
-            if (detail.grantors.isEmpty())
-                whole_.push_back(key);
-            addOnce(detail.grantors, grantors_.text(query_.bytes(grantorField_)));
-            if (option)
-                detail.grantOption = true;
-        } else {
-            const QString& name = columns_.text(column);
-            addOnce(detail.columns, name);
-            if (option)
-                addOnce(detail.optionColumns, name);
-        }
+        if (holder != QByteArrayView(granteeBytes_))
+            gathered_.note(row->index(), *box, false, holders_.text(holder), {}, option, {});
+        else if (const QByteArrayView column = query_.bytes(columnField_); column.isEmpty())
+            gathered_.note(row->index(), *box, true, {},
+                           grantors_.text(query_.bytes(grantorField_)), option, {});
+        else
+            gathered_.note(row->index(), *box, true, {}, {}, option, columns_.text(column));
     }
 
     // Ticks the boxes held on the whole object and hands the details to the rows; `step` after
     // each box ticked.
-    void apply(const std::function<void()>& step) {
-        for (quint32 key : whole_) {
-            details_[key].columns.clear(); // the whole object holds it: no column is told apart
-            details_[key].optionColumns.clear();
-            rows_.at(int(key / BoxCount)).setChecked(Box(key % BoxCount), true);
-            step();
-        }
-        rows_.setDetails(std::move(details_));
-    }
+    void apply(const std::function<void()>& step) { gathered_.apply(rows_, step); }
 
 private:
     // The row of the current record's object; the records of one object mostly come together
@@ -334,14 +312,14 @@ private:
     RowList& rows_;
     db::Query& query_;
     const QByteArray granteeBytes_;
+    TfrTable* const oneRow_;
     const int userField_;
     const int relationField_;
     const int privilegeField_;
     const int grantorField_;
     const int optionField_;
     const int columnField_;
-    QHash<quint32, BoxDetail> details_;
-    std::vector<quint32> whole_; // the keys of the boxes held on the whole object
+    DetailGathering gathered_;
     NameTexts holders_;
     NameTexts grantors_;
     NameTexts columns_;
@@ -354,14 +332,15 @@ private:
 // (BoxRecords); a record of the role list (object type 13) goes to `roles` when given
 // (RoleRecords). The boxes of the rows concerned must have been unticked by the caller.
 void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
-                  const std::function<void()>& pause, std::vector<RoleMembership>* roles) {
+                  const std::function<void()>& pause, std::vector<RoleMembership>* roles,
+                  TfrTable* oneRow = nullptr) {
     int done = 0;
     const auto step = [&] {
         if (pause && ++done % PauseEvery == 0)
             pause();
     };
     const int typeField = query.fieldIndex(QLatin1String(PrivilegeObjectTypeColumn));
-    BoxRecords boxes(rows, query, grantee);
+    BoxRecords boxes(rows, query, grantee, oneRow);
     std::optional<RoleRecords> roleRecords;
     if (roles)
         roleRecords.emplace(query, *roles);
@@ -410,9 +389,10 @@ void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& gra
     bindGrantee(query, grantee);
     query.setParam(QStringLiteral("Object"), row.Kind == ObjectKind::Ddl
                                                  ? ddlRelationOf(row.laTableName.caption)
-                                                 : row.laTableName.caption);
+                                                 : row.object());
     query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
-    applyDetails(rows, query, grantee.name, {}, nullptr);
+    applyDetails(rows, query, grantee.name, {}, nullptr,
+                 row.Kind == ObjectKind::Ddl ? nullptr : &row);
 }
 
 } // namespace kestrel::editor

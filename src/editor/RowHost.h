@@ -42,6 +42,19 @@ public:
     // The grantee the statements name, of its kind: by default a user or role of granteeName()
     // named by that bare name. Throws Error as granteeName does.
     virtual Grantee grantee() const { return Grantee{granteeName()}; }
+    // The grantee the statements of row `index` name: by default grantee(), every row's the
+    // same. The rows of one object's grantees name a grantee each.
+    virtual Grantee granteeOf(int index) const {
+        Q_UNUSED(index);
+        return grantee();
+    }
+    // The object the statements and readings of row `index`, captioned `caption`, name: by
+    // default the caption itself, each row its own object. The rows of one object's grantees
+    // all name that object, their captions naming the grantees.
+    virtual const QString& objectOf(int index, const QString& caption) const {
+        Q_UNUSED(index);
+        return caption;
+    }
     // The hourglass cursor on (true) and back to normal (false).
     virtual void setBusyCursor(bool busy) = 0;
     // A box state or the selection of a row changed (the view repaints it).

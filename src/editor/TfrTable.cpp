@@ -26,6 +26,10 @@ void TfrTable::ApplyKind() {
     visible_[slot(Box::X)] = isOneBoxKind(Kind);
 }
 
+const QString& TfrTable::object() const {
+    return list_.host().objectOf(index(), laTableName.caption);
+}
+
 bool TfrTable::checked(Box box) const {
     return checked_[slot(box)];
 }
@@ -85,10 +89,10 @@ QStringList TfrTable::revokeStatements(const QString& revoke, Box box) const {
         for (Box b : TableBoxes)
             if (const BoxDetail* detail = list_.detail(index(), b);
                 detail && !detail->grantors.isEmpty())
-                statements << revokeStatements(
-                    objectPrivilegeStatement(false, b, Kind, laTableName.caption, host.grantee(),
-                                             host.dialect()),
-                    b);
+                statements << revokeStatements(objectPrivilegeStatement(false, b, Kind, object(),
+                                                                        host.granteeOf(index()),
+                                                                        host.dialect()),
+                                               b);
         return statements;
     }
     if (grantors.isEmpty() || login.isEmpty() || grantors.contains(login))
@@ -154,8 +158,8 @@ void TfrTable::followTableBoxes() {
 
 QStringList TfrTable::statementsFor(bool grant, Box box) const {
     RowHost& host = list_.host();
-    const QString statement = objectPrivilegeStatement(grant, box, Kind, laTableName.caption,
-                                                       host.grantee(), host.dialect());
+    const QString statement = objectPrivilegeStatement(grant, box, Kind, object(),
+                                                       host.granteeOf(index()), host.dialect());
     return grant ? QStringList{statement} : revokeStatements(statement, box);
 }
 
@@ -183,13 +187,12 @@ void TfrTable::setGrantOption(Box box, bool option) {
     if (!visible(box))
         return;
     RowHost& host = list_.host();
-    const Grantee grantee = host.grantee();
+    const Grantee grantee = host.granteeOf(index());
     if (const QStringList columns = optionColumns(box); !columns.isEmpty()) {
-        sendChange({columnGrantOptionStatement(option, box, laTableName.caption, columns, grantee,
-                                               host.dialect())});
-    } else if (option) {
         sendChange(
-            {grantWithOptionStatement(box, Kind, laTableName.caption, grantee, host.dialect())});
+            {columnGrantOptionStatement(option, box, object(), columns, grantee, host.dialect())});
+    } else if (option) {
+        sendChange({grantWithOptionStatement(box, Kind, object(), grantee, host.dialect())});
         if (!checked(box)) {
             UpdatingScope silent(list_);
             setChecked(box, true);
@@ -198,20 +201,18 @@ void TfrTable::setGrantOption(Box box, bool option) {
                     setChecked(b, true);
         }
     } else {
-        sendChange(
-            {revokeOptionStatement(box, Kind, laTableName.caption, grantee, host.dialect())});
+        sendChange({revokeOptionStatement(box, Kind, object(), grantee, host.dialect())});
     }
 }
 
 void TfrTable::setColumns(Box box, const QStringList& grant, const QStringList& revoke) {
     RowHost& host = list_.host();
-    const Grantee grantee = host.grantee();
+    const Grantee grantee = host.granteeOf(index());
     QStringList statements;
     if (!grant.isEmpty())
-        statements << columnPrivilegeStatement(true, box, laTableName.caption, grant, grantee,
-                                               host.dialect());
+        statements << columnPrivilegeStatement(true, box, object(), grant, grantee, host.dialect());
     if (!revoke.isEmpty())
-        statements << columnPrivilegeStatement(false, box, laTableName.caption, revoke, grantee,
+        statements << columnPrivilegeStatement(false, box, object(), revoke, grantee,
                                                host.dialect());
     if (!statements.isEmpty())
         sendChange(statements);

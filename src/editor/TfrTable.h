@@ -37,6 +37,9 @@ public:
     // "frTable" + index, made when asked (the rows do not keep it).
     QString objectName() const { return QStringLiteral("frTable") + QString::number(index()); }
     bool isSelected() const { return Tag == 1; }
+    // The object the row's statements name (RowHost::objectOf): its caption, unless the rows
+    // are the grantees of one object.
+    const QString& object() const;
 
     // Shows cbAll, cbS..cbR for a table or view and cbX for every other kind (the one box of a
     // procedure, function, package, sequence or exception); hides the others.

@@ -1,0 +1,207 @@
+#include "editor/ObjectGrantees.h"
+#include <QCoreApplication>
+
+#include "db/Query.h"
+#include "editor/CatalogQueries.h"
+#include "editor/DetailGathering.h"
+#include "editor/PrivilegeReader.h"
+#include "editor/UpdatingScope.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace kestrel::editor {
+
+bool hasObjectGrantees(ObjectKind kind) {
+    return kind != ObjectKind::None && kind != ObjectKind::Ddl;
+}
+
+QStringList objectGranteesQueryText() {
+    const QString privilege =
+        QStringLiteral("  p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name");
+    const QString object =
+        QStringLiteral("where p.RDB$Relation_Name = :Object and p.RDB$Object_Type = :ObjectType");
+    return {
+        QStringLiteral("select p.RDB$User, p.RDB$User_Type, p.RDB$User as Holder, "
+                       "p.RDB$User_Type as Holder_Type,"),
+        privilege,
+        QStringLiteral("from RDB$User_Privileges p"),
+        object,
+        QStringLiteral("union all"),
+        QStringLiteral("select m.RDB$User, m.RDB$User_Type, p.RDB$User, p.RDB$User_Type,"),
+        privilege,
+        QStringLiteral("from RDB$User_Privileges p"),
+        QStringLiteral("join RDB$User_Privileges m on m.RDB$Relation_Name = p.RDB$User and "
+                       "m.RDB$Privilege = 'M'"),
+        object + QStringLiteral(" and p.RDB$User_Type = 13"),
+    };
+}
+
+void setUpObjectGranteesQuery(db::Query& query, int odsMajor) {
+    const int width = nameFieldWidth(odsMajor);
+    query.sql() = objectGranteesQueryText();
+    query.addField(QStringLiteral("RDB$USER"), width);
+    query.addField(QStringLiteral("RDB$USER_TYPE"), 6);
+    query.addField(QStringLiteral("HOLDER"), width);
+    query.addField(QStringLiteral("HOLDER_TYPE"), 6);
+    query.addField(QLatin1String(PrivilegeColumn), PrivilegeWidth);
+    query.addField(QStringLiteral("RDB$GRANTOR"), width);
+    query.addField(QStringLiteral("RDB$GRANT_OPTION"), 6);
+    query.addField(QStringLiteral("RDB$FIELD_NAME"), width);
+}
+
+namespace {
+
+bool isPublic(const Grantee& grantee) {
+    return grantee.kind == GranteeKind::User && grantee.name == QLatin1String("PUBLIC");
+}
+
+// The key a grantee is found by: its name and kind, not whether its name is shared.
+QString keyOf(const QString& name, GranteeKind kind) {
+    return QString::number(int(kind)) + QLatin1Char(':') + name;
+}
+
+bool userOrRole(GranteeKind kind) {
+    return kind == GranteeKind::User || kind == GranteeKind::Role;
+}
+
+// One record of the query.
+struct Record {
+    Grantee grantee;  // whom it is for
+    bool own = false; // held by that grantee itself
+    QString holder;   // else the role it comes through
+    Box box = Box::S;
+    QString grantor;
+    bool grantOption = false;
+    QString column;
+};
+
+} // namespace
+
+QString objectGranteeCaption(const Grantee& grantee) {
+    return grantee.name + QStringLiteral("  — ") +
+           (isPublic(grantee) ? QCoreApplication::translate("ObjectGrantees", "все пользователи")
+                              : granteeKindLabel(grantee.kind));
+}
+
+int ObjectGranteeHost::rowOf(const Grantee& grantee) const {
+    for (size_t i = 0; i < grantees_.size(); ++i)
+        if (grantees_[i].name == grantee.name && grantees_[i].kind == grantee.kind)
+            return int(i);
+    return -1;
+}
+
+void ObjectGranteeHost::rowWritten(int index) {
+    if (reread_)
+        reread_(index);
+}
+
+void ObjectGranteeHost::setBusyCursor(bool busy) {
+    if (view_)
+        view_->setBusyCursor(busy);
+}
+
+void ObjectGranteeHost::rowChanged(int index) {
+    if (view_)
+        view_->rowChanged(index);
+}
+
+void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query,
+                        const std::vector<Grantee>& shown, const std::vector<Grantee>& known) {
+    rows.clear();
+    host.setGrantees({});
+    query.setParam(QStringLiteral("Object"), host.object());
+    query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(host.kind())));
+
+    std::vector<Record> records;
+    std::vector<Grantee> grantees;
+    QHash<QString, size_t> granteeAt; // by keyOf
+    const auto addGrantee = [&](const Grantee& grantee) {
+        const QString key = keyOf(grantee.name, grantee.kind);
+        if (!granteeAt.contains(key)) {
+            granteeAt.insert(key, grantees.size());
+            grantees.push_back(grantee);
+        }
+    };
+    for (const Grantee& grantee : shown)
+        addGrantee(grantee);
+
+    const int userField = query.fieldIndex(QStringLiteral("RDB$USER"));
+    const int userTypeField = query.fieldIndex(QStringLiteral("RDB$USER_TYPE"));
+    const int holderField = query.fieldIndex(QStringLiteral("HOLDER"));
+    const int holderTypeField = query.fieldIndex(QStringLiteral("HOLDER_TYPE"));
+    const int privilegeField = query.fieldIndex(QLatin1String(PrivilegeColumn));
+    const int grantorField = query.fieldIndex(QStringLiteral("RDB$GRANTOR"));
+    const int optionField = query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"));
+    const int columnField = query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"));
+    db::forEachRecord(query, [&] {
+        const QByteArrayView privilege = query.bytes(privilegeField);
+        const auto kind = granteeKindOfType(int(query.integer(userTypeField).value_or(-1)));
+        if (privilege.isEmpty() || !kind)
+            return;
+        const auto box = boxForObjectPrivilege(host.kind(), QLatin1Char(privilege.front()));
+        if (!box)
+            return;
+        Record record;
+        record.grantee = {QString::fromUtf8(query.bytes(userField)), *kind, false};
+        record.own = query.bytes(holderField) == query.bytes(userField) &&
+                     query.integer(holderTypeField) == query.integer(userTypeField);
+        if (!record.own)
+            record.holder = QString::fromUtf8(query.bytes(holderField));
+        record.box = *box;
+        record.grantor = QString::fromUtf8(query.bytes(grantorField));
+        record.grantOption = query.integer(optionField).value_or(0) == 1;
+        record.column = QString::fromUtf8(query.bytes(columnField));
+        if (record.own)
+            addGrantee(record.grantee);
+        records.push_back(std::move(record));
+    });
+
+    // A user and a role of one name: each statement must say which it names.
+    const auto listed = [&](const QString& name, GranteeKind kind) {
+        const auto first =
+            std::lower_bound(known.begin(), known.end(), name,
+                             [](const Grantee& g, const QString& n) { return g.name < n; });
+        for (auto it = first; it != known.end() && it->name == name; ++it)
+            if (it->kind == kind)
+                return true;
+        return granteeAt.contains(keyOf(name, kind));
+    };
+    for (Grantee& grantee : grantees)
+        if (userOrRole(grantee.kind) && !isPublic(grantee))
+            grantee.sharedName =
+                grantee.sharedName ||
+                listed(grantee.name,
+                       grantee.kind == GranteeKind::User ? GranteeKind::Role : GranteeKind::User);
+    std::sort(grantees.begin(), grantees.end(), [](const Grantee& a, const Grantee& b) {
+        return a.name != b.name ? a.name < b.name : int(a.kind) < int(b.kind);
+    });
+    granteeAt.clear();
+    for (size_t i = 0; i < grantees.size(); ++i)
+        granteeAt.insert(keyOf(grantees[i].name, grantees[i].kind), i);
+
+    host.setGrantees(grantees);
+    for (const Grantee& grantee : grantees) // named plain: the bold of a procedure is its object's
+        rows.add(host.kind(), objectGranteeCaption(grantee)).laTableName.bold = false;
+
+    UpdatingScope loading(rows);
+    DetailGathering gathered;
+    const QString publicName = QStringLiteral("PUBLIC");
+    for (const Record& record : records) {
+        const auto at = granteeAt.constFind(keyOf(record.grantee.name, record.grantee.kind));
+        if (at != granteeAt.constEnd()) {
+            if (record.own)
+                gathered.note(int(*at), record.box, true, {}, record.grantor, record.grantOption,
+                              record.column);
+            else
+                gathered.note(int(*at), record.box, false, record.holder, {}, false, {});
+        }
+        if (record.own && isPublic(record.grantee))
+            for (int i = 0; i < int(grantees.size()); ++i)
+                if (!isPublic(grantees[size_t(i)]))
+                    gathered.note(i, record.box, false, publicName, {}, false, {});
+    }
+    gathered.apply(rows);
+}
+
+} // namespace kestrel::editor

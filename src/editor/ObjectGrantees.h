@@ -1,0 +1,104 @@
+#pragma once
+
+#include "editor/Grantee.h"
+#include "editor/ObjectKind.h"
+#include "editor/RowHost.h"
+#include "editor/RowList.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace kestrel::db {
+class Query;
+}
+
+namespace kestrel::editor {
+
+// The grantees of one object: a row per grantee that holds something on it, each with the
+// object's boxes and the same marks as the rows of one grantee (grantors, grant option, columns,
+// rights through PUBLIC and roles).
+
+// Whether a row of `kind` can show its grantees: every object kind; not a DDL privilege (its
+// records are of a kind of object, not of one object).
+bool hasObjectGrantees(ObjectKind kind);
+
+// The query of every record on one object, parameters Object (its name) and ObjectType (its
+// RDB$OBJECT_TYPE, objectTypeOf), found through the index on RDB$RELATION_NAME: each record with
+// the grantee it is for (RDB$USER, RDB$USER_TYPE) and its holder (HOLDER, HOLDER_TYPE), the
+// same; then, for every member of a role that holds something on the object, the role's records
+// again, for the member (the grantee), the role their holder. One round trip for the whole list.
+QStringList objectGranteesQueryText();
+// Gives `query` that text and declares its fields at the name width of ODS `odsMajor`.
+void setUpObjectGranteesQuery(db::Query& query, int odsMajor);
+
+// The caption of a grantee's row: its name and kind, "ANNA  — пользователь", "R_DEV  — роль";
+// PUBLIC "PUBLIC  — все пользователи".
+QString objectGranteeCaption(const Grantee& grantee);
+
+// The rows' host of one object's grantees: row i names grantees()[i] and every row the object
+// (objectOf); the statements go through `statements` (the program's StatementHost, so that they
+// are logged and sent in its working transaction as the other rows' are), in its dialect and
+// as its login. A written row is handed to the reread function; the cursor and the repaint go
+// to the view (none until set).
+class ObjectGranteeHost final : public RowHost {
+public:
+    // `statements` is not owned and must outlive the host.
+    ObjectGranteeHost(RowHost& statements, ObjectKind kind, const QString& object)
+        : statements_(statements), kind_(kind), object_(object) {}
+
+    ObjectKind kind() const { return kind_; }
+    // The object's name exactly as its row in the main list holds it.
+    const QString& object() const { return object_; }
+
+    const std::vector<Grantee>& grantees() const { return grantees_; }
+    void setGrantees(std::vector<Grantee> grantees) { grantees_ = std::move(grantees); }
+    // The row of `grantee` (name and kind), or -1.
+    int rowOf(const Grantee& grantee) const;
+
+    void setView(RowView* view) { view_ = view; }
+    void setReread(std::function<void(int)> reread) { reread_ = std::move(reread); }
+
+    void execStatement(const QString& sql) override { statements_.execStatement(sql); }
+    void execStatements(const QStringList& statements) override {
+        statements_.execStatements(statements);
+    }
+    void execBlock(const QString& block, const QStringList& statements) override {
+        statements_.execBlock(block, statements);
+    }
+    QString currentUser() const override { return statements_.currentUser(); }
+    int dialect() const override { return statements_.dialect(); }
+    void rowWritten(int index) override;
+    // No row names the rows' own grantee: these name the grantee of each row (granteeOf).
+    QString userText() const override { return QString(); }
+    Grantee grantee() const override { return Grantee{}; }
+    Grantee granteeOf(int index) const override { return grantees_.at(size_t(index)); }
+    const QString& objectOf(int, const QString&) const override { return object_; }
+    void setBusyCursor(bool busy) override;
+    void rowChanged(int index) override;
+
+private:
+    RowHost& statements_;
+    ObjectKind kind_;
+    QString object_;
+    std::vector<Grantee> grantees_;
+    RowView* view_ = nullptr;
+    std::function<void(int)> reread_;
+};
+
+// Reads every record on the host's object (`query` set up by setUpObjectGranteesQuery on the
+// working database and transaction) and makes the rows anew: one per grantee that holds a record
+// on it itself, and one per grantee of `shown` (held or not: those the user added), sorted by
+// name, the kinds of one name in the order of GranteeKinds; each of the object's kind, captioned
+// objectGranteeCaption. A user and a role are marked sharedName where `known` (the database's
+// grantees, sorted by name) holds a user and a role of that name, or where both hold a record
+// here. Then the boxes and their details as readPrivilegeDetails gives them for each grantee:
+// ticked where it holds the privilege on the whole object, the grantors, the grant option, the
+// columns, and as sources PUBLIC (on every row but PUBLIC's) and the roles it is a member of.
+// Sends no statement. The host's grantees are those of the rows. Throws Error; the rows are then
+// cleared.
+void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query,
+                        const std::vector<Grantee>& shown, const std::vector<Grantee>& known);
+
+} // namespace kestrel::editor
