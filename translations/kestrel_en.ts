@@ -1,6 +1,21 @@
 <?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>BoxMenu</name>
+    <message>
+        <source>С правом передачи</source>
+        <translation>With grant option</translation>
+    </message>
+    <message>
+        <source>С правом передачи (столбцы %1)</source>
+        <translation>With grant option (columns %1)</translation>
+    </message>
+    <message>
+        <source>Столбцы...</source>
+        <translation>Columns...</translation>
+    </message>
+</context>
+<context>
     <name>BulkAction</name>
     <message>
         <source>На выбранных объектах нечего изменить: отмеченные права %1 или к этим объектам не относятся.</source>
@@ -789,18 +804,6 @@ Further write failures are noted under the log.</translation>
         <translation>Connecting to the user database...</translation>
     </message>
     <message>
-        <source>С правом передачи</source>
-        <translation>With grant option</translation>
-    </message>
-    <message>
-        <source>С правом передачи (столбцы %1)</source>
-        <translation>With grant option (columns %1)</translation>
-    </message>
-    <message>
-        <source>Столбцы...</source>
-        <translation>Columns...</translation>
-    </message>
-    <message>
         <source>Внимание! Вы выбрали логин, совпадающий с заданным при подключении к базе данных. Снимая права доступа вы не сможете установить их обратно.</source>
         <translation>Attention! You have chosen the login you connected to the database with. Revoking its privileges, you will not be able to grant them back.</translation>
     </message>
@@ -808,12 +811,53 @@ Further write failures are noted under the log.</translation>
         <source>Отправлено операторов</source>
         <translation>Statements sent</translation>
     </message>
+    <message>
+        <source>Получатели прав на объект...<byte value="x9" />Enter</source>
+        <translation>Grantees of the object...<byte value="x9" />Enter</translation>
+    </message>
+    <message>
+        <source>
+Кто имеет права на объект: Enter или правая кнопка мыши</source>
+        <translation>
+Who holds rights on it: Enter or the right mouse button</translation>
+    </message>
+    <message>
+        <source>Список получателей прав на объект доступен при подключении к базе данных Firebird 3 или новее.</source>
+        <translation>The grantees of an object can be listed on a Firebird 3 or later database only.</translation>
+    </message>
 </context>
 <context>
     <name>kestrel::ui::TfoMessage</name>
     <message>
         <source>Инициализация...</source>
         <translation>Starting...</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::TfoObjectGrantees</name>
+    <message>
+        <source>Получатели прав на объект</source>
+        <translation>Grantees of an object</translation>
+    </message>
+    <message>
+        <source>Права на %1 (%2)</source>
+        <translation>Rights on %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Добавить получателя прав:</source>
+        <translation>Add a grantee:</translation>
+    </message>
+    <message>
+        <source>имя</source>
+        <translation>name</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -4,11 +4,14 @@
 #include "core/Layout.h"
 #include "editor/BulkAction.h"
 #include "editor/BusyCursor.h"
+#include "editor/CatalogQueries.h"
+#include "editor/ObjectGrantees.h"
 #include "editor/OwnLogin.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/SelectionRange.h"
 #include "session/LostWork.h"
 #include "settings/ConnectionSettings.h"
+#include "ui/BoxMenu.h"
 #include "ui/BusyMessage.h"
 #include "ui/ColumnChooser.h"
 #include "ui/FilterEdit.h"
@@ -27,6 +30,7 @@
 #include "ui/TfoAbout.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoCopyRights.h"
+#include "ui/TfoObjectGrantees.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QCloseEvent>
@@ -650,6 +654,13 @@ void TfoMain::connectEditor() {
                 menu->exec(at);
             }));
     SBox->setFailureHandler(&KestrelApplication::showException);
+    connect(SBox, &RowScrollBox::labelMenuRequested, this, guarded([this](int index, QPoint at) {
+                std::unique_ptr<QMenu> menu(labelMenu(index));
+                menu->exec(at);
+            }));
+    connect(SBox, &RowScrollBox::rowActivated, this,
+            guarded([this](int index) { openObjectGrantees(index); }));
+    SBox->setLabelHint([this](int index) { return labelHint(index); });
     connect(buTables, &QToolButton::clicked, this, guarded([this] { buTablesClick(buTables); }));
     connect(sbA, &QToolButton::clicked, this, guarded([this] { sbAClick(sbA); }));
     connect(buSet, &QPushButton::clicked, this, guarded([this] { buSetClick(buSet); }));
@@ -667,48 +678,65 @@ void TfoMain::connectEditor() {
 }
 
 QMenu* TfoMain::boxMenu(int index, editor::Box box) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("pmBox"));
-    editor::TfrTable& row = session_.rows.at(index);
-    const editor::BoxDetail* detail = row.detail(box);
-    // A partly filled box: the option is about the columns held, and the item says so.
-    const QStringList optionColumns = row.optionColumns(box);
-    QAction* option = menu->addAction(
-        optionColumns.isEmpty()
-            ? tr("С правом передачи")
-            : tr("С правом передачи (столбцы %1)").arg(optionColumns.join(QStringLiteral(", "))));
-    option->setObjectName(QStringLiteral("miGrantOption"));
-    option->setCheckable(true);
-    bool held = row.checked(box) && detail && detail->grantOption;
-    if (!optionColumns.isEmpty()) // ticked when every column held has the option
-        held = detail &&
-               std::all_of(optionColumns.cbegin(), optionColumns.cend(), [&](const QString& name) {
-                   return detail->optionColumns.contains(name);
-               });
-    option->setChecked(held);
-    connect(option, &QAction::triggered, this, guarded([this, index, box, held] {
-                session_.rows.at(index).setGrantOption(box, !held);
-            }));
-    if (row.Kind == editor::ObjectKind::TableOrView &&
-        (box == editor::Box::U || box == editor::Box::R)) {
-        QAction* columns = menu->addAction(tr("Столбцы..."));
-        columns->setObjectName(QStringLiteral("miColumns"));
-        connect(columns, &QAction::triggered, this,
-                guarded([this, index, box] { chooseColumns(index, box); }));
-    }
+    QMenu* menu = ui::boxMenu(
+        this, session_.rows, index, box, [this, index] { return session_.columnsOf(index); },
+        editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+    addObjectGranteesItem(menu, index);
     return menu;
 }
 
+QMenu* TfoMain::labelMenu(int index) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pmLabel"));
+    addObjectGranteesItem(menu, index);
+    return menu;
+}
+
+void TfoMain::addObjectGranteesItem(QMenu* menu, int index) {
+    if (!menu->isEmpty())
+        menu->addSeparator();
+    // The key is only shown (after the tab): Enter on a box of the row opens it.
+    QAction* item = menu->addAction(tr("Получатели прав на объект...\tEnter"));
+    item->setObjectName(QStringLiteral("miObjectGrantees"));
+    item->setEnabled(!bulkRunning_ && session_.dbMain.connected() && !session_.connectionLost() &&
+                     editor::hasFirebird3Objects(session_.odsMajorVersion()) &&
+                     editor::hasObjectGrantees(session_.rows.at(index).Kind));
+    connect(item, &QAction::triggered, this, guarded([this, index] { openObjectGrantees(index); }));
+}
+
+QString TfoMain::labelHint(int index) const {
+    const editor::TfrTable& row = session_.rows.at(index);
+    const QString kind = editor::kindDescription(row.Kind);
+    QString hint = editor::withoutTrailingBlanks(row.laTableName.caption);
+    if (!kind.isEmpty())
+        hint += QStringLiteral("\n") + kind;
+    if (editor::hasObjectGrantees(row.Kind))
+        hint += tr("\nКто имеет права на объект: Enter или правая кнопка мыши");
+    return hint;
+}
+
+void TfoMain::openObjectGrantees(int index) {
+    if (bulkRunning_ || index < 0 || index >= session_.rows.count() ||
+        !editor::hasObjectGrantees(session_.rows.at(index).Kind))
+        return;
+    if (!session_.dbMain.connected() || session_.connectionLost() ||
+        !editor::hasFirebird3Objects(session_.odsMajorVersion())) {
+        warningBox(tr("Список получателей прав на объект доступен при подключении к базе данных "
+                      "Firebird 3 или новее."));
+        return;
+    }
+    session::ObjectGranteesEditor grantees(session_, index);
+    {
+        editor::BusyCursor busy(session_.host);
+        grantees.read();
+    }
+    TfoObjectGrantees window(this, grantees);
+    window.exec();
+}
+
 void TfoMain::chooseColumns(int index, editor::Box box) {
-    editor::TfrTable& row = session_.rows.at(index);
-    const QStringList all = session_.columnsOf(index);
-    const editor::BoxDetail* detail = row.detail(box);
-    const QStringList held = row.checked(box) ? all : detail ? detail->columns : QStringList();
-    ColumnChooser chooser(editor::RowLayout::caption(box) + QStringLiteral(": ") +
-                              editor::withoutTrailingBlanks(row.laTableName.caption),
-                          all, held, this);
-    if (chooser.exec() == QDialog::Accepted)
-        row.chooseColumns(box, all, chooser.chosen());
+    ui::chooseColumns(this, session_.rows, index, box, session_.columnsOf(index),
+                      editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
 }
 
 void TfoMain::cbUserChange(QObject*) {

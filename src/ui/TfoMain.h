@@ -256,6 +256,18 @@ public:
     QMenu* boxMenu(int index, editor::Box box);
     // The column chooser of a box, shown modally; OK sends the change (TfrTable::chooseColumns).
     void chooseColumns(int index, editor::Box box);
+    // The context menu of the name of row `index` (not owned): "Получатели прав на объект..."
+    // (objectGranteesAction). SBox opens it on a right click on the name.
+    QMenu* labelMenu(int index);
+    // The window of the grantees of the object of row `index` (TfoObjectGrantees), read first
+    // with one query under the busy cursor and shown modally; the main row of the object is
+    // read again after each change there. Also Enter on a box of the row. Nothing while Set or
+    // Clear runs, for a DDL privilege's row, or without a working connection of ODS 12 or later
+    // (then a message says why). A failed reading goes to the application's catch point.
+    void openObjectGrantees(int index);
+    // The hint of the name of row `index`: the whole name, the kind, and how to see the object's
+    // grantees.
+    QString labelHint(int index) const;
 
     // What a running Set or Clear locks, in this order: the controls that could change the
     // rows or the connection (Set, Clear, "Как у...", the column buttons, buTables, the user
@@ -304,6 +316,9 @@ private:
     void rowsAdded() override;
     void rowsMade() override;
     void readPrivileges(const QString& user) override;
+    // Adds "Получатели прав на объект..." (miObjectGrantees) for row `index` to `menu`,
+    // enabled when openObjectGrantees would open the window.
+    void addObjectGranteesItem(QMenu* menu, int index);
     template <class T> T* own(T* component, const char* name, int tag);
     void createControls();
     void connectEditor();

@@ -385,9 +385,15 @@ void RowScrollBox::mousePressEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint() + QPoint(0, scrollTop());
     const RowGeometry::Hit hit = RowGeometry::hitTest(*rows_, point);
     switch (hit.part) {
-    case RowGeometry::Part::Label:
+    case RowGeometry::Part::Label: {
+        // The keys then act on the row pressed (Enter among them): the focus moves to it.
+        const BoxFocus target = BoxFocus::vertical(*rows_, rows_->positionOf(hit.index) - 1,
+                                                   focus_.valid() ? focus_.box : editor::Box::S, 1);
+        if (target.index == hit.index)
+            moveFocus(target);
         emit labelPressed(rows_->at(hit.index).laTableName.Tag, event->modifiers());
         break;
+    }
     case RowGeometry::Part::Box:
         if (event->button() == Qt::LeftButton) {
             pressed_ = {hit.index, hit.box};
@@ -442,6 +448,11 @@ void RowScrollBox::clickBox(int index, editor::Box box) {
 }
 
 void RowScrollBox::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && rows_ &&
+        focus_.valid() && event->modifiers() == Qt::NoModifier) {
+        emit rowActivated(focus_.index);
+        return;
+    }
     if (event->matches(QKeySequence::SelectAll)) {
         emit selectAllRequested();
         return;
@@ -577,6 +588,8 @@ void RowScrollBox::contextMenuEvent(QContextMenuEvent* event) {
             RowGeometry::hitTest(*rows_, event->pos() + QPoint(0, scrollTop()));
         if (hit.part == RowGeometry::Part::Box)
             emit boxMenuRequested(hit.index, hit.box, event->globalPos());
+        else if (hit.part == RowGeometry::Part::Label)
+            emit labelMenuRequested(hit.index, event->globalPos());
     } else if (focus_.valid()) {
         emit boxMenuRequested(focus_.index, focus_.box,
                               viewport()->mapToGlobal(boxRect(focus_.index, focus_.box).center()));
@@ -625,6 +638,11 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
                                                      rows_->detail(hit.index, hit.box),
                                                      row.checked(hit.box), row.laTableName.caption),
                                viewport(), boxRect(hit.index, hit.box));
+        } else if (const QString hint = hit.part == RowGeometry::Part::Label && labelHint_
+                                            ? labelHint_(hit.index)
+                                            : QString();
+                   !hint.isEmpty()) {
+            QToolTip::showText(help->globalPos(), hint, viewport(), labelRect(hit.index));
         } else if (hit.part == RowGeometry::Part::Label && nameShortened(hit.index)) {
             QToolTip::showText(
                 help->globalPos(),

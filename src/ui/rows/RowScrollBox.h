@@ -52,6 +52,11 @@ namespace kestrel::ui {
 // The accessibility layer sees the rows and boxes (RowAccessibility.h) once
 // installRowAccessibility() has run; the view tells it of focus moves and box changes.
 //
+// A press on a name also moves the focus to that row (the same box where it shows it, else its
+// first), so that the keys act on it. Enter on a focused box emits rowActivated, the right button
+// on a name labelMenuRequested; resting on a name shows the hint setLabelHint gives
+// for it, where it gives one (else the whole name of one cut short).
+//
 // A std::exception thrown by a row's click (a refused statement) is caught at the edge of the
 // event handler and handed to the failure handler (setFailureHandler), so that it never unwinds
 // through Qt's frames; the scroll box is left ready for the next event.
@@ -136,6 +141,11 @@ public:
     using FailureHandler = std::function<void(const std::exception&)>;
     void setFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
 
+    // The hint of a row's name: resting on the name of row `index` shows what `hint` gives for it
+    // (nothing when it gives an empty text). None until set.
+    using LabelHint = std::function<QString(int index)>;
+    void setLabelHint(LabelHint hint) { labelHint_ = std::move(hint); }
+
 signals:
     // A press of any mouse button on the name label of row `index`, with the modifier keys held;
     // or Home, End, PageUp or PageDown with Shift having moved the focus to row `index` (the
@@ -146,6 +156,11 @@ signals:
     void boxMenuRequested(int index, editor::Box box, QPoint at);
     // Ctrl+A with the focus in the view: every shown row is to be selected.
     void selectAllRequested();
+    // The context menu of a shown row's name is asked for, by the right mouse button on it; `at`
+    // in global coordinates.
+    void labelMenuRequested(int index, QPoint at);
+    // Enter (or Return) with the focus on a box of row `index`.
+    void rowActivated(int index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -217,6 +232,7 @@ private:
     FailureHandler failureHandler_;
     friend class RowScrollBoxAccessible;
     RowScrollBoxAccessible* accessible_ = nullptr; // the view's interface, while there is one
+    LabelHint labelHint_;
     void flushChanges();
     int batchDepth_ = 0;
     int changedTop_ = 0;    // the content lines changed while batched: top ...

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "editor/RowHost.h"
+#include "session/ObjectGranteesEditor.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPushButton>
+
+namespace kestrel::ui {
+
+class RowScrollBox;
+
+// The window "Получатели прав на объект": every grantee that holds something on one object, a
+// row each (SBox, drawn as the main window's rows: the object's boxes with every mark, a box's
+// hint and context menu), over a line that adds a grantee holding nothing yet (edGrantee, its
+// kind in cbKind, buAdd "Добавить") and buClose "Закрыть". laObject names the object and its
+// kind; the column letters over the boxes name the privileges. It shows the editor it is given
+// (read by the caller): a click sends at once through the session (its log and its working
+// transaction) and the row is read back, as is the main window's row of the object. Shown
+// modally, so the main rows do not change under it. A failure goes to the application's catch
+// point; the window stays.
+class TfoObjectGrantees : public QDialog, public editor::RowView {
+    Q_OBJECT
+public:
+    // `editor` must outlive the window.
+    TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEditor& editor);
+    ~TfoObjectGrantees() override;
+
+    QLabel* laObject;
+    QList<QLabel*> laColumns; // a letter over each shown box, its privilege as the hint
+    RowScrollBox* SBox;
+    QLabel* laAdd;
+    QLineEdit* edGrantee;
+    QComboBox* cbKind; // the grantee kinds, in the order of editor::GranteeKinds
+    QPushButton* buAdd;
+    // edGrantee's completion over every grantee the database knows (the main window's list, and
+    // every routine, trigger and view), each shown with its kind, matched anywhere in the name
+    // without regard to case; made at the first edit. Choosing one sets its kind in cbKind.
+    QCompleter* granteeCompleter;
+    static constexpr int GranteeKindRole = Qt::UserRole + 1;
+    static constexpr int GranteeNameRole = Qt::UserRole + 2;
+    QPushButton* buClose;
+
+    // Adds the grantee of edGrantee's text and cbKind's kind (ObjectGranteesEditor::add) and
+    // gives its row's first box the focus; an empty text adds nothing.
+    void buAddClick(QObject*);
+
+    // RowView: the hourglass cursor; SBox repaints a changed row.
+    void setBusyCursor(bool busy) override;
+    void rowChanged(int index) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The list takes the height; the adding line and buClose stay at the bottom.
+    void placeControls();
+    // Fills granteeCompleter's entries once.
+    void makeCompletion();
+    bool completionMade_ = false;
+
+    session::ObjectGranteesEditor& editor_;
+};
+
+} // namespace kestrel::ui
