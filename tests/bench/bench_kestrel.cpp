@@ -31,6 +31,10 @@
 //                          client library alone) executing the privilege query, prepared once,
 //                          again for the same user and fetching to the end
 //   floor.switch.held      the same for HOLDER
+//   kestrel.object_grantees the window of T00002's grantees (2,000 users hold Select on it)
+//                          opened: its records read with one query, its rows made, the window
+//                          shown and painted; floor.object_grantees the bare client executing
+//                          that query, by turns with it
 // --grants N: buSet on the first N tables only (as bench_floor's --grants). Through scripts/
 // bench.sh's delaying relay (KESTREL_BENCH_TRIPS set), each measurement also prints
 // "<objects> kestrel.<name>.trips <n>": the round trips of its last run.
@@ -39,11 +43,13 @@
 
 #include "BareClient.h"
 #include "editor/Box.h"
+#include "session/ObjectGranteesEditor.h"
 #include "ui/BoxCatcher.h"
 #include "ui/ConnectFixture.h"
 #include "ui/KestrelApplication.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
+#include "ui/TfoObjectGrantees.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -159,6 +165,77 @@ void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int swi
     std::printf("%d floor.switch.held %.6f\n", objects, median(held.floor));
     report(objects, "switch.none", median(none.kestrel));
     report(objects, "switch.held", median(held.kestrel));
+}
+
+// The grantees of one object: ObjectGranteeUsers users granted Select on T00002 (committed
+// once), then by turns the bare client executing the window's query, prepared once, and the
+// window opened on T00002 (its records read into rows, the window made, shown and painted).
+constexpr int ObjectGranteeUsers = 2000;
+const char* const ObjectGranteesSql =
+    "select p.RDB$User, p.RDB$User_Type, p.RDB$User as Holder, p.RDB$User_Type as Holder_Type,\n"
+    "  p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
+    "from RDB$User_Privileges p\n"
+    "where p.RDB$Relation_Name = ? and p.RDB$Object_Type = 0\n"
+    "union all\n"
+    "select m.RDB$User, m.RDB$User_Type, p.RDB$User, p.RDB$User_Type,\n"
+    "  p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
+    "from RDB$User_Privileges p\n"
+    "join RDB$User_Privileges m on m.RDB$Relation_Name = p.RDB$User and m.RDB$Privilege = 'M'\n"
+    "where p.RDB$Relation_Name = ? and p.RDB$Object_Type = 0 and p.RDB$User_Type = 13\n";
+
+void measureObjectGrantees(int objects, const Paths& paths, BoxCatcher& boxes, int repeat) {
+    const std::string working = paths.working.toStdString();
+    const std::string password = paths.password.toStdString();
+    {
+        bare::Attachment db(working, "SYSDBA", password);
+        bare::Transaction tr(db);
+        tr.run(db, "execute block as declare i integer = 1; begin while (i <= " +
+                       std::to_string(ObjectGranteeUsers) +
+                       ") do begin execute statement 'grant select on T00002 to G' || "
+                       "lpad(i, 5, '0'); i = i + 1; end end");
+        tr.commit();
+    }
+    ConnectScope scope;
+    connect(scope, paths, boxes);
+    ui::TfoMain& w = *scope.main;
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        qFatal("the main window was not shown");
+    int row = -1;
+    for (int i = 0; i < w.session().rows.count() && row < 0; ++i)
+        if (w.session().rows.at(i).laTableName.caption.trimmed() == QLatin1String("T00002"))
+            row = i;
+    if (row < 0)
+        qFatal("no row T00002");
+    bare::Attachment db(working, "SYSDBA", password);
+    bare::Transaction tr(db);
+    bare::Query query(db, tr, ObjectGranteesSql);
+    std::vector<double> floor;
+    std::vector<double> kestrel;
+    int records = 0;
+    int rows = 0;
+    for (int i = 0; i < std::max(repeat, 5); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        records = query.each(tr, "T00002");
+        floor.push_back(timer.nsecsElapsed() / 1e9);
+
+        timer.start();
+        session::ObjectGranteesEditor grantees(w.session(), row);
+        grantees.read();
+        ui::TfoObjectGrantees window(&w, grantees);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the grantees' window was not shown");
+        QCoreApplication::processEvents();
+        kestrel.push_back(timer.nsecsElapsed() / 1e9);
+        rows = grantees.rows().count();
+    }
+    if (!boxes.texts().isEmpty())
+        qFatal("the object's grantees failed: %s", qPrintable(boxes.texts().join(u'\n')));
+    std::printf("# %d %d records of T00002, %d grantees' rows\n", objects, records, rows);
+    std::printf("%d floor.object_grantees %.6f\n", objects, median(floor));
+    report(objects, "object_grantees", median(kestrel));
 }
 
 } // namespace
@@ -310,6 +387,8 @@ int main(int argc, char** argv) {
     report(objects, "grant_batch", median(bulks));
     report(objects, "grant_batch.each", statements > 0 ? median(bulks) / statements : 0);
     report(objects, "bulk_max_gap", median(gaps));
+
+    measureObjectGrantees(objects, paths, boxes, repeat);
 
     return 0;
 }
