@@ -45,12 +45,12 @@ struct BulkSending {
 //     without A, each of cbS, cbU, cbI, cbD, cbR whose button is pressed, in that order;
 //   a one-box row (procedure, function, package, sequence, exception): cbX, when X is pressed.
 // Only a box whose state really changes sends its statements, those a click on it would send
-// (TfrTable::statementsFor: for cbAll the All statement, a revoke from every grantor; cbAll passes its state on to the other boxes, and a table box
-// makes cbAll follow, as TfrTable::cbAllClick does). The outcome is that of doing it box by
-// box and stopping at the first failure, but the statements are first collected (the rows
-// silenced) and then sent through BatchSender in EXECUTE BLOCKs (RowHost::execBlock), with the
-// busy cursor on once for the whole action; each row's boxes change as its statements take
-// effect.
+// (TfrTable::statementsFor: for cbAll the All statement, a revoke from every grantor; cbAll passes
+// its state on to the other boxes, and a table box makes cbAll follow, as TfrTable::cbAllClick
+// does). The outcome is that of doing it box by box and stopping at the first failure, but the
+// statements are first collected (the rows silenced) and then sent through BatchSender in EXECUTE
+// BLOCKs (RowHost::execBlock), with the busy cursor on once for the whole action; each row's boxes
+// change as its statements take effect.
 //
 // Throws the Error of the first statement that fails (or of the first name that no statement
 // can hold, which ends the action at that row before anything after it is sent): the

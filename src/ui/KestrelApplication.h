@@ -33,14 +33,14 @@ public:
     // settings::connectionSettingsProblem: the file, the values, what to do) is shown first in
     // the error box, and the dialog later shows its default. Then the busy message
     // "Инициализация..." is shown and painted, the title set, the database session created,
-    // the main window of it and the hidden connect dialog of that, and the busy message closed (CloseMessage); then the main
-    // window is shown and the loop runs until the main window closes; SIGTERM, SIGINT and SIGHUP
-    // close it too, and end every event loop (EndSignals). A window that cannot be created (the
-    // client library cannot be loaded, say) is shown in the error box and ends the program
-    // with 1. End: dbMain, then dbISC4 are disconnected, which
-    // commits the work of the last connection; a commit that fails is rolled back and its text
-    // shown in the error box before run() returns. The windows are destroyed, then the session. Returns the loop's
-    // exit code. Call it once, on the user-interface thread.
+    // the main window of it and the hidden connect dialog of that, and the busy message closed
+    // (CloseMessage); then the main window is shown and the loop runs until the main window closes;
+    // SIGTERM, SIGINT and SIGHUP close it too, and end every event loop (EndSignals). A window that
+    // cannot be created (the client library cannot be loaded, say) is shown in the error box and
+    // ends the program with 1. End: dbMain, then dbISC4 are disconnected, which commits the work of
+    // the last connection; a commit that fails is rolled back and its text shown in the error box
+    // before run() returns. The windows are destroyed, then the session. Returns the loop's exit
+    // code. Call it once, on the user-interface thread.
     int run();
 
     // The default handler: shows the message box described above and waits until it is closed.

@@ -188,8 +188,7 @@ void StatementLogPanel::buSaveClick(QObject*) {
 void StatementLogPanel::saveScript(const QString& path) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(session::statementScript(log_.entries()).toUtf8()) < 0 ||
-        !file.commit())
+        file.write(session::statementScript(log_.entries()).toUtf8()) < 0 || !file.commit())
         throw Error(tr("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
 }
 

@@ -23,8 +23,8 @@ class StatementLogModel;
 // per-user file session::StatementLogFile::defaultPath(); the first time lines could not be
 // written to it (or it was refused) a warning box over the main window says why, without
 // holding anything (it is not modal: a bulk action goes on while it is open), and laFile, under
-// the list, tells that and every later time with the number of lines left out. Commit and roll back are the
-// owner's: the panel asks for them (commitRequested, rollbackRequested); the main window
+// the list, tells that and every later time with the number of lines left out. Commit and roll back
+// are the owner's: the panel asks for them (commitRequested, rollbackRequested); the main window
 // enables buCommit and buRollback while connected.
 class StatementLogPanel : public QWidget {
     Q_OBJECT

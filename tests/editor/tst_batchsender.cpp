@@ -182,8 +182,7 @@ private slots:
         QTest::addColumn<int>("statements");
         QTest::addColumn<QList<int>>("sizes");
         QTest::newRow("a block always slow") << 30000 << 0 << 450 << QList<int>{200, 100, 150};
-        QTest::newRow("statements slow")
-            << 0 << 300 << 450 << QList<int>{200, 100, 50, 50, 50};
+        QTest::newRow("statements slow") << 0 << 300 << 450 << QList<int>{200, 100, 50, 50, 50};
         QTest::newRow("statements slow to the fewest")
             << 0 << 1000 << 450 << QList<int>{200, 100, 50, 25, 25, 25, 25};
         QTest::newRow("a round trip of 30 ms and fast statements")

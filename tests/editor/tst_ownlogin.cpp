@@ -58,7 +58,6 @@ private slots:
         QFETCH(bool, own);
         QCOMPARE(editor::isOwnLogin(user, login), own);
     }
-
 };
 
 QTEST_APPLESS_MAIN(TestOwnLogin)

@@ -3,9 +3,9 @@
 #include "core/Error.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/RowList.h"
+#include "editor/TfrTable.h"
 #include "support/RecordingHost.h"
 #include "support/TestText.h"
-#include "editor/TfrTable.h"
 
 #include <QtTest>
 
@@ -47,7 +47,8 @@ void TestPrivilegeStatement::statementText_data() {
         << "revoke Execute on procedure NEW_ORDER" + QString(22, ' ') + " from JOHN";
     QTest::newRow("all") << true << Box::All << ObjectKind::TableOrView << customer << "JOHN"
                          << "grant All on " + customer + " to JOHN";
-    QTest::newRow("revoke all") << false << Box::All << ObjectKind::TableOrView << customer << "JOHN"
+    QTest::newRow("revoke all") << false << Box::All << ObjectKind::TableOrView << customer
+                                << "JOHN"
                                 << "revoke All on " + customer + " from JOHN";
     QTest::newRow("select") << true << Box::S << ObjectKind::TableOrView << customer << "JOHN"
                             << "grant Select on " + customer + " to JOHN";

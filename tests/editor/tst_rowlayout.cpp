@@ -81,10 +81,10 @@ void TestRowLayout::applyKind_data() {
     QTest::addColumn<QList<bool>>("visible"); // S U I D R All X
     QTest::newRow("table or view")
         << ObjectKind::TableOrView << QList<bool>{true, true, true, true, true, true, false};
-    QTest::newRow("procedure")
-        << ObjectKind::Procedure << QList<bool>{false, false, false, false, false, false, true};
-    QTest::newRow("neither")
-        << ObjectKind::None << QList<bool>{false, false, false, false, false, false, false};
+    QTest::newRow("procedure") << ObjectKind::Procedure
+                               << QList<bool>{false, false, false, false, false, false, true};
+    QTest::newRow("neither") << ObjectKind::None
+                             << QList<bool>{false, false, false, false, false, false, false};
 }
 
 void TestRowLayout::applyKind() {

@@ -1,9 +1,9 @@
 // Selecting object rows by presses on their names and by the select-all toggle. Selection
 // touches no database: the rows' host fails the test if a statement is ever sent.
 #include "SelectedRows.h"
-#include "support/RecordingHost.h"
 #include "editor/RowList.h"
 #include "editor/SelectionRange.h"
+#include "support/RecordingHost.h"
 
 #include <QList>
 #include <QTest>

@@ -307,10 +307,11 @@ private slots:
 
     // Set S on 1,000 tables goes in batches with the window answering: after the first batch a
     // click on About is handled (the About window opens, modal) and the action goes on to its
-    // end with About still open, while Set takes no second click; or Cancel, clicked then, stops the action there, and
-    // exactly the first batch's statements are on the server and on the boxes; closing the
-    // window then does the same, and the window closes once the action has ended. After the
-    // last batch, while the rows are read again, the window answers About too, still locked.
+    // end with About still open, while Set takes no second click; or Cancel, clicked then, stops
+    // the action there, and exactly the first batch's statements are on the server and on the
+    // boxes; closing the window then does the same, and the window closes once the action has
+    // ended. After the last batch, while the rows are read again, the window answers About too,
+    // still locked.
     void longActionAnswersAndStops_data() {
         QTest::addColumn<QString>("during");
         QTest::addColumn<bool>("afterLastBatch");

@@ -5,9 +5,9 @@
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
 #include "ui/Panel.h"
+#include "ui/RoleMembershipPanel.h"
 #include "ui/StatementLogPanel.h"
 #include "ui/TfoConnect.h"
-#include "ui/RoleMembershipPanel.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
 #include "ui/rows/RowScrollBox.h"
@@ -15,14 +15,14 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QToolButton>
+#include <QTreeView>
 #include <memory>
 
 using namespace kestrel;
@@ -339,10 +339,10 @@ private slots:
     }
 
     void keyboardOrder() {
-        const QStringList order{"SBox",     "buClear",       "buSet",        "buCopyRights",
-                                "cbUser",   "edFilter",      "cbGrantedOnly", "buConnect",
-                                "buInfo",   "lvStatements",  "buCommit",      "buRollback",
-                                "buCopy",   "buSave",        "buExit"};
+        const QStringList order{"SBox",   "buClear",      "buSet",         "buCopyRights",
+                                "cbUser", "edFilter",     "cbGrantedOnly", "buConnect",
+                                "buInfo", "lvStatements", "buCommit",      "buRollback",
+                                "buCopy", "buSave",       "buExit"};
         QStringList chain;
         QWidget* next = w.get();
         do {
