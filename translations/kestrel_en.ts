@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
     <name>BoxMenu</name>
@@ -30,8 +31,8 @@
         <translation>revoked already</translation>
     </message>
     <message>
-        <source>Кнопки "Установить" ("Очистить") предоставляют (снимают) отмеченные</source>
-        <translation>The buttons "Set" ("Clear") grant (revoke) the privileges chosen</translation>
+        <source>Кнопки &quot;Установить&quot; (&quot;Очистить&quot;) предоставляют (снимают) отмеченные</source>
+        <translation>The buttons &quot;Set&quot; (&quot;Clear&quot;) grant (revoke) the privileges chosen</translation>
     </message>
     <message>
         <source>кнопками вверху списка права по выбранным таблицам.</source>
@@ -50,7 +51,7 @@
     <name>ClientLibrary</name>
     <message>
         <source>Библиотеку %1 нельзя использовать как клиентскую библиотеку Firebird: %2</source>
-        <translation>The library %1 cannot be used as Firebird's client library: %2</translation>
+        <translation>The library %1 cannot be used as Firebird&apos;s client library: %2</translation>
     </message>
     <message>
         <source>в ней нет функции %1</source>
@@ -270,26 +271,26 @@ The copy is cancelled: no right was given.</translation>
     </message>
     <message>
         <source>Неизвестное право DDL «%1». Оператор не отправлен.</source>
-        <translation>Unknown DDL privilege "%1". The statement was not sent.</translation>
+        <translation>Unknown DDL privilege &quot;%1&quot;. The statement was not sent.</translation>
     </message>
 </context>
 <context>
     <name>PrivilegeStatement</name>
     <message>
         <source>ожидается идентификатор из латинских букв, цифр, «_» и «$», начинающийся с буквы. Оператор не отправлен.</source>
-        <translation>an identifier of Latin letters, digits, "_" and "$" beginning with a letter is expected. The statement was not sent.</translation>
+        <translation>an identifier of Latin letters, digits, &quot;_&quot; and &quot;$&quot; beginning with a letter is expected. The statement was not sent.</translation>
     </message>
     <message>
         <source>ожидается идентификатор из заглавных латинских букв, цифр, «_» и «$», начинающийся с буквы. Оператор не отправлен.</source>
-        <translation>an identifier of capital Latin letters, digits, "_" and "$" beginning with a letter is expected. The statement was not sent.</translation>
+        <translation>an identifier of capital Latin letters, digits, &quot;_&quot; and &quot;$&quot; beginning with a letter is expected. The statement was not sent.</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: %2</source>
-        <translation>Invalid user name "%1": %2</translation>
+        <translation>Invalid user name &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>Недопустимое имя объекта «%1»: %2</source>
-        <translation>Invalid object name "%1": %2</translation>
+        <translation>Invalid object name &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -339,7 +340,7 @@ The copy is cancelled: no right was given.</translation>
     </message>
     <message>
         <source>это JSON, но не настройки Kestrel</source>
-        <translation>this is JSON, but not Kestrel's settings</translation>
+        <translation>this is JSON, but not Kestrel&apos;s settings</translation>
     </message>
     <message>
         <source>на месте папки %1 стоит файл</source>
@@ -386,10 +387,10 @@ Allow writing in the folder %2.</translation>
 Allow writing in the folder %3.</translation>
     </message>
     <message>
-        <source>Failed to set data for '%1'
+        <source>Failed to set data for &apos;%1&apos;
 Файл настроек %2 не записан: %3.
 Проверьте, есть ли место на диске.</source>
-        <translation>Failed to set data for '%1'
+        <translation>Failed to set data for &apos;%1&apos;
 The settings file %2 was not written: %3.
 Check whether the disk has room.</translation>
     </message>
@@ -432,11 +433,11 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: %2</source>
-        <translation>Invalid user name "%1": %2</translation>
+        <translation>Invalid user name &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>Недопустимое имя пользователя «%1»: имя содержит невидимый или управляющий символ (U+%2). Оператор не отправлен.</source>
-        <translation>Invalid user name "%1": the name holds an invisible or control character (U+%2). The statement was not sent.</translation>
+        <translation>Invalid user name &quot;%1&quot;: the name holds an invisible or control character (U+%2). The statement was not sent.</translation>
     </message>
     <message>
         <source>в диалекте 1 имя не берётся в кавычки. Оператор не отправлен.</source>
@@ -448,14 +449,14 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>Недопустимое имя объекта «%1»: %2</source>
-        <translation>Invalid object name "%1": %2</translation>
+        <translation>Invalid object name &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
     <name>StatementHost</name>
     <message>
         <source>Оператор «%1» не выполнен: эти права сейчас меняет другой сеанс, ещё не подтвердивший и не откативший свою работу. Повторите, когда он её завершит.</source>
-        <translation>The statement "%1" was not run: another session is changing these rights now and has not yet committed or rolled back its work. Try again when it has finished.</translation>
+        <translation>The statement &quot;%1&quot; was not run: another session is changing these rights now and has not yet committed or rolled back its work. Try again when it has finished.</translation>
     </message>
 </context>
 <context>
@@ -504,7 +505,7 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>Роли пользователя</source>
-        <translation>User's roles</translation>
+        <translation>User&apos;s roles</translation>
     </message>
     <message>
         <source>Роль по умолчанию</source>
@@ -520,11 +521,11 @@ Check whether the disk has room.</translation>
     </message>
     <message>
         <source>«%1» — роль: роли назначаются только пользователям</source>
-        <translation>"%1" is a role: roles are given to users only</translation>
+        <translation>&quot;%1&quot; is a role: roles are given to users only</translation>
     </message>
     <message>
         <source>«%1» — %2: роли назначаются только пользователям и ролям</source>
-        <translation>"%1" is a %2: roles are given to users and roles only</translation>
+        <translation>&quot;%1&quot; is a %2: roles are given to users and roles only</translation>
     </message>
 </context>
 <context>
@@ -635,6 +636,14 @@ Further write failures are noted under the log.</translation>
         <source>Журнал операторов</source>
         <translation>Statement log</translation>
     </message>
+    <message>
+        <source>Права в SQL...</source>
+        <translation>Rights as SQL...</translation>
+    </message>
+    <message>
+        <source>Сохранить все права базы данных как сценарий SQL, который даёт их копии базы</source>
+        <translation>Save all rights of the database as an SQL script that gives them to a copy of it</translation>
+    </message>
 </context>
 <context>
     <name>kestrel::ui::TfoAbout</name>
@@ -700,8 +709,8 @@ Further write failures are noted under the log.</translation>
 <context>
     <name>kestrel::ui::TfoMain</name>
     <message>
-        <source>Имена пользователей длиннее %1 %2 не могут быть получателями прав и пропущены в списке:<byte value="xd" />%3</source>
-        <translation>User names longer than %1 %2 cannot hold rights and are left out of the list:<byte value="xd" />%3</translation>
+        <source>Имена пользователей длиннее %1 %2 не могут быть получателями прав и пропущены в списке:<byte value="xd"/>%3</source>
+        <translation>User names longer than %1 %2 cannot hold rights and are left out of the list:<byte value="xd"/>%3</translation>
     </message>
     <message>
         <source>символа</source>
@@ -812,8 +821,8 @@ Further write failures are noted under the log.</translation>
         <translation>Statements sent</translation>
     </message>
     <message>
-        <source>Получатели прав на объект...<byte value="x9" />Enter</source>
-        <translation>Grantees of the object...<byte value="x9" />Enter</translation>
+        <source>Получатели прав на объект...	Enter</source>
+        <translation>Grantees of the object...	Enter</translation>
     </message>
     <message>
         <source>
@@ -824,6 +833,18 @@ Who holds rights on it: Enter or the right mouse button</translation>
     <message>
         <source>Список получателей прав на объект доступен при подключении к базе данных Firebird 3 или новее.</source>
         <translation>The grantees of an object can be listed on a Firebird 3 or later database only.</translation>
+    </message>
+    <message>
+        <source>Сохранить права базы данных</source>
+        <translation>Save the rights of the database</translation>
+    </message>
+    <message>
+        <source>Сценарий SQL (*.sql)</source>
+        <translation>SQL script (*.sql)</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить файл %1: %2</source>
+        <translation>The file %1 could not be saved: %2</translation>
     </message>
 </context>
 <context>

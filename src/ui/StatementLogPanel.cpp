@@ -75,6 +75,9 @@ StatementLogPanel::StatementLogPanel(session::StatementLog& log, QWidget* parent
     buCopy->setToolTip(tr("Копировать выделенные строки (или все) как сценарий SQL"));
     buSave = button(this, "buSave", tr("Сохранить..."));
     buSave->setToolTip(tr("Сохранить журнал как файл .sql"));
+    buRightsScript = button(this, "buRightsScript", tr("Права в SQL..."));
+    buRightsScript->setToolTip(
+        tr("Сохранить все права базы данных как сценарий SQL, который даёт их копии базы"));
 
     laFile = new QLabel(this);
     laFile->setObjectName(QStringLiteral("laFile"));
@@ -87,12 +90,17 @@ StatementLogPanel::StatementLogPanel(session::StatementLog& log, QWidget* parent
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
-    grid->addWidget(lvStatements, 0, 0, 1, 2);
-    grid->addWidget(laFile, 1, 0, 1, 2);
-    grid->addWidget(buCommit, 2, 0);
-    grid->addWidget(buRollback, 2, 1);
-    grid->addWidget(buCopy, 3, 0);
-    grid->addWidget(buSave, 3, 1);
+    // Three columns of two: commit and roll back take three each, copy, save and the rights'
+    // script two each.
+    grid->addWidget(lvStatements, 0, 0, 1, 6);
+    grid->addWidget(laFile, 1, 0, 1, 6);
+    grid->addWidget(buCommit, 2, 0, 1, 3);
+    grid->addWidget(buRollback, 2, 3, 1, 3);
+    grid->addWidget(buCopy, 3, 0, 1, 2);
+    grid->addWidget(buSave, 3, 2, 1, 2);
+    grid->addWidget(buRightsScript, 3, 4, 1, 2);
+    for (int column = 0; column < 6; ++column)
+        grid->setColumnStretch(column, 1);
     grid->setRowStretch(0, 1);
 
     choosePath_ = [this] {
@@ -106,6 +114,7 @@ StatementLogPanel::StatementLogPanel(session::StatementLog& log, QWidget* parent
 
     connect(buCopy, &QPushButton::clicked, this, guarded([this] { buCopyClick(buCopy); }));
     connect(buSave, &QPushButton::clicked, this, guarded([this] { buSaveClick(buSave); }));
+    connect(buRightsScript, &QPushButton::clicked, this, [this] { emit rightsScriptRequested(); });
     connect(buCommit, &QPushButton::clicked, this, [this] { buCommitClick(buCommit); });
     connect(buRollback, &QPushButton::clicked, this, [this] { buRollbackClick(buRollback); });
 }

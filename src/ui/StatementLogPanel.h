@@ -38,6 +38,9 @@ public:
     QPushButton* buSave;
     QPushButton* buCommit;
     QPushButton* buRollback;
+    // "Права в SQL...": asks the owner for the rights of the whole database as a script
+    // (rightsScriptRequested); the main window enables it while connected.
+    QPushButton* buRightsScript;
     // The note of the lines that could not be written to the file; hidden until the first.
     QLabel* laFile;
 
@@ -61,6 +64,7 @@ public:
 signals:
     void commitRequested();
     void rollbackRequested();
+    void rightsScriptRequested();
 
 private:
     void logChanged(int first, int last);

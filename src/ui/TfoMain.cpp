@@ -9,6 +9,8 @@
 #include "editor/OwnLogin.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/SelectionRange.h"
+#include "rights/RightsReader.h"
+#include "rights/RightsScript.h"
 #include "session/LostWork.h"
 #include "settings/ConnectionSettings.h"
 #include "ui/BoxMenu.h"
@@ -35,6 +37,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QIcon>
@@ -42,6 +46,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSet>
 #include <QShortcut>
@@ -280,9 +285,12 @@ void TfoMain::createControls() {
     connect(paLog, &StatementLogPanel::commitRequested, this, guarded([this] { commitWork(); }));
     connect(paLog, &StatementLogPanel::rollbackRequested, this,
             guarded([this] { rollbackWork(); }));
+    connect(paLog, &StatementLogPanel::rightsScriptRequested, this,
+            guarded([this] { buRightsScriptClick(paLog->buRightsScript); }));
     paLog->setGeometry(8, 82, 305, 244); // FormCreate places it under the role list
     own(paLog->buCommit, "buCommit", 1);
     own(paLog->buRollback, "buRollback", 1);
+    own(paLog->buRightsScript, "buRightsScript", 1);
     buExit = own(pushButton(new QPushButton(paButtons), 9, 254, 172, 26, tr("Выход")), "buExit", 0);
     buExit->setIcon(glyphIcon(QStringLiteral(":/kestrel/exit.xpm"),
                               QStringLiteral(":/kestrel/exit-disabled.xpm")));
@@ -328,7 +336,8 @@ void TfoMain::createControls() {
     QWidget::setTabOrder(paLog->buCommit, paLog->buRollback);
     QWidget::setTabOrder(paLog->buRollback, paLog->buCopy);
     QWidget::setTabOrder(paLog->buCopy, paLog->buSave);
-    QWidget::setTabOrder(paLog->buSave, buExit);
+    QWidget::setTabOrder(paLog->buSave, paLog->buRightsScript);
+    QWidget::setTabOrder(paLog->buRightsScript, buExit);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
@@ -577,6 +586,28 @@ void TfoMain::commitWork() {
     ReadPrivileges(session_.granteeText(), session_.grantee().kind);
 }
 
+void TfoMain::buRightsScriptClick(QObject*) {
+    const QString path = rightsPath_
+                             ? rightsPath_()
+                             : QFileDialog::getSaveFileName(this, tr("Сохранить права базы данных"),
+                                                            QStringLiteral("rights.sql"),
+                                                            tr("Сценарий SQL (*.sql)"));
+    if (path.isEmpty())
+        return;
+    saveRightsScript(QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".sql") : path);
+}
+
+void TfoMain::saveRightsScript(const QString& path) {
+    QString script;
+    {
+        editor::BusyCursor busy(session_.host);
+        script = rights::extractScript(rights::readRights(session_.dbMain, session_.trMain));
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0 || !file.commit())
+        throw Error(tr("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
+}
+
 void TfoMain::rollbackWork() {
     session_.rollbackWork();
     ReadPrivileges(session_.granteeText(), session_.grantee().kind);
@@ -800,7 +831,8 @@ QList<QWidget*> TfoMain::busyControls() const {
             paLog->buCommit,
             paLog->buRollback,
             paLog->buCopy,
-            paLog->buSave};
+            paLog->buSave,
+            paLog->buRightsScript};
 }
 
 void TfoMain::buSetClick(QObject* Sender) {

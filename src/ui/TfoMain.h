@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace kestrel::settings {
@@ -269,10 +270,25 @@ public:
     // grantees.
     QString labelHint(int index) const;
 
+    // The log panel's "Права в SQL...": asks for a file (the chooser; by default a save
+    // dialog for *.sql, ".sql" added to a name without a suffix; empty: cancelled) and saves
+    // the rights of the whole working database into it (saveRightsScript).
+    void buRightsScriptClick(QObject*);
+    // Writes the rights of the whole working database, as the working transaction sees them
+    // (this session's statements not yet committed among them; nothing is committed), as the
+    // script that gives a copy of the database without them the same ones (as `kestrel
+    // --extract` writes it), atomically to `path`. Throws Error when the database cannot be
+    // read or the file written.
+    void saveRightsScript(const QString& path);
+    void setRightsPathChooser(std::function<QString()> chooser) {
+        rightsPath_ = std::move(chooser);
+    }
+
     // What a running Set or Clear locks, in this order: the controls that could change the
     // rows or the connection (Set, Clear, "Как у...", the column buttons, buTables, the user
     // list, the filter, "только с правами", Connect, the role list, commit and roll back) and
-    // the log's Copy and Save, whose script the action is still writing. About and Exit are not
+    // the log's Copy and Save, whose script the action is still writing, and the rights as a
+    // script, which would read them half changed. About and Exit are not
     // among them.
     QList<QWidget*> busyControls() const;
 
@@ -326,6 +342,8 @@ private:
 
     session::Session& session_;
     TfoConnect* connectDialog_ = nullptr;
+    std::function<QString()>
+        rightsPath_; // the file chooser of buRightsScriptClick; a dialog unless set
 
     BusyMessage* busy_ = nullptr; // the connection sequence's busy message while it runs
     // True from the start of a connection without a security database until the first

@@ -171,9 +171,10 @@ private slots:
                 tag2 << c->objectName();
             QCOMPARE(c->isEnabled(), tag == 0);
         }
-        QCOMPARE(tag1.size(), 17);
+        QCOMPARE(tag1.size(), 18);
         QVERIFY(tag1.contains(QStringLiteral("buCommit")) &&
-                tag1.contains(QStringLiteral("buRollback")));
+                tag1.contains(QStringLiteral("buRollback")) &&
+                tag1.contains(QStringLiteral("buRightsScript")));
         QCOMPARE(tag2, QStringList{QStringLiteral("cbUser")});
         QCOMPARE(fontColor(w->cbUser), QColor(0x80, 0x80, 0x80));
         setFontColor(w->cbUser, windowTextColor());
@@ -324,6 +325,7 @@ private slots:
                  QRect(roles.left(), roles.bottom() + 1 + spacing, roles.width(),
                        window->buExit->y() - spacing - (roles.bottom() + 1 + spacing)));
         QCOMPARE(window->paLog->buSave->geometry().bottom() + 1, window->paLog->height());
+        QCOMPARE(window->paLog->buRightsScript->geometry().bottom() + 1, window->paLog->height());
         // At every height the list shows its header and at least one line.
         const QTreeView* list = window->paLog->lvStatements;
         QVERIFY2(list->height() >= list->header()->height() + list->fontMetrics().height(),
@@ -339,10 +341,10 @@ private slots:
     }
 
     void keyboardOrder() {
-        const QStringList order{"SBox",   "buClear",      "buSet",         "buCopyRights",
-                                "cbUser", "edFilter",     "cbGrantedOnly", "buConnect",
-                                "buInfo", "lvStatements", "buCommit",      "buRollback",
-                                "buCopy", "buSave",       "buExit"};
+        const QStringList order{"SBox",   "buClear",      "buSet",          "buCopyRights",
+                                "cbUser", "edFilter",     "cbGrantedOnly",  "buConnect",
+                                "buInfo", "lvStatements", "buCommit",       "buRollback",
+                                "buCopy", "buSave",       "buRightsScript", "buExit"};
         QStringList chain;
         QWidget* next = w.get();
         do {

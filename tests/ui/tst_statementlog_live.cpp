@@ -78,6 +78,7 @@ class TestStatementLogLive : public QObject {
         log = w->paLog;
         QVERIFY(!log->buCommit->isEnabled());
         QVERIFY(!log->buRollback->isEnabled());
+        QVERIFY(!log->buRightsScript->isEnabled());
         QVERIFY(log->buCopy->isEnabled() && log->buSave->isEnabled());
         window->connect(security, db);
         if (QTest::currentTestFailed())
@@ -273,6 +274,42 @@ private slots:
     // A refused commit now: the question names the lost statements; answered No they stay
     // lost, the log marks them rolled back, and the rows read again show the server's state; the
     // next click works in a new transaction.
+    // "Права в SQL..." (enabled only while connected) writes the rights of the whole
+    // database as the working transaction sees them (a click not yet committed among them) as
+    // the extract's script, and commits nothing.
+    void rightsScript() {
+        working = server.remotePath(server.uniqueFileName(QStringLiteral("working")));
+        fx::createWorkingDatabase(server, working, 3);
+        fx::runSql(server, working, Setup, 3);
+        connectTo(working);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(log->buRightsScript->isEnabled());
+        clickBox(QStringLiteral("PRODUCT"), Box::D);
+        QVERIFY(checked(QStringLiteral("PRODUCT"), Box::D));
+
+        const QString path = state.path() + QStringLiteral("/rights");
+        w->setRightsPathChooser([path] { return path; });
+        BoxCatcher catcher;
+        QTest::mouseClick(log->buRightsScript, Qt::LeftButton);
+        QCOMPARE(catcher.texts(), QStringList{});
+        QFile file(path + QStringLiteral(".sql")); // the suffix added
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        QVERIFY2(script.startsWith(QStringLiteral("set sql dialect 3;")), qPrintable(script));
+        QVERIFY2(script.endsWith(QStringLiteral("commit;\n")), qPrintable(script));
+        for (const char* line :
+             {"grant SELECT on \"ORDERS\" to user \"ANNA\" granted by \"BORIS\";",
+              "grant SELECT on \"CUSTOMER\" to user \"ANNA\";",
+              "grant DELETE on \"PRODUCT\" to user \"ANNA\";"})
+            QVERIFY2(script.contains(QString::fromLatin1(line), Qt::CaseInsensitive),
+                     qPrintable(QString::fromLatin1(line) + u'\n' + script));
+        // Nothing was committed: the click is still open, and a roll back takes it.
+        QVERIFY(w->session().trMain.active());
+        QCOMPARE(fx::privilegesOf(server, working, "ANNA"),
+                 (QSet<QString>{QStringLiteral("ORDERS:S"), QStringLiteral("CUSTOMER:S")}));
+    }
+
     void refusedCommitNow() {
         working = server.remotePath(server.uniqueFileName(QStringLiteral("guarded")));
         fx::createWorkingDatabase(server, working, 3);
