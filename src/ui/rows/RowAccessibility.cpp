@@ -251,8 +251,10 @@ RowScrollBoxAccessible::RowScrollBoxAccessible(RowScrollBox* view)
 }
 
 RowScrollBoxAccessible::~RowScrollBoxAccessible() {
-    if (RowScrollBox* alive = view())
-        alive->accessible_ = nullptr;
+    if (viewAlive_) {
+        if (RowScrollBox* alive = view())
+            alive->accessible_ = nullptr;
+    }
     rowsReset();
 }
 

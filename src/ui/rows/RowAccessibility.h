@@ -51,8 +51,12 @@ public:
     void rowChanged(int index);
     // The rows were replaced or cleared: every row and box interface is dropped.
     void rowsReset();
+    // Told by the view's destructor: the view is no longer a RowScrollBox (only its QWidget
+    // part remains until the interface goes with it).
+    void viewDestroyed() { viewAlive_ = false; }
 
 private:
+    bool viewAlive_ = true;
     struct Known {
         QAccessible::Id id;
         int told; // the states last told for it: checked, mixed, selected (bits 0 to 2)

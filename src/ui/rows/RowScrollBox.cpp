@@ -48,6 +48,11 @@ constexpr int NameGap = 3;
 
 } // namespace
 
+RowScrollBox::~RowScrollBox() {
+    if (accessible_)
+        accessible_->viewDestroyed();
+}
+
 RowScrollBox::RowScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("SBox"));
     setAccessibleName(tr("Объекты базы данных"));

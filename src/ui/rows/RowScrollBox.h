@@ -73,6 +73,9 @@ public:
 
     // Named "SBox"; shows no rows until setRows.
     explicit RowScrollBox(QWidget* parent = nullptr);
+    // Tells its accessibility interface, which outlives it a little (it goes when the QWidget
+    // part is destroyed), that it is gone.
+    ~RowScrollBox() override;
 
     // Shows the shown rows of `rows` (RowList::shown; not owned; nullptr shows none), one after
     // another. The label Tag of each row must equal its index, and the rows outlive the scroll
