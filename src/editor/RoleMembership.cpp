@@ -155,10 +155,7 @@ std::vector<RoleMembership> readMemberships(db::Query& query) {
 
 QString roleMembershipStatement(bool grant, const QString& role, const QString& grantee,
                                 int dialect) {
-    const QString r = statementGranteeName(role, dialect);
-    const QString u = statementGranteeName(grantee, dialect);
-    return grant ? QStringLiteral("grant %1 to %2").arg(r, u)
-                 : QStringLiteral("revoke %1 from %2").arg(r, u);
+    return roleMembershipStatement(grant, role, Grantee{grantee}, dialect); // the bare name
 }
 
 QString roleMembershipStatement(bool grant, const QString& role, const Grantee& grantee,
@@ -179,10 +176,7 @@ QString defaultRoleStatement(bool makeDefault, const QString& role, const Grante
 
 QString defaultRoleStatement(bool makeDefault, const QString& role, const QString& grantee,
                              int dialect) {
-    const QString r = statementGranteeName(role, dialect);
-    const QString u = statementGranteeName(grantee, dialect);
-    return makeDefault ? QStringLiteral("grant default %1 to %2").arg(r, u)
-                       : QStringLiteral("revoke default %1 from %2").arg(r, u);
+    return defaultRoleStatement(makeDefault, role, Grantee{grantee}, dialect); // the bare name
 }
 
 } // namespace kestrel::editor
