@@ -136,6 +136,10 @@ The copy is cancelled: no right was given.</translation>
         <source>Сервер не ответил за %1 с.</source>
         <translation>The server did not answer within %1 s.</translation>
     </message>
+    <message>
+        <source>Соединение отменено</source>
+        <translation>Connection cancelled</translation>
+    </message>
 </context>
 <context>
     <name>Grantee</name>
@@ -533,6 +537,21 @@ Check whether the disk has room.</translation>
     <message>
         <source>Объекты базы данных</source>
         <translation>Database objects</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::ServerWait</name>
+    <message>
+        <source>Отмена запроса...</source>
+        <translation>Cancelling the request...</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ожидание ответа сервера...</source>
+        <translation>Waiting for the server to answer...</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,8 @@
 // Private to the database layer: includes ibase.h.
 #include <ibase.h>
 
+#include "db/ClientThread.h"
+
 #include <QString>
 #include <memory>
 
@@ -55,12 +57,15 @@ public:
     ~ClientLibrary();
 
     const Api& api() const { return api_; }
+    // The thread every call that may reach the server runs on (StatusVector).
+    ClientThread& thread() const { return thread_; }
 
 private:
     ClientLibrary(void* handle, const Api& api) : handle_(handle), api_(api) {}
 
     void* handle_;
     Api api_;
+    mutable ClientThread thread_;
 };
 
 } // namespace kestrel::db

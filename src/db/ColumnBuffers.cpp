@@ -1,5 +1,7 @@
 #include "db/ColumnBuffers.h"
 
+#include <algorithm>
+
 #include "core/Error.h"
 
 #include <cstring>
@@ -44,6 +46,7 @@ void ColumnBuffers::bind(const Sqlda& sqlda) {
     size_t words = 0;
     for (int i = 0; i < sqlda.count(); ++i)
         words += (size_t(sqlda[i].sqllen) + sizeof(short) + 7) / 8;
+    dropKept();
     data_.assign(words, 0);
     nulls_.assign(size_t(sqlda.count()), 0);
     char* next = reinterpret_cast<char*>(data_.data());
@@ -53,6 +56,30 @@ void ColumnBuffers::bind(const Sqlda& sqlda) {
         column.sqlind = &nulls_[size_t(i)];
         next += (size_t(column.sqllen) + sizeof(short) + 7) / 8 * 8;
     }
+}
+
+void ColumnBuffers::keep() {
+    keptData_.insert(keptData_.end(), data_.begin(), data_.end());
+    keptNulls_.insert(keptNulls_.end(), nulls_.begin(), nulls_.end());
+    ++keptRows_;
+}
+
+bool ColumnBuffers::takeKept() {
+    if (taken_ >= keptRows_)
+        return false;
+    std::copy_n(keptData_.begin() + std::ptrdiff_t(taken_ * data_.size()), data_.size(),
+                data_.begin());
+    std::copy_n(keptNulls_.begin() + std::ptrdiff_t(taken_ * nulls_.size()), nulls_.size(),
+                nulls_.begin());
+    ++taken_;
+    return true;
+}
+
+void ColumnBuffers::dropKept() {
+    keptData_.clear();
+    keptNulls_.clear();
+    keptRows_ = 0;
+    taken_ = 0;
 }
 
 QString ColumnBuffers::text(const XSQLVAR& column, int width) {

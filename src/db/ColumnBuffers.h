@@ -29,9 +29,20 @@ public:
     // for NULL. Throws Error for other types.
     static std::optional<qint64> integer(const XSQLVAR& column);
 
+    // Rows fetched ahead. keep() appends a copy of the row in the storage; takeKept() puts the
+    // next kept row, in the order kept, into the storage and returns false when none is left;
+    // dropKept() forgets them all.
+    void keep();
+    bool takeKept();
+    void dropKept();
+
 private:
     std::vector<ISC_INT64> data_;
     std::vector<short> nulls_;
+    std::vector<ISC_INT64> keptData_;
+    std::vector<short> keptNulls_;
+    size_t keptRows_ = 0;
+    size_t taken_ = 0;
 };
 
 } // namespace kestrel::db

@@ -28,8 +28,14 @@ void Database::Impl::connect() {
     StatusVector status(*library);
     QElapsedTimer waited;
     waited.start();
-    if (!status.attempt(api().attachDatabase, 0, path.constData(), &attached,
-                        short(dpb.bytes().size()), dpb.bytes().constData())) {
+    const bool attachedNow = status.attempt(api().attachDatabase, 0, path.constData(), &attached,
+                                            short(dpb.bytes().size()), dpb.bytes().constData());
+    if (status.cancelRequested()) {
+        if (attachedNow)
+            StatusVector(*library).attempt(api().detachDatabase, &attached);
+        throw Error(QCoreApplication::translate("Database", "Соединение отменено"));
+    }
+    if (!attachedNow) {
         QString message = status.message();
         // The client library's text for a server that did not answer in time does not say so.
         if (dpb.connectTimeout() > 0 && waited.elapsed() >= dpb.connectTimeout() * 1000 - 100)

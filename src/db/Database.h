@@ -42,10 +42,11 @@ public:
 
     bool connected() const;
     // true: attaches; throws Error("Database name is missing") without a name, or the
-    // server's text. false: closes the queries and statements, commits every active
-    // transaction and detaches. A commit that fails is rolled back, the attachment is
-    // detached, and then Error with the server's text is thrown. Setting the value the
-    // connection already has does nothing.
+    // server's text, or Error("Соединение отменено") when the waiter cancelled the attach
+    // (PendingCall::cancel; a connection it made is closed again). false: closes the queries and
+    // statements, commits every active transaction and detaches. A commit that fails is rolled
+    // back, the attachment is detached, and then Error with the server's text is thrown. Setting
+    // the value the connection already has does nothing.
     void setConnected(bool connected);
 
     // The attached database's SQL dialect (1 or 3; 1 from a server too old to tell) and its

@@ -70,6 +70,8 @@ struct Query::Impl : SessionMember {
     std::vector<int> parameterLimits; // per marker, as prepare() described it
     bool cursorOpen = false;
     bool eof = true;
+    bool fetchEnded = false; // the last fetch ahead reached the end of the records
+    static constexpr int FetchAheadRows = 100;
     bool startedTransaction = false;
 
     // The statement prepared on the attachment `preparedOn` from `preparedText` in
@@ -153,7 +155,14 @@ void Query::Impl::resolveFields() {
 }
 
 void Query::Impl::readRow() {
-    eof = !statement.fetch(columns);
+    // The records come from the client thread a batch at a time, so that a long result costs
+    // the asking thread few hand-overs.
+    if (!buffers.takeKept()) {
+        buffers.dropKept();
+        if (!fetchEnded)
+            fetchEnded = !statement.fetchAhead(columns, buffers, FetchAheadRows);
+        eof = !buffers.takeKept();
+    }
     for (Field& field : fields)
         field.read = false;
 }
@@ -172,6 +181,7 @@ void Query::Impl::close() {
     if (cursorOpen) {
         cursorOpen = false;
         eof = true;
+        buffers.dropKept();
         statement.closeCursor();
     }
     if (startedTransaction) {
@@ -240,6 +250,8 @@ void Query::open() {
             d->statement.execute(&transaction.handle,
                                  d->parameters.count() ? d->parameters.get() : nullptr);
             d->cursorOpen = true;
+            d->fetchEnded = false;
+            d->buffers.dropKept();
             d->readRow();
             return;
         } catch (const Error& failure) {

@@ -53,6 +53,17 @@ void StatementHandle::execute(isc_tr_handle* transaction, const XSQLDA* paramete
         .check(library_.api().execute, transaction, &handle_, SQLDA_VERSION1, parameters);
 }
 
+bool StatementHandle::fetchAhead(const Sqlda& columns, ColumnBuffers& buffers, int rows) {
+    return library_.thread().run(attachment_ ? *attachment_ : 0, [&] {
+        for (int i = 0; i < rows; ++i) {
+            if (!fetch(columns))
+                return false;
+            buffers.keep();
+        }
+        return true;
+    });
+}
+
 bool StatementHandle::fetch(const Sqlda& columns) {
     return StatusVector(library_, attachment_)
                .check(library_.api().fetch, &handle_, SQLDA_VERSION1, columns.get()) != 100;

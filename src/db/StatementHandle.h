@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ColumnBuffers.h"
 #include "db/Sqlda.h"
 
 #include <QByteArray>
@@ -37,6 +38,9 @@ public:
     void execute(isc_tr_handle* transaction, const XSQLDA* parameters);
     // Fetches the next row into the buffers of `columns`; false at the end.
     bool fetch(const Sqlda& columns);
+    // Fetches up to `rows` rows into `buffers` (ColumnBuffers::keep, `columns` bound to them)
+    // in one hand-over to the client thread; false when the records ended among them.
+    bool fetchAhead(const Sqlda& columns, ColumnBuffers& buffers, int rows);
     // Closes the open cursor; the handle stays allocated.
     void closeCursor();
     // Frees the handle; failures are ignored (the attachment may be gone). Safe to repeat.

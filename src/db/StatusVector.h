@@ -23,10 +23,12 @@ inline QString lostConnectionNote() {
 //
 //     StatusVector(library, &attachment).check(api.commitTransaction, &handle);
 //
-// Given the attachment the call works on, a failure that lost its connection also closes the
-// client's side of that connection at once: a server that has shut an attachment down may
-// leave its socket open and never answer another request on it, so the next call (say, the
-// commit at disconnecting) would wait without end. Closed, every further call fails at once.
+// The call runs on the library's ClientThread, the asking thread waiting for it there. Given the
+// attachment the call works on, it is the one a waiter's cancel() cancels; a failure that lost its
+// connection also closes the client's side of that connection at once: a server that has shut an
+// attachment down may leave its socket open and never answer another request on it, so the next
+// call (say, the commit at disconnecting) would wait without end. Closed, every further call fails
+// at once.
 class StatusVector {
 public:
     explicit StatusVector(const ClientLibrary& library, isc_db_handle* attachment = nullptr)
@@ -37,7 +39,7 @@ public:
     // records is no failure).
     template <typename... Parameters, typename... Arguments>
     ISC_STATUS check(ISC_STATUS (*function)(ISC_STATUS*, Parameters...), Arguments&&... arguments) {
-        const ISC_STATUS result = function(vector_, std::forward<Arguments>(arguments)...);
+        const ISC_STATUS result = call(function, std::forward<Arguments>(arguments)...);
         if (failed()) {
             closeLostConnection();
             raise();
@@ -48,7 +50,7 @@ public:
     // Like check(), but reports a failure by returning false; message() then tells it.
     template <typename... Parameters, typename... Arguments>
     bool attempt(ISC_STATUS (*function)(ISC_STATUS*, Parameters...), Arguments&&... arguments) {
-        function(vector_, std::forward<Arguments>(arguments)...);
+        call(function, std::forward<Arguments>(arguments)...);
         if (!failed())
             return true;
         closeLostConnection();
@@ -56,6 +58,8 @@ public:
     }
 
     bool failed() const { return vector_[0] == 1 && vector_[1] != 0; }
+    // Whether the waiter asked to cancel the last call while it ran (PendingCall::cancel).
+    bool cancelRequested() const { return cancelRequested_; }
     // The library's lines for the failure, joined by CR LF, without a final full stop and
     // without the SQL code.
     QString message() const;
@@ -74,11 +78,20 @@ public:
     [[noreturn]] void raise() const;
 
 private:
+    // Runs function(status, arguments...) on the client library's thread.
+    template <typename... Parameters, typename... Arguments>
+    ISC_STATUS call(ISC_STATUS (*function)(ISC_STATUS*, Parameters...), Arguments&&... arguments) {
+        return library_.thread().run(
+            attachment_ ? *attachment_ : 0,
+            [&] { return function(vector_, std::forward<Arguments>(arguments)...); },
+            &cancelRequested_);
+    }
     void closeLostConnection() noexcept;
 
     const ClientLibrary& library_;
     isc_db_handle* attachment_;
     ISC_STATUS vector_[20] = {};
+    bool cancelRequested_ = false;
 };
 
 } // namespace kestrel::db

@@ -10,6 +10,7 @@
 #include "ui/BusyMessage.h"
 #include "ui/EndSignals.h"
 #include "ui/Glyph.h"
+#include "ui/ServerWait.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoMessage.h"
@@ -49,6 +50,8 @@ int KestrelApplication::run() {
     if (!settingsProblem.isEmpty())
         showError(settingsProblem);
 
+    // The window's thread never waits on the server without turning the event loop.
+    const ServerWait serverWait;
     // The session outlives the windows that show it.
     std::unique_ptr<session::Session> session;
     std::unique_ptr<TfoMain> mainWindow;

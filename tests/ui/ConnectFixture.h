@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/ConnectionSettings.h"
+#include "ui/ServerWait.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
 
@@ -55,6 +56,7 @@ public:
     }
 
     QTemporaryDir config;
+    ui::ServerWait serverWait;                 // as the program waits on the server
     std::unique_ptr<session::Session> session; // outlives the windows, as in the program
     std::unique_ptr<ui::TfoMain> main;
     std::unique_ptr<ui::TfoConnect> dialog;

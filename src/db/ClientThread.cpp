@@ -1,0 +1,159 @@
+#include "db/ClientThread.h"
+
+#include "db/ClientLibrary.h"
+
+#include <chrono>
+
+namespace kestrel::db {
+
+namespace {
+
+// The installed waiter and the thread it waits for (setCallWaiter).
+std::atomic<CallWaiter*> installedWaiter{nullptr};
+std::atomic<std::thread::id> waiterThread{};
+thread_local bool onClientThread = false;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until `ready()` or `microseconds` have passed; true when ready.
+template <typename Ready> bool spinFor(int microseconds, Ready ready) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready())
+                return true;
+            pause();
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return ready();
+    }
+}
+
+void cancelOperation(unsigned attachment, int how) {
+    if (attachment == 0)
+        return;
+    ISC_STATUS ignored[20] = {};
+    isc_db_handle handle = attachment;
+    ClientLibrary::acquire()->api().cancelOperation(ignored, &handle,
+                                                    static_cast<unsigned short>(how));
+}
+
+} // namespace
+
+void setCallWaiter(CallWaiter* waiter) {
+    waiterThread.store(std::this_thread::get_id());
+    installedWaiter.store(waiter);
+}
+
+void PendingCall::cancel() {
+    if (cancelRequested_.exchange(true))
+        return;
+    cancelOperation(attachment_, fb_cancel_raise);
+}
+
+void PendingCall::abort() {
+    cancelRequested_.store(true);
+    cancelOperation(attachment_, fb_cancel_abort);
+}
+
+ClientThread::ClientThread() {
+    thread_ = std::thread([this] { loop(); });
+}
+
+ClientThread::~ClientThread() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wakeUp_.notify_one();
+    thread_.join();
+}
+
+void ClientThread::execute(Task& task) {
+    if (onClientThread) {
+        task.runHere();
+        return;
+    }
+    if (waiterThread.load() == std::this_thread::get_id())
+        task.setWaiter(installedWaiter.load());
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(&task);
+        wake = sleeping_;
+    }
+    // Told after the lock is left, so that the spinning client thread does not block on it.
+    queued_.fetch_add(1, std::memory_order_release);
+    if (wake)
+        wakeUp_.notify_one();
+    if (spinFor(SpinMicroseconds, [&] { return task.finished(); }))
+        return;
+    if (block(task, BlockMilliseconds))
+        return;
+    if (task.waiter()) {
+        {
+            const std::lock_guard lock(doneMutex_);
+            task.inWaiter = !task.finished();
+        }
+        if (task.inWaiter)
+            task.waiter()->wait(task);
+    }
+    block(task, -1);
+}
+
+bool ClientThread::block(Task& task, int milliseconds) {
+    std::unique_lock lock(doneMutex_);
+    task.sleeping = true;
+    const auto finished = [&] { return task.finished(); };
+    if (milliseconds < 0)
+        doneChanged_.wait(lock, finished);
+    else
+        doneChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds), finished);
+    task.sleeping = false;
+    return task.finished();
+}
+
+void ClientThread::finish(Task& task) {
+    CallWaiter* waiter = nullptr;
+    bool sleeping = false;
+    {
+        const std::lock_guard lock(doneMutex_);
+        sleeping = task.sleeping;
+        if (task.inWaiter)
+            waiter = task.waiter();
+        task.markFinished();
+    }
+    // The task may be gone now; the waiter outlives the call.
+    if (sleeping)
+        doneChanged_.notify_all();
+    if (waiter)
+        waiter->wake();
+}
+
+ClientThread::Task* ClientThread::next() {
+    spinFor(SpinMicroseconds, [&] { return queued_.load(std::memory_order_acquire) > 0; });
+    std::unique_lock lock(mutex_);
+    sleeping_ = true;
+    wakeUp_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    sleeping_ = false;
+    if (queue_.empty())
+        return nullptr;
+    Task* task = queue_.front();
+    queue_.pop_front();
+    queued_.fetch_sub(1, std::memory_order_relaxed);
+    return task;
+}
+
+void ClientThread::loop() {
+    onClientThread = true;
+    while (Task* task = next()) {
+        task->runHere();
+        finish(*task);
+    }
+}
+
+} // namespace kestrel::db

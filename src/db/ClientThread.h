@@ -1,0 +1,118 @@
+#pragma once
+
+// Private to the database layer.
+#include "db/ServerCalls.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+namespace kestrel::db {
+
+// The thread that makes every client-library call that may reach the server, one at a time in
+// the order asked, so that no thread that asks (the window's) is held by a server that answers
+// late or never.
+//
+// The thread that asks first spins for a few microseconds (a fetch answered from the client's
+// own buffer costs no more than a direct call), then blocks for BlockMilliseconds, then hands
+// the waiting to its CallWaiter (setCallWaiter) when it installed one, else blocks on.
+class ClientThread {
+public:
+    static constexpr int SpinMicroseconds = 300;
+    static constexpr int BlockMilliseconds = 100;
+
+    ClientThread();
+    // Ends the thread once the calls asked for have run.
+    ~ClientThread();
+    ClientThread(const ClientThread&) = delete;
+    ClientThread& operator=(const ClientThread&) = delete;
+
+    // Runs `call` on the client thread and returns what it returned, or throws on the asking
+    // thread what it threw; `attachment` is the value of the handle of the attachment the call
+    // works on (0 for none), which a waiter's cancel() cancels. `call` may run several library
+    // calls (each runs in place there), so that they cost the asking thread one hand-over.
+    // Called on the client thread itself, runs `call` there at once. `cancelRequested` (when
+    // given) tells whether a cancel was asked for while the call ran.
+    template <typename Call>
+    std::invoke_result_t<Call&> run(unsigned attachment, Call&& call,
+                                    bool* cancelRequested = nullptr) {
+        using Result = std::invoke_result_t<Call&>;
+        if constexpr (std::is_void_v<Result>) {
+            run(
+                attachment, [&] { return (call(), 0); }, cancelRequested);
+        } else {
+            Result result{};
+            Task task(
+                attachment,
+                [](void* context, void* out) {
+                    *static_cast<Result*>(out) =
+                        (*static_cast<std::remove_reference_t<Call>*>(context))();
+                },
+                &call, &result);
+            execute(task);
+            if (cancelRequested)
+                *cancelRequested = task.cancelRequested();
+            task.rethrow();
+            return result;
+        }
+    }
+
+private:
+    class Task : public PendingCall {
+    public:
+        using Invoke = void (*)(void* context, void* result);
+        Task(unsigned attachment, Invoke invoke, void* context, void* result)
+            : PendingCall(attachment), invoke_(invoke), context_(context), result_(result) {}
+        void runHere() {
+            try {
+                invoke_(context_, result_);
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+        }
+        void rethrow() const {
+            if (error_)
+                std::rethrow_exception(error_);
+        }
+        // The waiter of the thread that asked, which finish() wakes.
+        void setWaiter(CallWaiter* waiter) { waiter_ = waiter; }
+        CallWaiter* waiter() const { return waiter_; }
+        // Whether the asking thread sleeps on the thread's doneChanged_ (guarded by doneMutex_).
+        bool sleeping = false;
+        // Whether the asking thread has handed the waiting to its waiter (guarded by doneMutex_).
+        bool inWaiter = false;
+
+    private:
+        Invoke invoke_;
+        void* context_;
+        void* result_;
+        CallWaiter* waiter_ = nullptr;
+        std::exception_ptr error_;
+        friend class ClientThread;
+    };
+
+    void execute(Task& task);
+    void loop();
+    Task* next();
+    // On the client thread: the call has run; the task may be gone once this returns.
+    void finish(Task& task);
+    // On the asking thread: blocks until the task finished or `milliseconds` passed (forever when
+    // negative); true when it finished.
+    bool block(Task& task, int milliseconds);
+
+    std::mutex mutex_;
+    std::condition_variable wakeUp_;
+    std::deque<Task*> queue_;
+    std::atomic<int> queued_{0};
+    std::mutex doneMutex_;
+    std::condition_variable doneChanged_;
+    bool sleeping_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+} // namespace kestrel::db

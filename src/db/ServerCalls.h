@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+
+namespace kestrel::db {
+
+// One client-library call in flight on the client thread (every call that may reach the server
+// runs there, see ClientThread), as the thread that made it sees it while it waits.
+class PendingCall {
+public:
+    // True once the call has returned.
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
+    // Asks the server to cancel the call (fb_cancel_operation, raise): the call then fails with
+    // the server's "operation was cancelled" and the connection stays. A call not made on an
+    // attachment yet (an attach) cannot be cancelled so: it is only marked, and the connection it
+    // makes is closed again as soon as it returns (its caller then fails as cancelled). Returns at
+    // once, also when the server does not answer.
+    void cancel();
+    // Closes the client's side of the call's connection (fb_cancel_operation, abort): the call
+    // then fails at once as a lost connection, and the server rolls back the connection's work.
+    // Nothing for a call made on no attachment.
+    void abort();
+    // Whether cancel() or abort() was asked for.
+    bool cancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
+    // Whether abort() can drop the call's connection (the call was made on an attachment).
+    bool abortable() const { return attachment_ != 0; }
+
+protected:
+    explicit PendingCall(unsigned attachment) : attachment_(attachment) {}
+    ~PendingCall() = default;
+    PendingCall(const PendingCall&) = delete;
+    PendingCall& operator=(const PendingCall&) = delete;
+
+    void markFinished() { finished_.store(true, std::memory_order_release); }
+
+private:
+    unsigned attachment_; // the attachment handle's value at the call, 0 for none
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> cancelRequested_{false};
+};
+
+// What the thread that made a call does while the call is not answered: the program's window
+// keeps painting and answering, and offers to cancel (ui::ServerWait).
+class CallWaiter {
+public:
+    virtual ~CallWaiter() = default;
+    // Returns once call.finished(). Runs on the thread that installed the waiter, once the call
+    // has gone unanswered for ClientThread::BlockMilliseconds; wake() is called when it finishes.
+    virtual void wait(PendingCall& call) = 0;
+    // The call being waited for has finished. Called on the client thread.
+    virtual void wake() = 0;
+};
+
+// Installs `waiter` for the calls made from the calling thread (one thread at a time: the
+// window's); nullptr takes it away, after which such a call blocks its thread until it returns,
+// as calls from every other thread do. The waiter must outlive every call made while installed.
+void setCallWaiter(CallWaiter* waiter);
+
+} // namespace kestrel::db

@@ -1,0 +1,134 @@
+#include "ui/ServerWait.h"
+
+#include "ui/MainFont.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kestrel::ui {
+
+namespace {
+
+// How long the client thread blocked before handing the call to the waiter.
+constexpr int waitedBefore = 100;
+
+} // namespace
+
+ServerWait::ServerWait() : dispatcher_(QAbstractEventDispatcher::instance()) {
+    db::setCallWaiter(this);
+}
+
+ServerWait::~ServerWait() {
+    db::setCallWaiter(nullptr);
+    delete window_;
+}
+
+QWidget* ServerWait::window() const {
+    return window_ && window_->isVisible() ? window_.data() : nullptr;
+}
+
+void ServerWait::wake() {
+    if (dispatcher_)
+        dispatcher_->wakeUp();
+}
+
+void ServerWait::cancel() {
+    if (!call_ || cancelAsked_)
+        return;
+    cancelAsked_ = true;
+    call_->cancel();
+    if (text_) {
+        text_->setText(tr("Отмена запроса..."));
+        cancelButton_->setEnabled(false);
+    }
+}
+
+void ServerWait::wait(db::PendingCall& call) {
+    db::PendingCall* outer = call_;
+    call_ = &call;
+    ++depth_;
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer sinceCancel;
+    bool aborted = false;
+    // Wakes the loop now and then, so that the deadlines are looked at without other events.
+    QTimer tick;
+    tick.start(50);
+    while (!call.finished()) {
+        const bool busy = window() != nullptr;
+        QCoreApplication::processEvents(busy ? QEventLoop::WaitForMoreEvents
+                                             : QEventLoop::WaitForMoreEvents |
+                                                   QEventLoop::ExcludeUserInputEvents);
+        if (call.finished())
+            break;
+        if (!busy && waited.elapsed() + waitedBefore >= BusyMilliseconds)
+            showWindow();
+        if (cancelAsked_ && !sinceCancel.isValid())
+            sinceCancel.start();
+        if (!aborted && sinceCancel.isValid() && sinceCancel.elapsed() >= AbortMilliseconds &&
+            call.abortable()) {
+            aborted = true;
+            call.abort();
+        }
+    }
+    --depth_;
+    call_ = outer;
+    if (depth_ == 0) {
+        cancelAsked_ = false;
+        hideWindow();
+    }
+}
+
+void ServerWait::showWindow() {
+    if (!window_) {
+        auto* box =
+            new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        box->setObjectName(QStringLiteral("foServerWait"));
+        box->setWindowTitle(QCoreApplication::applicationName());
+        box->setFont(designFont());
+        box->setWindowModality(Qt::ApplicationModal);
+        box->setAttribute(Qt::WA_QuitOnClose, false);
+        auto* layout = new QVBoxLayout(box);
+        text_ = new QLabel(box);
+        text_->setObjectName(QStringLiteral("laServerWait"));
+        layout->addWidget(text_);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        cancelButton_ = new QPushButton(tr("Отмена"), box);
+        cancelButton_->setObjectName(QStringLiteral("buCancelWait"));
+        buttons->addWidget(cancelButton_);
+        buttons->addStretch();
+        layout->addLayout(buttons);
+        connect(cancelButton_, &QPushButton::clicked, this, &ServerWait::cancel);
+        window_ = box;
+    }
+    text_->setText(cancelAsked_ ? tr("Отмена запроса...") : tr("Ожидание ответа сервера..."));
+    cancelButton_->setEnabled(!cancelAsked_);
+    window_->adjustSize();
+    window_->setMinimumWidth(320);
+    const QWidget* over = QApplication::activeWindow();
+    const QRect area = over ? over->frameGeometry()
+                            : (QGuiApplication::primaryScreen()
+                                   ? QGuiApplication::primaryScreen()->availableGeometry()
+                                   : QRect());
+    if (area.isValid())
+        window_->move(area.center() - window_->rect().center());
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void ServerWait::hideWindow() {
+    if (window_)
+        window_->hide();
+}
+
+} // namespace kestrel::ui
