@@ -1,0 +1,190 @@
+// Every call that may reach the server runs on the client library's own thread while the asking
+// thread waits in its waiter: the records come across in batches, a long statement is cancelled
+// in the server, and a server that does not answer is dropped.
+#include "SessionTest.h"
+#include "db/ClientLibrary.h"
+#include "db/ServerCalls.h"
+#include "support/AdminConnection.h"
+#include "support/OwnServer.h"
+
+#include <QElapsedTimer>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+using namespace kestrel;
+using namespace kestrel::db;
+using namespace kestrel::test;
+using namespace kestrel::test::session;
+
+namespace {
+
+// A waiter of the test's own, installed while it lives: it counts its waits and, every few
+// milliseconds while one lasts, hands the call and the time waited to `during`.
+class ScriptedWaiter : public CallWaiter {
+public:
+    ScriptedWaiter() { setCallWaiter(this); }
+    ~ScriptedWaiter() override { setCallWaiter(nullptr); }
+    ScriptedWaiter(const ScriptedWaiter&) = delete;
+    ScriptedWaiter& operator=(const ScriptedWaiter&) = delete;
+
+    void wait(PendingCall& call) override {
+        ++waits;
+        QElapsedTimer waited;
+        waited.start();
+        while (!call.finished()) {
+            {
+                std::unique_lock lock(mutex_);
+                woken_.wait_for(lock, std::chrono::milliseconds(10), [&] { return wakes_ > 0; });
+                wakes_ = 0;
+            }
+            if (!call.finished() && during)
+                during(call, waited.elapsed());
+        }
+    }
+    void wake() override {
+        {
+            const std::lock_guard lock(mutex_);
+            ++wakes_;
+        }
+        woken_.notify_one();
+    }
+
+    int waits = 0;
+    std::function<void(PendingCall&, qint64)> during;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable woken_;
+    int wakes_ = 0;
+};
+
+// A statement that keeps the server busy for far longer than any test waits.
+const QString endless = QStringLiteral("select count(*) from RDB$FIELDS a, RDB$FIELDS b, "
+                                       "RDB$FIELDS c, RDB$FIELDS d");
+
+} // namespace
+
+class TestClientThread : public LiveDatabaseTest {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { requireServer(); }
+
+    // A query's records, however many, arrive whole and in order across the batches; a query
+    // closed half read starts again from its first record.
+    void recordsAcrossBatches_data() {
+        QTest::addColumn<int>("count");
+        for (const int count : {0, 1, 99, 100, 101, 250})
+            QTest::newRow(qPrintable(QString::number(count))) << count;
+    }
+    void recordsAcrossBatches() {
+        QFETCH(int, count);
+        Working working(valuesDb, server.password());
+        Query query(working.db, working.tr);
+        query.sql() << "with recursive N (I) as (select 1 from RDB$DATABASE union all "
+                       "select I + 1 from N where I < :Last) "
+                       "select I from N where I <= :Last";
+        query.addField("I", 10);
+        query.setParam("Last", QString::number(count));
+        QStringList expected;
+        for (int i = 1; i <= count; ++i)
+            expected << QString::number(i);
+        query.open();
+        for (int i = 0; i < 150 && !query.eof(); ++i)
+            query.next();
+        query.close();
+        QStringList read = readAll(query, "I");
+        for (QString& value : read)
+            value = value.trimmed();
+        QCOMPARE(read, expected);
+    }
+
+    // Cancelled by the waiter, a statement the server is busy with fails with the server's
+    // "operation was cancelled" soon after, and the connection goes on serving.
+    void cancelEndsAStatementInTheServer() {
+        Working working(valuesDb, server.password());
+        ScriptedWaiter waiter;
+        waiter.during = [](PendingCall& call, qint64 waited) {
+            if (waited >= 300)
+                call.cancel();
+        };
+        QElapsedTimer time;
+        time.start();
+        std::optional<Error> failure;
+        try {
+            Query query(working.db, working.tr);
+            query.sql() << endless;
+            query.open();
+        } catch (const Error& error) {
+            failure = error;
+        }
+        QVERIFY(failure);
+        QVERIFY2(failure->codes().has(isc_cancelled), qPrintable(failure->message()));
+        QCOMPARE(failure->kind(), Error::Kind::Other);
+        QVERIFY2(time.elapsed() < 5000, qPrintable(QString::number(time.elapsed())));
+        QCOMPARE(waiter.waits, 1);
+        QVERIFY(working.db.connected());
+        Query again(working.db, working.tr);
+        again.sql() << "select N from V";
+        again.addField("N", 10);
+        QCOMPARE(readAll(again, "N"), QStringList{"-0.05"});
+    }
+
+    // A server that has stopped answering (SIGSTOP) takes no cancel: the waiter then drops the
+    // connection, and the call fails at once as a lost connection.
+    void frozenServerIsDropped() {
+        OwnServer own;
+        const QString path = own.remotePath(QStringLiteral("frozen.fdb"));
+        AdminConnection::create(path, server.user(), own.password(), 1);
+        Working working(path, own.password());
+        ScriptedWaiter waiter;
+        qint64 abortedAt = -1;
+        waiter.during = [&](PendingCall& call, qint64 waited) {
+            if (waited >= 200)
+                call.cancel();
+            if (waited >= 1200 && abortedAt < 0) {
+                abortedAt = waited;
+                QVERIFY(call.abortable());
+                call.abort();
+            }
+        };
+        own.freeze();
+        std::optional<Error> failure;
+        try {
+            working.run(QStringLiteral("create table T (ID integer)"));
+        } catch (const Error& error) {
+            failure = error;
+        }
+        own.thaw();
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), Error::Kind::ConnectionLost);
+        QVERIFY(abortedAt >= 1200);
+        QCOMPARE(waiter.waits, 1);
+    }
+
+    // An attach cannot be cancelled in the server; cancelled, it ends as its time-out ends it,
+    // told as cancelled, with no connection left.
+    void cancelledAttachLeavesNoConnection() {
+        OwnServer own;
+        own.freeze();
+        ScriptedWaiter waiter;
+        waiter.during = [](PendingCall& call, qint64 waited) {
+            if (waited >= 200) {
+                QVERIFY(!call.abortable());
+                call.cancel();
+            }
+        };
+        Database db;
+        db.setDatabaseName(own.remotePath(QStringLiteral("any.fdb")));
+        db.setLogin(QStringLiteral("SYSDBA"), own.password());
+        db.setConnectTimeout(2);
+        QCOMPARE(errorOf([&] { db.setConnected(true); }), QStringLiteral("Соединение отменено"));
+        own.thaw();
+        QVERIFY(!db.connected());
+        QCOMPARE(waiter.waits, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClientThread)
+#include "tst_clientthread.moc"

@@ -1,0 +1,248 @@
+// The window never waits on the server: with the server stopped (SIGSTOP) in the middle of a
+// reading, a click and a bulk action, the window paints, its timers run and another window
+// opens; after half a second Отмена is offered, and pressed, the statement is cancelled in the
+// server or, when the server does not answer that either, the connection is dropped within the
+// stated bound, the rows then showing nothing they cannot prove.
+#include "BoxCatcher.h"
+#include "KestrelTestMain.h"
+#include "PaintCounter.h"
+#include "db/Database.h"
+#include "db/Statement.h"
+#include "db/StatusVector.h"
+#include "db/Transaction.h"
+#include "support/AdminConnection.h"
+#include "support/ConnectedWindow.h"
+#include "support/OwnServer.h"
+#include "support/TestServer.h"
+#include "ui/Guarded.h"
+#include "ui/ServerWait.h"
+#include "ui/TfoMain.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using editor::Box;
+using kestrel::test::AdminConnection;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectedWindow;
+using kestrel::test::OwnServer;
+using kestrel::test::PaintCounter;
+using kestrel::test::TestServer;
+
+namespace {
+
+// What a test saw while the window waited on the server, in milliseconds from the moment the
+// server stopped answering (or the action began waiting).
+struct Seen {
+    qint64 offered = -1;   // the wait window with Отмена shown
+    qint64 cancelled = -1; // Отмена pressed
+    qint64 ended = -1;     // the action returned
+    int ticks = 0;         // a timer's turns while Отмена was offered
+    int paints = 0; // paints of another window opened meanwhile, while Отмена was offered
+    bool otherShown = false;
+};
+
+// Watches the window while `action` runs: once `waiting()` turns true the clock starts; another
+// window is opened; once Отмена is offered it is pressed 300 ms later.
+Seen watch(ServerWait& serverWait, const std::function<bool()>& waiting,
+           const std::function<void()>& action) {
+    Seen seen;
+    QElapsedTimer clock;
+    PaintCounter paints;
+    std::unique_ptr<QWidget> other;
+    int ticksAtOffer = 0;
+    int paintsAtOffer = 0;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!clock.isValid()) {
+            if (waiting())
+                clock.start();
+            return;
+        }
+        if (!other && clock.elapsed() >= 100) {
+            other = std::make_unique<QWidget>();
+            other->setObjectName(QStringLiteral("otherWindow"));
+            other->resize(200, 100);
+            other->show();
+        }
+        if (other && other->windowHandle() && other->windowHandle()->isExposed()) {
+            seen.otherShown = true;
+            other->update();
+        }
+        if (seen.offered < 0 && serverWait.window()) {
+            seen.offered = clock.elapsed();
+            ticksAtOffer = ticks;
+            paintsAtOffer = paints.paints(QStringLiteral("otherWindow"));
+        }
+        if (seen.offered >= 0 && seen.cancelled < 0 && clock.elapsed() >= seen.offered + 300) {
+            seen.ticks = ticks - ticksAtOffer;
+            seen.paints = paints.paints(QStringLiteral("otherWindow")) - paintsAtOffer;
+            seen.cancelled = clock.elapsed();
+            auto* button = serverWait.window()->findChild<QPushButton*>("buCancelWait");
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    ticker.start(20);
+    action();
+    seen.ended = clock.isValid() ? clock.elapsed() : -1;
+    return seen;
+}
+
+} // namespace
+
+class TestServerWaitLive : public QObject {
+    Q_OBJECT
+    TestServer server;
+
+private slots:
+    void initTestCase() { KESTREL_REQUIRE_SERVER(server); }
+
+    // The server stops answering under each kind of work; the window answers throughout, Отмена
+    // comes after about half a second, and pressed, drops the connection once the server has
+    // not answered the cancel for ServerWait::AbortMilliseconds.
+    void frozenServer_data() {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("a reading") << "reading";
+        QTest::newRow("a click") << "click";
+        QTest::newRow("a bulk action") << "bulk";
+    }
+    void frozenServer() {
+        QFETCH(QString, work);
+        OwnServer own;
+        const QString path = own.remotePath(QStringLiteral("frozen.fdb"));
+        QStringList sql{"create table ORDERS (ID integer)", "grant select on ORDERS to ANNA",
+                        "grant select on ORDERS to BORIS"};
+        for (int i = 0; i < 400; ++i)
+            sql << QStringLiteral("create table T%1 (ID integer)").arg(i, 3, 10, QLatin1Char('0'));
+        AdminConnection::create(path, server.user(), own.password(), 1).run(sql);
+
+        BoxCatcher catcher; // also for the lost connection's box at the window's end
+        ConnectedWindow window(server);
+        TfoMain* w = &window.main();
+        window.connect(QString(), path, server.user(), own.password());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        window.show();
+        ServerWait& serverWait = window.scope.serverWait;
+
+        bool frozen = false;
+        const auto freeze = [&] {
+            own.freeze();
+            frozen = true;
+        };
+        const std::function<bool()> waiting = [&] { return frozen; };
+        std::function<void()> action;
+        if (work == QLatin1String("reading")) {
+            action = [&] {
+                freeze();
+                w->cbUser->setEditText(QStringLiteral("BORIS"));
+                guarded([&] { w->cbUserChange(w->cbUser); })(); // as the user list's handler
+            };
+        } else if (work == QLatin1String("click")) {
+            action = [&] {
+                freeze();
+                const QRect box = w->SBox->boxRect(window.rowOf("T001"), Box::S);
+                QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
+            };
+        } else {
+            // Frozen once the first block has gone through.
+            QObject::connect(w->pbBulk, &QProgressBar::valueChanged, w, [&](int value) {
+                if (value > 0 && !frozen)
+                    freeze();
+            });
+            action = [&] {
+                QTest::mouseClick(w->buTables, Qt::LeftButton);
+                QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("sbS")),
+                                  Qt::LeftButton);
+                QTest::mouseClick(w->buSet, Qt::LeftButton);
+            };
+        }
+        const Seen seen = watch(serverWait, waiting, action);
+        own.thaw();
+
+        QVERIFY2(seen.offered >= ServerWait::BusyMilliseconds - 150 && seen.offered < 1500,
+                 qPrintable(QString::number(seen.offered)));
+        QVERIFY2(seen.ticks >= 5, qPrintable(QString::number(seen.ticks)));
+        QVERIFY(seen.otherShown);
+        QVERIFY2(seen.paints >= 1, qPrintable(QString::number(seen.paints)));
+        const qint64 afterCancel = seen.ended - seen.cancelled;
+        QVERIFY2(seen.cancelled > 0 && afterCancel >= ServerWait::AbortMilliseconds - 100 &&
+                     afterCancel < ServerWait::AbortMilliseconds + 2000,
+                 qPrintable(QString::number(afterCancel)));
+        QCOMPARE(serverWait.window(), nullptr);
+        QVERIFY(!serverWait.waiting());
+
+        // Told as a lost connection; the rows then take no click, under the note that says why.
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("\r\n") + db::lostConnectionNote()),
+                 qPrintable(catcher.texts()[0]));
+        QTRY_VERIFY(!w->SBox->isEnabled());
+        QVERIFY(w->laConnectionLost->isVisible());
+        if (work == QLatin1String("click"))
+            QVERIFY(!w->session().rows.at(window.rowOf("T001")).checked(Box::S)); // put back
+        QVERIFY(!w->bulkRunning());
+        QVERIFY(w->buConnect->isEnabled());
+    }
+
+    // A click's statement waits on another session's change of the same rights; Отмена cancels
+    // it in the server at once: the click is refused as cancelled, the box stays as the server
+    // holds it, and the connection goes on serving.
+    void cancelledClickKeepsTheConnection() {
+        BoxCatcher catcher;
+        ConnectedWindow window(server);
+        TfoMain* w = &window.main();
+        window.connectFresh(QString(), {{"grant select on ORDERS to ANNA"}, 1});
+        if (QTest::currentTestFailed())
+            return;
+        window.show();
+        db::Database other;
+        other.setDatabaseName(window.working());
+        other.setLogin(server.user(), server.password());
+        other.setConnected(true);
+        db::Transaction otherWork(other);
+        otherWork.setActive(true);
+        db::Statement revoke(other, otherWork);
+        revoke.sql() << "revoke select on ORDERS from ANNA";
+        revoke.execQuery();
+
+        bool clicking = false;
+        const int orders = window.rowOf("ORDERS");
+        QVERIFY(w->session().rows.at(orders).checked(Box::S));
+        const Seen seen = watch(
+            window.scope.serverWait, [&] { return clicking; },
+            [&] {
+                clicking = true;
+                const QRect box = w->SBox->boxRect(orders, Box::S);
+                QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
+            });
+        otherWork.setActive(false);
+
+        QVERIFY2(seen.cancelled > 0 && seen.ended - seen.cancelled < 1500,
+                 qPrintable(QStringLiteral("%1 %2").arg(seen.cancelled).arg(seen.ended)));
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts()[0].contains(QStringLiteral("cancel")),
+                 qPrintable(catcher.texts()[0]));
+        QVERIFY(w->session().rows.at(orders).checked(Box::S));
+        QVERIFY(w->SBox->isEnabled());
+        QVERIFY(!w->session().connectionLost());
+        // Served again: the same click now goes through.
+        const QRect box = w->SBox->boxRect(orders, Box::S);
+        QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
+        QVERIFY(!w->session().rows.at(orders).checked(Box::S));
+        QCOMPARE(catcher.boxes().size(), 1);
+    }
+};
+
+KESTREL_TEST_MAIN(TestServerWaitLive)
+#include "tst_serverwait_live.moc"
