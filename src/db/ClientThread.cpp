@@ -112,26 +112,30 @@ bool ClientThread::block(Task& task, int milliseconds) {
     if (milliseconds < 0)
         doneChanged_.wait(lock, finished);
     else
-        doneChanged_.wait_for(lock, std::chrono::milliseconds(milliseconds), finished);
+        // The system clock's wait (pthread_cond_timedwait), which ThreadSanitizer follows; a
+        // step of that clock only makes this first wait shorter or longer.
+        doneChanged_.wait_until(
+            lock, std::chrono::system_clock::now() + std::chrono::milliseconds(milliseconds),
+            finished);
     task.sleeping = false;
     return task.finished();
 }
 
 void ClientThread::finish(Task& task) {
-    CallWaiter* waiter = nullptr;
     bool sleeping = false;
     {
+        // Under the lock, which the asking thread takes once more before it returns from a
+        // wait in its waiter: so the waiter is woken before the call (and maybe the waiter) can
+        // be gone.
         const std::lock_guard lock(doneMutex_);
         sleeping = task.sleeping;
-        if (task.inWaiter)
-            waiter = task.waiter();
+        CallWaiter* waiter = task.inWaiter ? task.waiter() : nullptr;
         task.markFinished();
+        if (waiter)
+            waiter->wake();
     }
-    // The task may be gone now; the waiter outlives the call.
     if (sleeping)
         doneChanged_.notify_all();
-    if (waiter)
-        waiter->wake();
 }
 
 ClientThread::Task* ClientThread::next() {
