@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -89,8 +90,10 @@ void ServerWait::wait(db::PendingCall& call) {
 
 void ServerWait::showWindow() {
     if (!window_) {
-        auto* box =
-            new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        auto* box = new QFrame(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        // Framed, so that it stands apart from the rows also with no window manager's frame.
+        box->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        box->setLineWidth(2);
         box->setObjectName(QStringLiteral("foServerWait"));
         box->setWindowTitle(QCoreApplication::applicationName());
         box->setFont(designFont());
