@@ -92,7 +92,7 @@ void ClientThread::execute(Task& task) {
         wakeUp_.notify_one();
     if (spinFor(SpinMicroseconds, [&] { return task.finished(); }))
         return;
-    if (block(task, BlockMilliseconds))
+    if (block(task, CallBlockMilliseconds))
         return;
     if (task.waiter()) {
         {

@@ -18,12 +18,11 @@ namespace kestrel::db {
 // late or never.
 //
 // The thread that asks first spins for a few microseconds (a fetch answered from the client's
-// own buffer costs no more than a direct call), then blocks for BlockMilliseconds, then hands
+// own buffer costs no more than a direct call), then blocks for CallBlockMilliseconds, then hands
 // the waiting to its CallWaiter (setCallWaiter) when it installed one, else blocks on.
 class ClientThread {
 public:
     static constexpr int SpinMicroseconds = 300;
-    static constexpr int BlockMilliseconds = 100;
 
     ClientThread();
     // Ends the thread once the calls asked for have run.

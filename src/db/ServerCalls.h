@@ -4,6 +4,10 @@
 
 namespace kestrel::db {
 
+// How long the thread that made a call blocks, once a short spin has not seen it answered, before
+// it hands the waiting to its CallWaiter.
+constexpr int CallBlockMilliseconds = 100;
+
 // One client-library call in flight on the client thread (every call that may reach the server
 // runs there, see ClientThread), as the thread that made it sees it while it waits.
 class PendingCall {
@@ -45,7 +49,7 @@ class CallWaiter {
 public:
     virtual ~CallWaiter() = default;
     // Returns once call.finished(). Runs on the thread that installed the waiter, once the call
-    // has gone unanswered for ClientThread::BlockMilliseconds; wake() is called when it finishes.
+    // has gone unanswered for CallBlockMilliseconds; wake() is called when it finishes.
     virtual void wait(PendingCall& call) = 0;
     // The call being waited for has finished. Called on the client thread.
     virtual void wake() = 0;

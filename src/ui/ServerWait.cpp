@@ -16,13 +16,6 @@
 
 namespace kestrel::ui {
 
-namespace {
-
-// How long the client thread blocked before handing the call to the waiter.
-constexpr int waitedBefore = 100;
-
-} // namespace
-
 ServerWait::ServerWait() : dispatcher_(QAbstractEventDispatcher::instance()) {
     db::setCallWaiter(this);
 }
@@ -70,7 +63,7 @@ void ServerWait::wait(db::PendingCall& call) {
                                                    QEventLoop::ExcludeUserInputEvents);
         if (call.finished())
             break;
-        if (!busy && waited.elapsed() + waitedBefore >= BusyMilliseconds)
+        if (!busy && waited.elapsed() + db::CallBlockMilliseconds >= BusyMilliseconds)
             showWindow();
         if (cancelAsked_ && !sinceCancel.isValid())
             sinceCancel.start();
