@@ -6,8 +6,28 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace kestrel::test {
+
+// The rows' ticked shown boxes, "OBJECT:LETTERS" (S U I D R X) for a row that has any, sorted.
+inline QStringList tickedBoxes(const editor::RowList& rows) {
+    const std::pair<editor::Box, char> boxes[] = {{editor::Box::S, 'S'}, {editor::Box::U, 'U'},
+                                                  {editor::Box::I, 'I'}, {editor::Box::D, 'D'},
+                                                  {editor::Box::R, 'R'}, {editor::Box::X, 'X'}};
+    QStringList result;
+    for (int i = 0; i < rows.count(); ++i) {
+        const editor::TfrTable& row = rows.at(i);
+        QString letters;
+        for (const auto& [box, letter] : boxes)
+            if (row.visible(box) && row.checked(box))
+                letters += QLatin1Char(letter);
+        if (!letters.isEmpty())
+            result << row.laTableName.caption.trimmed() + QLatin1Char(':') + letters;
+    }
+    result.sort();
+    return result;
+}
 
 // Records each step of the sequence; reads the chosen user's privileges as a window would.
 class RecordingView : public session::ConnectionView, public editor::RowView {

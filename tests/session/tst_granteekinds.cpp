@@ -73,22 +73,7 @@ class TestGranteeKinds : public QObject {
             session.readPrivileges(name, kind);
         }
         // The rows' ticked boxes, "OBJECT:LETTERS" a row that has any, sorted.
-        QStringList ticked() const {
-            QStringList result;
-            for (int i = 0; i < session.rows.count(); ++i) {
-                const editor::TfrTable& r = session.rows.at(i);
-                QString letters;
-                const std::pair<Box, char> boxes[] = {{Box::S, 'S'}, {Box::U, 'U'}, {Box::I, 'I'},
-                                                      {Box::D, 'D'}, {Box::R, 'R'}, {Box::X, 'X'}};
-                for (const auto& [box, letter] : boxes)
-                    if (r.visible(box) && r.checked(box))
-                        letters += QLatin1Char(letter);
-                if (!letters.isEmpty())
-                    result << r.laTableName.caption.trimmed() + ":" + letters;
-            }
-            result.sort();
-            return result;
-        }
+        QStringList ticked() const { return test::tickedBoxes(session.rows); }
         // The last statement sent, the padding of the dialect-1 object names folded to one blank.
         QString lastSent() const {
             return session.host.sent().value(session.host.sent().size() - 1).simplified();

@@ -88,23 +88,8 @@ class TestRights : public QObject {
             view.user = user;
             session.readPrivileges(user);
         }
-        // The rows' ticked boxes, "OBJECT:LETTERS" a row that has any.
-        QStringList ticked() const {
-            QStringList result;
-            for (int i = 0; i < session.rows.count(); ++i) {
-                const editor::TfrTable& r = session.rows.at(i);
-                QString letters;
-                const std::pair<Box, char> boxes[] = {{Box::S, 'S'}, {Box::U, 'U'}, {Box::I, 'I'},
-                                                      {Box::D, 'D'}, {Box::R, 'R'}, {Box::X, 'X'}};
-                for (const auto& [box, letter] : boxes)
-                    if (r.visible(box) && r.checked(box))
-                        letters += QLatin1Char(letter);
-                if (!letters.isEmpty())
-                    result << r.laTableName.caption.trimmed() + ":" + letters;
-            }
-            result.sort();
-            return result;
-        }
+        // The rows' ticked boxes, "OBJECT:LETTERS" a row that has any, sorted.
+        QStringList ticked() const { return test::tickedBoxes(session.rows); }
         // What the server holds for `grantee`, read in the session's own transaction.
         QStringList heldNow(const QString& grantee) {
             return held(fx::privilegeRecordsIn(session.dbMain, session.trMain, grantee));
