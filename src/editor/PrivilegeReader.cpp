@@ -9,6 +9,7 @@
 #include "editor/UpdatingScope.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestrel::editor {
 
@@ -80,6 +81,14 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
     });
 }
 
+namespace {
+
+// Every letter that ticks a box (boxForObjectPrivilege): the letters of a group of records,
+// gathered into one.
+constexpr const char* BoxLetters = "SIUDRXGCLO";
+
+} // namespace
+
 QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
     // Three selects, each found through the index on RDB$User, rather than one select whose
     // alternatives make the server read every record of the table at every reading.
@@ -93,23 +102,41 @@ QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
     // From ODS 13 the role list's records bring the role's system privileges in a column of
     // their own; the other records leave it null.
     const bool systemPrivileges = odsMajor >= Firebird4Ods && !oneObject;
+    // The records of one holder, object, grantor, grant option and column come as one, their
+    // letters joined, and the names without their blank padding: a grantee holding everything
+    // on an object costs the wire one short record instead of five padded ones (the client
+    // library asks for at most a thousand records a round trip, fewer when they are long).
+    QString letters;
+    for (const char* letter = BoxLetters; *letter; ++letter)
+        letters += QStringLiteral("%1max(iif(p.RDB$Privilege = '%2', '%2', ''))")
+                       .arg(letters.isEmpty() ? QString() : QStringLiteral(" || "))
+                       .arg(QLatin1Char(*letter));
     const QString columns =
-        QStringLiteral("select p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, "
-                       "p.RDB$Object_Type, "
-                       "p.RDB$Privilege, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name") +
+        QStringLiteral("select trim(trailing from p.RDB$User) as RDB$User, p.RDB$User_Type, "
+                       "trim(trailing from p.RDB$Relation_Name) as RDB$Relation_Name, "
+                       "p.RDB$Object_Type,") +
+        QStringLiteral("\n  ") + letters +
+        QStringLiteral(" as RDB$Privilege,\n  trim(trailing from p.RDB$Grantor) as RDB$Grantor, "
+                       "p.RDB$Grant_Option, "
+                       "trim(trailing from p.RDB$Field_Name) as RDB$Field_Name") +
         (systemPrivileges ? QStringLiteral(", cast(null as varchar(16)) as System_Privileges")
                           : QString());
+    const QString groups =
+        QStringLiteral("group by p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, "
+                       "p.RDB$Object_Type, p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name");
     const QString kinds = objectKindsCondition(QStringLiteral("p."));
     QStringList lines{
         columns,
         QStringLiteral("from RDB$User_Privileges p"),
         QStringLiteral("where p.RDB$User = :User and p.RDB$User_Type = :UserType"),
         QStringLiteral("  and ") + kinds + object,
+        groups,
         QStringLiteral("union all"),
         columns,
         QStringLiteral("from RDB$User_Privileges p"),
         QStringLiteral("where p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8"),
         QStringLiteral("  and ") + kinds + object,
+        groups,
         QStringLiteral("union all"),
         columns,
         QStringLiteral("from RDB$User_Privileges m"),
@@ -117,15 +144,17 @@ QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
         QStringLiteral("where m.RDB$User = :User and m.RDB$User_Type = :UserType and "
                        "m.RDB$Privilege = 'M'"),
         QStringLiteral("  and p.RDB$User_Type = 13 and ") + kinds + object,
+        groups,
     };
     if (oneObject)
         return lines;
     lines << QStringLiteral("union all")
-          << QStringLiteral(
-                 "select r.RDB$Role_Name, iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), "
-                 "r.RDB$Role_Name, 13,")
-          << QStringLiteral("  m.RDB$Privilege, m.RDB$Grantor, m.RDB$Grant_Option, "
-                            "m.RDB$Field_Name") +
+          << QStringLiteral("select trim(trailing from r.RDB$Role_Name), "
+                            "iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), "
+                            "trim(trailing from r.RDB$Role_Name), 13,")
+          << QStringLiteral("  trim(trailing from m.RDB$Privilege), "
+                            "trim(trailing from m.RDB$Grantor), m.RDB$Grant_Option, "
+                            "trim(trailing from m.RDB$Field_Name)") +
                  (systemPrivileges
                       ? QStringLiteral(", cast(hex_encode(r.RDB$System_Privileges) as varchar(16))")
                       : QString())
@@ -144,7 +173,7 @@ void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject) 
     query.addField(QStringLiteral("RDB$USER_TYPE"), 6);
     query.addField(QLatin1String(PrivilegeRelationColumn), width);
     query.addField(QLatin1String(PrivilegeObjectTypeColumn), 6);
-    query.addField(QLatin1String(PrivilegeColumn), PrivilegeWidth);
+    query.addField(QLatin1String(PrivilegeColumn), int(std::strlen(BoxLetters)));
     query.addField(QStringLiteral("RDB$GRANTOR"), width);
     query.addField(QStringLiteral("RDB$GRANT_OPTION"), 6);
     query.addField(QStringLiteral("RDB$FIELD_NAME"), width);
@@ -256,19 +285,27 @@ public:
           optionField_(query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"))),
           columnField_(query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"))) {}
 
-    // The query's current record, of object type `type`.
+    // The query's current record, of object type `type`: each of its letters.
     void add(int type) {
+        for (const char letter : query_.bytes(privilegeField_))
+            add(type, QLatin1Char(letter));
+    }
+
+    // Ticks the boxes held on the whole object and hands the details to the rows; `step` after
+    // each box ticked.
+    void apply(const std::function<void()>& step) { gathered_.apply(rows_, step); }
+
+private:
+    // One letter of the current record.
+    void add(int type, QLatin1Char letter) {
         auto kind = objectKindOfType(type);
-        const QByteArrayView privilege = query_.bytes(privilegeField_);
-        if (privilege.isEmpty())
-            return;
         TfrTable* row = nullptr;
         if (kind) {
             row = oneRow_ ? oneRow_ : rowOf(*kind);
         } else if (type >= FirstDdlObjectType) {
             // A DDL privilege: the row of its relation's kind of object and its letter.
             const auto caption =
-                ddlCaptionOf(query_.bytes(relationField_), QLatin1Char(privilege.front()));
+                ddlCaptionOf(query_.bytes(relationField_), letter);
             if (!caption)
                 return;
             kind = ObjectKind::Ddl;
@@ -277,7 +314,7 @@ public:
             return;
         }
         const auto box =
-            row ? boxForObjectPrivilege(*kind, QLatin1Char(privilege.front())) : std::nullopt;
+            row ? boxForObjectPrivilege(*kind, letter) : std::nullopt;
         if (!box)
             return;
         const QByteArrayView holder = query_.bytes(userField_);
@@ -291,18 +328,17 @@ public:
             gathered_.note(row->index(), *box, true, {}, {}, option, columns_.text(column));
     }
 
-    // Ticks the boxes held on the whole object and hands the details to the rows; `step` after
-    // each box ticked.
-    void apply(const std::function<void()>& step) { gathered_.apply(rows_, step); }
-
-private:
     // The row of the current record's object; the records of one object mostly come together
     // (its letters, granted at once), so the last one found is kept.
     TfrTable* rowOf(ObjectKind kind) {
         const QByteArrayView relation = query_.bytes(relationField_);
         if (kind != lastKind_ || relation != QByteArrayView(lastRelation_)) {
             lastRow_ =
-                rows_.findLastByName(kind, relation, [&] { return query_.field(relationField_); });
+                rows_.findLastByName(kind, relation, [&] {
+                    // A row's caption is the name as a CHAR column brings it, blank-padded.
+                    return query_.field(relationField_)
+                        .leftJustified(query_.fieldWidth(relationField_), QLatin1Char(' '));
+                });
             lastKind_ = kind;
             lastRelation_ = relation.toByteArray();
         }

@@ -137,8 +137,8 @@ private slots:
             fx::runSql(server, usersDb, {"drop user " + boris, "drop user " + clerk});
     }
 
-    // SELECT on ORDERS held twice by CARL, from SYSDBA and from BORIS: the hint names both;
-    // unticked as SYSDBA it is gone from both.
+    // SELECT on ORDERS held twice by CARL, from SYSDBA and from BORIS: the hint names both, in
+    // the order of their names; unticked as SYSDBA it is gone from both.
     void twoGrantorsUntickedByTheAdministrator() {
         const QString path = database({"grant select on ORDERS to CARL",
                                        "grant select on ORDERS to " + boris + " with grant option",
@@ -147,9 +147,9 @@ private slots:
         editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
         QVERIFY(orders.checked(Box::S));
         QVERIFY(orders.detail(Box::S));
-        QCOMPARE(orders.detail(Box::S)->grantors, (QStringList{"SYSDBA", boris}));
+        QCOMPARE(orders.detail(Box::S)->grantors, (QStringList{boris, "SYSDBA"}));
         QVERIFY(editor::boxDetailHint(orders.Kind, Box::S, orders.detail(Box::S), true)
-                    .contains("Предоставил: SYSDBA, " + boris));
+                    .contains("Предоставил: " + boris + ", SYSDBA"));
         orders.click(Box::S);
         QVERIFY(!orders.checked(Box::S));
         agree(*c, path, QStringLiteral("CARL"));
