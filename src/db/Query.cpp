@@ -225,6 +225,27 @@ int Query::dialect() const {
     return d->statement.dialect();
 }
 
+namespace {
+
+NamedParameters joinedText(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QLatin1Char('\n');
+    return NamedParameters(text);
+}
+
+} // namespace
+
+void Query::prepare() {
+    d->close();
+    if (!d->session)
+        throw Error(QStringLiteral("Database is not connected"));
+    d->session->requireConnected();
+    if (!d->transaction.impl().active())
+        throw Error(QStringLiteral("Transaction is not active"));
+    d->prepare(joinedText(d->sql).text().toUtf8());
+}
+
 void Query::open() {
     d->close();
     if (!d->session)
@@ -235,10 +256,7 @@ void Query::open() {
         transaction.start();
         d->startedTransaction = true;
     }
-    QString text;
-    for (const QString& line : d->sql)
-        text += line + QLatin1Char('\n');
-    const NamedParameters parsed(text);
+    const NamedParameters parsed = joinedText(d->sql);
     const QByteArray bytes = parsed.text().toUtf8();
     // A kept statement that fails is prepared and executed once more, so that a failure (say,
     // of a lost connection) is the one a fresh prepare reports. (Over TCP the execution of a
@@ -302,6 +320,10 @@ int Query::fieldIndex(const QString& column) const {
 
 QString Query::field(int index) const {
     return d->valueOf(d->fields.at(size_t(index)));
+}
+
+int Query::fieldWidth(int index) const {
+    return d->fields.at(size_t(index)).width;
 }
 
 QByteArrayView Query::bytes(int index) const {

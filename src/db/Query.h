@@ -58,6 +58,11 @@ public:
     // Error("Database is not connected"), Error("Field <column> not found") for a declared
     // field the result lacks, or the server's text. An open query is closed first.
     void open();
+    // Prepares the text now, as open() would, so that the next open() only executes it: the
+    // round trip of the prepare spent ahead instead of at that open(). Nothing is executed. On
+    // an active transaction only: throws Error("Transaction is not active") on another, else
+    // as open() does.
+    void prepare();
     bool isOpen() const;
     bool eof() const;
     // Fetches the next record. Throws Error.
@@ -72,6 +77,8 @@ public:
     int fieldIndex(const QString& column) const;
     // field() by position.
     QString field(int index) const;
+    // The width a field was declared with (addField), by position.
+    int fieldWidth(int index) const;
     // The current record's value of a CHAR or VARCHAR field as the server sent it (UTF-8, a
     // CHAR's blank padding left out), without making a QString; empty for NULL and at the end.
     // Valid until the next fetch or close. Throws Error for a field of another type.

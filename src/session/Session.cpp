@@ -311,6 +311,10 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
         view.rowsAdded();
     }
     view.rowsMade();
+    // Prepared now, with the connection's other round trips: a click's statement and the
+    // reading of its row are then two.
+    if (firebird3)
+        quRowPrivileges.prepare();
     view.readPrivileges(firstUser);
 
     settings::saveConnectionSettings(
