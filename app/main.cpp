@@ -2,9 +2,12 @@
 // needing no display); then the application object runs the start-up sequence, the message loop and
 // the end.
 #include "core/CommandLine.h"
+#include "db/ServerCalls.h"
 #include "rights/RightsCommand.h"
 #include "ui/KestrelApplication.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -18,5 +21,13 @@ int main(int argc, char** argv) {
         const kestrel::StartupFailureGuard guard(argv[0]);
         app = std::make_unique<kestrel::ui::KestrelApplication>(argc, argv, language);
     }
-    return app->run();
+    const int exitCode = app->run();
+    app.reset();
+    // A connection attempt abandoned by Отмена may still wait for a server that does not answer,
+    // and the client library's clean-up at exit would wait with it.
+    if (kestrel::db::abandonedCallsRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

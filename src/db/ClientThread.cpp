@@ -12,6 +12,8 @@ namespace {
 std::atomic<CallWaiter*> installedWaiter{nullptr};
 std::atomic<std::thread::id> waiterThread{};
 thread_local bool onClientThread = false;
+// The calls run apart whose thread has not ended yet.
+std::atomic<int> apartRunning{0};
 
 void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -44,6 +46,11 @@ void cancelOperation(unsigned attachment, int how) {
 
 } // namespace
 
+bool abandonedCallsRunning() {
+    // A call run apart that is not abandoned has its asking thread waiting for it.
+    return apartRunning.load() > 0;
+}
+
 void setCallWaiter(CallWaiter* waiter) {
     waiterThread.store(std::this_thread::get_id());
     installedWaiter.store(waiter);
@@ -52,12 +59,106 @@ void setCallWaiter(CallWaiter* waiter) {
 void PendingCall::cancel() {
     if (cancelRequested_.exchange(true))
         return;
-    cancelOperation(attachment_, fb_cancel_raise);
+    if (attachment_ == 0)
+        abandon();
+    else
+        cancelOperation(attachment_, fb_cancel_raise);
 }
 
 void PendingCall::abort() {
     cancelRequested_.store(true);
     cancelOperation(attachment_, fb_cancel_abort);
+}
+
+namespace {
+
+// A call run apart (ClientThread::runApart), shared by the thread that waits for it and the
+// thread that runs it, which may outlive the waiting.
+class ApartCall final : public PendingCall {
+public:
+    ApartCall() : PendingCall(0) {}
+
+    std::mutex mutex;
+    std::condition_variable done;
+    CallWaiter* waiter = nullptr; // of the thread that asked
+    bool inWaiter = false;        // the asking thread waits in its waiter
+    bool abandoned = false;       // cancelled: the asking thread has gone on
+    std::exception_ptr error;
+
+    // On the running thread: the call has returned (with `failure`, or none); false when it was
+    // abandoned, and the asking thread has gone on without it.
+    bool returned(std::exception_ptr failure) {
+        {
+            const std::lock_guard lock(mutex);
+            if (abandoned)
+                return false;
+            error = std::move(failure);
+            CallWaiter* const woken = inWaiter ? waiter : nullptr;
+            markFinished();
+            if (woken)
+                woken->wake();
+        }
+        done.notify_all();
+        return true;
+    }
+
+private:
+    void abandon() override {
+        {
+            const std::lock_guard lock(mutex);
+            abandoned = true;
+            markFinished();
+        }
+        done.notify_all();
+    }
+};
+
+} // namespace
+
+bool ClientThread::runApartCall(std::function<void()> call, std::function<void()> release) {
+    auto shared = std::make_shared<ApartCall>();
+    if (waiterThread.load() == std::this_thread::get_id())
+        shared->waiter = installedWaiter.load();
+    apartRunning.fetch_add(1);
+    std::thread([shared, call = std::move(call), release = std::move(release)] {
+        onClientThread = true; // its library calls run in place
+        std::exception_ptr failure;
+        try {
+            call();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!shared->returned(failure)) {
+            try {
+                release();
+            } catch (...) {
+                // Nobody waits for it any more.
+            }
+        }
+        apartRunning.fetch_sub(1);
+    }).detach();
+
+    ApartCall& waited = *shared;
+    if (!spinFor(SpinMicroseconds, [&] { return waited.finished(); })) {
+        {
+            std::unique_lock lock(waited.mutex);
+            waited.done.wait_until(lock,
+                                   std::chrono::system_clock::now() +
+                                       std::chrono::milliseconds(CallBlockMilliseconds),
+                                   [&] { return waited.finished(); });
+            waited.inWaiter = !waited.finished() && waited.waiter;
+        }
+        if (waited.inWaiter)
+            waited.waiter->wait(waited);
+    }
+    std::unique_lock lock(waited.mutex);
+    waited.done.wait(lock, [&] { return waited.finished(); });
+    waited.inWaiter = false;
+    if (waited.abandoned)
+        return false;
+    if (waited.error)
+        std::rethrow_exception(waited.error);
+    return true;
 }
 
 ClientThread::ClientThread() {

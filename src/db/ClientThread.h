@@ -7,7 +7,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -60,8 +63,32 @@ public:
         }
     }
 
+    // Runs `call` on a thread of its own rather than on the client thread, waited for as run()
+    // waits: for a call made on no attachment yet (an attach), which the server cannot be asked
+    // to cancel. When the waiter cancels it (PendingCall::cancel), the call is abandoned: this
+    // returns nullopt at once while the call goes on there, and `release` then runs on its
+    // result (to detach what it attached) on that thread. Library calls made by `call` and
+    // `release` run in place on that thread. Both are kept by value and may outlive the asking
+    // frame, so they must hold what they use (the library among it). Throws what `call` threw.
+    template <typename Result>
+    static std::optional<Result> runApart(std::function<Result()> call,
+                                          std::function<void(Result&)> release) {
+        auto result = std::make_shared<std::optional<Result>>();
+        const bool kept = runApartCall([call = std::move(call), result] { *result = call(); },
+                                       [release = std::move(release), result] {
+                                           if (*result)
+                                               release(**result);
+                                       });
+        if (!kept)
+            return std::nullopt;
+        return std::move(*result);
+    }
+
 private:
-    class Task : public PendingCall {
+    // runApart with the result kept by the lambdas; false when abandoned.
+    static bool runApartCall(std::function<void()> call, std::function<void()> release);
+
+    class Task final : public PendingCall {
     public:
         using Invoke = void (*)(void* context, void* result);
         Task(unsigned attachment, Invoke invoke, void* context, void* result)

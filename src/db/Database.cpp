@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "core/Error.h"
+#include "db/ClientThread.h"
 #include "db/DatabaseImpl.h"
 #include "db/InfoBuffer.h"
 #include "db/ParameterBlock.h"
@@ -23,27 +24,44 @@ void Database::Impl::connect() {
     if (name.isEmpty())
         throw Error(QStringLiteral("Database name is missing"));
     const ParameterBlock dpb(userName, password, connectTimeout);
-    const QByteArray path = name.toUtf8();
-    isc_db_handle attached = 0;
-    StatusVector status(*library);
+    // An attach has no handle the server could be asked to cancel it by: it runs apart, and a
+    // cancel leaves it there (the connection it makes after all is closed again).
+    struct Attempt {
+        isc_db_handle handle = 0;
+        bool attached = false;
+        QString message;
+        Error::Codes codes;
+    };
     QElapsedTimer waited;
     waited.start();
-    const bool attachedNow = status.attempt(api().attachDatabase, 0, path.constData(), &attached,
-                                            short(dpb.bytes().size()), dpb.bytes().constData());
-    if (status.cancelRequested()) {
-        if (attachedNow)
-            StatusVector(*library).attempt(api().detachDatabase, &attached);
+    const std::optional<Attempt> attempt = ClientThread::runApart<Attempt>(
+        [library = library, path = name.toUtf8(), block = dpb.bytes()] {
+            Attempt made;
+            StatusVector status(*library);
+            made.attached = status.attempt(library->api().attachDatabase, 0, path.constData(),
+                                           &made.handle, short(block.size()), block.constData());
+            if (!made.attached) {
+                made.message = status.message();
+                made.codes = status.codes();
+            }
+            return made;
+        },
+        [library = library](Attempt& made) {
+            if (made.attached)
+                StatusVector(*library).attempt(library->api().detachDatabase, &made.handle);
+        });
+    if (!attempt)
         throw Error(QCoreApplication::translate("Database", "Соединение отменено"));
-    }
-    if (!attachedNow) {
-        QString message = status.message();
+    if (!attempt->attached) {
+        QString message = attempt->message;
         // The client library's text for a server that did not answer in time does not say so.
         if (dpb.connectTimeout() > 0 && waited.elapsed() >= dpb.connectTimeout() * 1000 - 100)
             message += QStringLiteral("\r\n") +
                        QCoreApplication::translate("Database", "Сервер не ответил за %1 с.")
                            .arg(dpb.connectTimeout());
-        throw Error(message, Error::Kind::Other, status.codes());
+        throw Error(message, Error::Kind::Other, attempt->codes);
     }
+    const isc_db_handle attached = attempt->handle;
     handle = attached;
 }
 

@@ -16,9 +16,10 @@ public:
     bool finished() const { return finished_.load(std::memory_order_acquire); }
     // Asks the server to cancel the call (fb_cancel_operation, raise): the call then fails with
     // the server's "operation was cancelled" and the connection stays. A call not made on an
-    // attachment yet (an attach) cannot be cancelled so: it is only marked, and the connection it
-    // makes is closed again as soon as it returns (its caller then fails as cancelled). Returns at
-    // once, also when the server does not answer.
+    // attachment yet (an attach) has nothing to cancel in the server: it is abandoned (finished
+    // at once for the thread that waits, its caller failing as cancelled, see
+    // ClientThread::runApart), and the connection it makes when it returns is closed again.
+    // Returns at once, also when the server does not answer.
     void cancel();
     // Closes the client's side of the call's connection (fb_cancel_operation, abort): the call
     // then fails at once as a lost connection, and the server rolls back the connection's work.
@@ -31,11 +32,13 @@ public:
 
 protected:
     explicit PendingCall(unsigned attachment) : attachment_(attachment) {}
-    ~PendingCall() = default;
+    virtual ~PendingCall() = default;
     PendingCall(const PendingCall&) = delete;
     PendingCall& operator=(const PendingCall&) = delete;
 
     void markFinished() { finished_.store(true, std::memory_order_release); }
+    // cancel() of a call made on no attachment, once: nothing unless the call can be abandoned.
+    virtual void abandon() {}
 
 private:
     unsigned attachment_; // the attachment handle's value at the call, 0 for none
@@ -51,7 +54,8 @@ public:
     // Returns once call.finished(). Runs on the thread that installed the waiter, once the call
     // has gone unanswered for CallBlockMilliseconds; wake() is called when it finishes.
     virtual void wait(PendingCall& call) = 0;
-    // The call being waited for has finished. Called on the client thread.
+    // The call being waited for has finished. Called on the thread that ran it (the client
+    // thread, or the one of a call run apart).
     virtual void wake() = 0;
 };
 
@@ -59,5 +63,11 @@ public:
 // window's); nullptr takes it away, after which such a call blocks its thread until it returns,
 // as calls from every other thread do. The waiter must outlive every call made while installed.
 void setCallWaiter(CallWaiter* waiter);
+
+// Whether a call abandoned by a cancel (an attach, see PendingCall::cancel) still waits for its
+// server. A process that ends meanwhile would wait for it in the client library's own clean-up
+// at exit, as long as the library's connection time-out (three minutes unless configured); such
+// a process ends with std::_Exit once its own work is done.
+bool abandonedCallsRunning();
 
 } // namespace kestrel::db

@@ -163,10 +163,29 @@ private slots:
         QCOMPARE(waiter.waits, 1);
     }
 
-    // An attach cannot be cancelled in the server; cancelled, it ends as its time-out ends it,
-    // told as cancelled, with no connection left.
-    void cancelledAttachLeavesNoConnection() {
+    // An attach has nothing to cancel in the server: cancelled, it is abandoned at once, with no
+    // time-out set as with one, and told as cancelled; the attach the server answers later is
+    // detached again, and the next connection is made at once (nothing left waiting in the way).
+    void cancelledAttachIsAbandoned_data() {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("no time-out") << 0;
+        QTest::newRow("time-out 30 s") << 30;
+    }
+    void cancelledAttachIsAbandoned() {
+        QFETCH(int, timeout);
         OwnServer own;
+        const QString path = own.remotePath(QStringLiteral("late.fdb"));
+        AdminConnection admin = AdminConnection::create(path, server.user(), own.password(), 1);
+        // Every attach the server lets in leaves a line.
+        admin.run({QStringLiteral("create table LOGINS (ID integer)"),
+                   QStringLiteral("create trigger LOGGED on connect as begin "
+                                  "insert into LOGINS values (current_connection); end")});
+        const auto count = [&](const QString& select) { return admin.column(select).value(0); };
+        const QString logins = QStringLiteral("select count(*) from LOGINS");
+        const QString others = QStringLiteral(
+            "select count(*) from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+            "and MON$SYSTEM_FLAG = 0");
+        QCOMPARE(count(logins), QStringLiteral("0"));
         own.freeze();
         ScriptedWaiter waiter;
         waiter.during = [](PendingCall& call, qint64 waited) {
@@ -176,13 +195,25 @@ private slots:
             }
         };
         Database db;
-        db.setDatabaseName(own.remotePath(QStringLiteral("any.fdb")));
+        db.setDatabaseName(path);
         db.setLogin(QStringLiteral("SYSDBA"), own.password());
-        db.setConnectTimeout(2);
+        db.setConnectTimeout(timeout);
+        QElapsedTimer asked;
+        asked.start();
         QCOMPARE(errorOf([&] { db.setConnected(true); }), QStringLiteral("Соединение отменено"));
-        own.thaw();
+        QVERIFY2(asked.elapsed() < 1000, qPrintable(QString::number(asked.elapsed())));
         QVERIFY(!db.connected());
         QCOMPARE(waiter.waits, 1);
+
+        own.thaw();
+        waiter.during = {};
+        // The abandoned attach is let in once the server runs again, then detached.
+        QTRY_COMPARE_WITH_TIMEOUT(count(logins), QStringLiteral("1"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(count(others), QStringLiteral("0"), 10000);
+        db.setConnected(true);
+        QVERIFY(db.connected());
+        QCOMPARE(count(others), QStringLiteral("1"));
+        db.setConnected(false);
     }
 };
 

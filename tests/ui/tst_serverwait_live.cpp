@@ -16,6 +16,7 @@
 #include "support/TestServer.h"
 #include "ui/Guarded.h"
 #include "ui/ServerWait.h"
+#include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
 #include "ui/rows/RowScrollBox.h"
 
@@ -193,6 +194,44 @@ private slots:
             QVERIFY(!w->session().rows.at(window.rowOf("T001")).checked(Box::S)); // put back
         QVERIFY(!w->bulkRunning());
         QVERIFY(w->buConnect->isEnabled());
+    }
+
+    // A connection attempt to a server that has stopped answering: Отмена, offered after about
+    // half a second, ends it at once, told as cancelled; the dialog stays, nothing is connected,
+    // and once the server runs again the same OK connects.
+    void cancelledConnectLeavesNoConnection() {
+        OwnServer own;
+        const QString path = own.remotePath(QStringLiteral("late.fdb"));
+        AdminConnection::create(path, server.user(), own.password(), 1)
+            .run(QStringLiteral("create table ORDERS (ID integer)"));
+        BoxCatcher catcher;
+        ConnectedWindow window(server);
+        window.scope.type(QString(), path, server.user(), own.password());
+        TfoConnect& dialog = window.dialog();
+        bool frozen = false;
+        const Seen seen = watch(
+            window.scope.serverWait, [&] { return frozen; },
+            [&] {
+                own.freeze();
+                frozen = true;
+                dialog.buOKClick(dialog.buOK);
+            });
+        QVERIFY2(seen.offered >= ServerWait::BusyMilliseconds - 150 && seen.offered < 1500,
+                 qPrintable(QString::number(seen.offered)));
+        QVERIFY2(seen.cancelled > 0 && seen.ended - seen.cancelled < 1000,
+                 qPrintable(QString::number(seen.ended - seen.cancelled)));
+        QVERIFY(seen.otherShown);
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts()[0].contains(QStringLiteral("Соединение отменено")),
+                 qPrintable(catcher.texts()[0]));
+        QVERIFY(dialog.result() != int(QDialog::Accepted));
+        QVERIFY(!window.main().session().dbMain.connected());
+
+        own.thaw();
+        dialog.buOKClick(dialog.buOK);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(window.main().session().dbMain.connected());
+        QVERIFY(window.rowOf(QStringLiteral("ORDERS")) >= 0);
     }
 
     // A click's statement waits on another session's change of the same rights; Отмена cancels
