@@ -304,8 +304,7 @@ private:
             row = oneRow_ ? oneRow_ : rowOf(*kind);
         } else if (type >= FirstDdlObjectType) {
             // A DDL privilege: the row of its relation's kind of object and its letter.
-            const auto caption =
-                ddlCaptionOf(query_.bytes(relationField_), letter);
+            const auto caption = ddlCaptionOf(query_.bytes(relationField_), letter);
             if (!caption)
                 return;
             kind = ObjectKind::Ddl;
@@ -313,8 +312,7 @@ private:
         } else {
             return;
         }
-        const auto box =
-            row ? boxForObjectPrivilege(*kind, letter) : std::nullopt;
+        const auto box = row ? boxForObjectPrivilege(*kind, letter) : std::nullopt;
         if (!box)
             return;
         const QByteArrayView holder = query_.bytes(userField_);
@@ -333,12 +331,11 @@ private:
     TfrTable* rowOf(ObjectKind kind) {
         const QByteArrayView relation = query_.bytes(relationField_);
         if (kind != lastKind_ || relation != QByteArrayView(lastRelation_)) {
-            lastRow_ =
-                rows_.findLastByName(kind, relation, [&] {
-                    // A row's caption is the name as a CHAR column brings it, blank-padded.
-                    return query_.field(relationField_)
-                        .leftJustified(query_.fieldWidth(relationField_), QLatin1Char(' '));
-                });
+            lastRow_ = rows_.findLastByName(kind, relation, [&] {
+                // A row's caption is the name as a CHAR column brings it, blank-padded.
+                return query_.field(relationField_)
+                    .leftJustified(query_.fieldWidth(relationField_), QLatin1Char(' '));
+            });
             lastKind_ = kind;
             lastRelation_ = relation.toByteArray();
         }

@@ -39,48 +39,45 @@ constexpr unsigned short Dialect = 1;
 // grantee's kind, a parameter of Kestrel's, written as the user's 8): the records of one
 // holder, object, grantor, grant option and column as one, their letters joined, the names
 // without their blank padding.
-#define KESTREL_BENCH_COLUMNS                                                                     \
-    "select trim(trailing from p.RDB$User) as RDB$User, p.RDB$User_Type, "                        \
-    "trim(trailing from p.RDB$Relation_Name) as RDB$Relation_Name, p.RDB$Object_Type,\n  "        \
-    "max(iif(p.RDB$Privilege = 'S', 'S', '')) || max(iif(p.RDB$Privilege = 'I', 'I', '')) || max(iif(p.RDB$Privilege = 'U', 'U', '')) || max(iif(p.RDB$Privilege = 'D', 'D', '')) || max(iif(p.RDB$Privilege = 'R', 'R', '')) || max(iif(p.RDB$Privilege = 'X', 'X', '')) || max(iif(p.RDB$Privilege = 'G', 'G', '')) || max(iif(p.RDB$Privilege = 'C', 'C', '')) || max(iif(p.RDB$Privilege = 'L', 'L', '')) || max(iif(p.RDB$Privilege = 'O', 'O', ''))"                                                                                           \
-    " as RDB$Privilege,\n  trim(trailing from p.RDB$Grantor) as RDB$Grantor, p.RDB$Grant_Option, " \
-    "trim(trailing from p.RDB$Field_Name) as RDB$Field_Name\n"
-#define KESTREL_BENCH_GROUPS                                                                      \
-    "group by p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "             \
-    "p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n"
-inline const char* const PrivilegesSql =
-    KESTREL_BENCH_COLUMNS
-    "from RDB$User_Privileges p\n"
-    "where p.RDB$User = ? and p.RDB$User_Type = 8\n"
-    "  and (p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) or p.RDB$Object_Type >= 20 and "
-    "p.RDB$Relation_Name starting with 'SQL$')\n"
-    KESTREL_BENCH_GROUPS
-    "union all\n"
-    KESTREL_BENCH_COLUMNS
-    "from RDB$User_Privileges p\n"
-    "where p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8\n"
-    "  and (p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) or p.RDB$Object_Type >= 20 and "
-    "p.RDB$Relation_Name starting with 'SQL$')\n"
-    KESTREL_BENCH_GROUPS
-    "union all\n"
-    KESTREL_BENCH_COLUMNS
-    "from RDB$User_Privileges m\n"
-    "join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name\n"
-    "where m.RDB$User = ? and m.RDB$User_Type = 8 and m.RDB$Privilege = 'M'\n"
-    "  and p.RDB$User_Type = 13 and (p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) or "
-    "p.RDB$Object_Type >= 20 and p.RDB$Relation_Name starting with 'SQL$')\n"
-    KESTREL_BENCH_GROUPS
-    "union all\n"
-    "select trim(trailing from r.RDB$Role_Name), iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), "
-    "trim(trailing from r.RDB$Role_Name), 13,\n"
-    "  trim(trailing from m.RDB$Privilege), trim(trailing from m.RDB$Grantor), "
-    "m.RDB$Grant_Option, trim(trailing from m.RDB$Field_Name)\n"
-    "from RDB$Roles r\n"
-    "left join RDB$User_Privileges m on m.RDB$User = ? and m.RDB$User_Type = 8 and\n"
-    "  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and m.RDB$Relation_Name = "
-    "r.RDB$Role_Name\n";
-#undef KESTREL_BENCH_COLUMNS
-#undef KESTREL_BENCH_GROUPS
+inline const char* privilegesSql() {
+    static const std::string text = [] {
+        const std::string columns =
+            "select trim(trailing from p.RDB$User) as RDB$User, p.RDB$User_Type, "
+            "trim(trailing from p.RDB$Relation_Name) as RDB$Relation_Name, p.RDB$Object_Type,\n  "
+            "max(iif(p.RDB$Privilege = 'S', 'S', '')) || max(iif(p.RDB$Privilege = 'I', 'I', '')) "
+            "|| max(iif(p.RDB$Privilege = 'U', 'U', '')) || max(iif(p.RDB$Privilege = 'D', 'D', "
+            "'')) || max(iif(p.RDB$Privilege = 'R', 'R', '')) || max(iif(p.RDB$Privilege = 'X', "
+            "'X', '')) || max(iif(p.RDB$Privilege = 'G', 'G', '')) || max(iif(p.RDB$Privilege = "
+            "'C', 'C', '')) || max(iif(p.RDB$Privilege = 'L', 'L', '')) || "
+            "max(iif(p.RDB$Privilege = 'O', 'O', '')) as RDB$Privilege,\n  "
+            "trim(trailing from p.RDB$Grantor) as RDB$Grantor, p.RDB$Grant_Option, "
+            "trim(trailing from p.RDB$Field_Name) as RDB$Field_Name\n";
+        const std::string kinds = "  and (p.RDB$Object_Type in (0, 5, 7, 14, 15, 18) or "
+                                  "p.RDB$Object_Type >= 20 and p.RDB$Relation_Name starting "
+                                  "with 'SQL$')\n";
+        const std::string groups =
+            "group by p.RDB$User, p.RDB$User_Type, p.RDB$Relation_Name, p.RDB$Object_Type, "
+            "p.RDB$Grantor, p.RDB$Grant_Option, p.RDB$Field_Name\n";
+        return columns + "from RDB$User_Privileges p\n" +
+               "where p.RDB$User = ? and p.RDB$User_Type = 8\n" + kinds + groups + "union all\n" +
+               columns + "from RDB$User_Privileges p\n" +
+               "where p.RDB$User = 'PUBLIC' and p.RDB$User_Type = 8\n" + kinds + groups +
+               "union all\n" + columns + "from RDB$User_Privileges m\n" +
+               "join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name\n" +
+               "where m.RDB$User = ? and m.RDB$User_Type = 8 and m.RDB$Privilege = 'M'\n" +
+               "  and p.RDB$User_Type = 13 and" + kinds.substr(5) + groups + "union all\n" +
+               "select trim(trailing from r.RDB$Role_Name), "
+               "iif(coalesce(r.RDB$System_Flag, 0) = 0, 0, 1), "
+               "trim(trailing from r.RDB$Role_Name), 13,\n"
+               "  trim(trailing from m.RDB$Privilege), trim(trailing from m.RDB$Grantor), "
+               "m.RDB$Grant_Option, trim(trailing from m.RDB$Field_Name)\n"
+               "from RDB$Roles r\n"
+               "left join RDB$User_Privileges m on m.RDB$User = ? and m.RDB$User_Type = 8 and\n"
+               "  m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and m.RDB$Relation_Name = "
+               "r.RDB$Role_Name\n";
+    }();
+    return text.c_str();
+}
 
 inline std::string statusText(const ISC_STATUS* status) {
     std::string text;

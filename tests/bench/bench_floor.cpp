@@ -228,7 +228,7 @@ std::vector<std::string> connect(const Server& server, int objects) {
     Query(db, tr, ProceduresSql).each(tr, {});
     for (const char* sql : Firebird3ObjectsSql)
         Query(db, tr, sql).each(tr, {});
-    Query(db, tr, PrivilegesSql).each(tr, first);
+    Query(db, tr, privilegesSql()).each(tr, first);
     return tables;
 }
 
@@ -429,7 +429,7 @@ void run(const Server& server, int objects, const Options& options) {
                                           std::string text;
                                           for (const char* sql : Firebird3ObjectsSql)
                                               text += std::string(sql) + ";\n";
-                                          text += PrivilegesSql;
+                                          text += privilegesSql();
                                           for (size_t at; (at = text.find('?')) != text.npos;)
                                               text.replace(at, 1, users);
                                           return text;

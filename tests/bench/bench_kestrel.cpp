@@ -128,7 +128,7 @@ void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int swi
     QCoreApplication::processEvents();
     bare::Attachment db(paths.working.toStdString(), "SYSDBA", paths.password.toStdString());
     bare::Transaction tr(db);
-    bare::Query privileges(db, tr, bare::PrivilegesSql);
+    bare::Query privileges(db, tr, bare::privilegesSql());
     struct Runs {
         const char* user;
         std::vector<double> floor;
