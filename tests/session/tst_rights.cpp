@@ -137,8 +137,9 @@ private slots:
             fx::runSql(server, usersDb, {"drop user " + boris, "drop user " + clerk});
     }
 
-    // SELECT on ORDERS held twice by CARL, from SYSDBA and from BORIS: the hint names both, in
-    // the order of their names; unticked as SYSDBA it is gone from both.
+    // SELECT on ORDERS held twice by CARL, from SYSDBA and from BORIS: the hint names both (in
+    // the order the server's grouping of the records gives, by name); unticked as SYSDBA it is
+    // gone from both.
     void twoGrantorsUntickedByTheAdministrator() {
         const QString path = database({"grant select on ORDERS to CARL",
                                        "grant select on ORDERS to " + boris + " with grant option",
