@@ -32,6 +32,7 @@ template <typename Ready> bool spinFor(int microseconds, Ready ready) {
         }
         if (std::chrono::steady_clock::now() >= end)
             return ready();
+        std::this_thread::yield();
     }
 }
 

@@ -20,12 +20,17 @@ namespace kestrel::db {
 // the order asked, so that no thread that asks (the window's) is held by a server that answers
 // late or never.
 //
-// The thread that asks first spins for a few microseconds (a fetch answered from the client's
-// own buffer costs no more than a direct call), then blocks for CallBlockMilliseconds, then hands
-// the waiting to its CallWaiter (setCallWaiter) when it installed one, else blocks on.
+// The thread that asks first spins for up to SpinMicroseconds (a fetch answered from the client's
+// own buffer or a round trip on this machine costs no more than a direct call), then blocks for
+// CallBlockMilliseconds, then hands the waiting to its CallWaiter (setCallWaiter) when it
+// installed one, else blocks on. The client thread spins as long for the next call before it
+// sleeps. The spin is milliseconds, not microseconds, because waking a sleeping thread costs
+// far more than it seems on a virtual machine: about 0.4 ms each. At 300 µs of spin, the
+// benchmark's connection to 15,000 objects, click and Set woke the client thread 269 times and
+// blocked the asking thread 375 times; at 3 ms, 36 and 13 times.
 class ClientThread {
 public:
-    static constexpr int SpinMicroseconds = 300;
+    static constexpr int SpinMicroseconds = 3000;
 
     ClientThread();
     // Ends the thread once the calls asked for have run.
