@@ -51,9 +51,9 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 // column: the records of one holder, object, grantor, grant option and column come as one,
 // their letters joined (those that tick a box only: S, I, U, D, R, X, G, C, L, O), the names
 // without their blank padding. A record may come twice (the grantee PUBLIC itself; a
-// membership granted by two grantors); reading it twice changes nothing. Without `oneObject` the same round trip brings
-// the role list too: a record per role (object type 13, the role in RDB$USER and
-// RDB$RELATION_NAME, RDB$USER_TYPE 1 for a system role, else 0) and per membership of the
+// membership granted by two grantors); reading it twice changes nothing. Without `oneObject` the
+// same round trip brings the role list too: a record per role (object type 13, the role in RDB$USER
+// and RDB$RELATION_NAME, RDB$USER_TYPE 1 for a system role, else 0) and per membership of the
 // grantee in it (privilege M, its grantor and grant option, the member type memberTypeOf; NULL
 // when the grantee is none). With
 // `oneObject` parameters Object (the name) and ObjectType too: that object only, no role; for
