@@ -61,8 +61,7 @@ void Database::Impl::connect() {
                            .arg(dpb.connectTimeout());
         throw Error(message, Error::Kind::Other, attempt->codes);
     }
-    const isc_db_handle attached = attempt->handle;
-    handle = attached;
+    handle = attempt->handle;
 }
 
 std::optional<int> Database::Impl::info(char item) const {

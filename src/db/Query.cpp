@@ -55,6 +55,9 @@ struct Query::Impl : SessionMember {
     void resolveFields();
     void readRow();
     void close();
+    // Closes the query for a new prepare or open; throws Error("Database is not connected")
+    // when there is no connection to use.
+    void closeForUse();
 
     Transaction& transaction;
     QStringList sql;
@@ -175,6 +178,13 @@ const QString& Query::Impl::valueOf(Field& field) {
     return field.value;
 }
 
+void Query::Impl::closeForUse() {
+    close();
+    if (!session)
+        throw Error(QStringLiteral("Database is not connected"));
+    session->requireConnected();
+}
+
 void Query::Impl::close() {
     for (Field& field : fields) // the record read last stays readable after closing
         valueOf(field);
@@ -237,20 +247,14 @@ NamedParameters joinedText(const QStringList& lines) {
 } // namespace
 
 void Query::prepare() {
-    d->close();
-    if (!d->session)
-        throw Error(QStringLiteral("Database is not connected"));
-    d->session->requireConnected();
+    d->closeForUse();
     if (!d->transaction.impl().active())
         throw Error(QStringLiteral("Transaction is not active"));
     d->prepare(joinedText(d->sql).text().toUtf8());
 }
 
 void Query::open() {
-    d->close();
-    if (!d->session)
-        throw Error(QStringLiteral("Database is not connected"));
-    d->session->requireConnected();
+    d->closeForUse();
     Transaction::Impl& transaction = d->transaction.impl();
     if (!transaction.active()) {
         transaction.start();
