@@ -114,6 +114,13 @@ void connect(ConnectScope& scope, const Paths& paths, BoxCatcher& boxes) {
         qFatal("connecting failed: %s", qPrintable(boxes.texts().join(u'\n')));
 }
 
+// Shows `window` and waits until it is exposed; fails loudly when it is not (`what` names it).
+void showExposed(QWidget& window, const char* what) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("%s was not shown", what);
+}
+
 // The user switch: cbUserChange to NOBODY and to HOLDER by turns, each until the events it
 // left (the rows' paint) are handled; each switch right after the floor's for the same user,
 // the bare client's execution of the same query on an attachment of its own, so that both
@@ -122,9 +129,7 @@ void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int swi
     ConnectScope scope;
     connect(scope, paths, boxes);
     ui::TfoMain& w = *scope.main;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        qFatal("the main window was not shown");
+    showExposed(w, "the main window");
     QCoreApplication::processEvents();
     bare::Attachment db(paths.working.toStdString(), "SYSDBA", paths.password.toStdString());
     bare::Transaction tr(db);
@@ -198,9 +203,7 @@ void measureObjectGrantees(int objects, const Paths& paths, BoxCatcher& boxes, i
     ConnectScope scope;
     connect(scope, paths, boxes);
     ui::TfoMain& w = *scope.main;
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        qFatal("the main window was not shown");
+    showExposed(w, "the main window");
     int row = -1;
     for (int i = 0; i < w.session().rows.count() && row < 0; ++i)
         if (w.session().rows.at(i).laTableName.caption.trimmed() == QLatin1String("T00002"))
@@ -224,9 +227,7 @@ void measureObjectGrantees(int objects, const Paths& paths, BoxCatcher& boxes, i
         session::ObjectGranteesEditor grantees(w.session(), row);
         grantees.read();
         ui::TfoObjectGrantees window(&w, grantees);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qFatal("the grantees' window was not shown");
+        showExposed(window, "the grantees' window");
         QCoreApplication::processEvents();
         kestrel.push_back(timer.nsecsElapsed() / 1e9);
         rows = grantees.rows().count();
