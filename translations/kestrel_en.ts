@@ -266,6 +266,34 @@ The copy is cancelled: no right was given.</translation>
         <source>право DDL</source>
         <translation>DDL privilege</translation>
     </message>
+    <message>
+        <source>Через роль по умолчанию %1 (действует при каждом подключении)</source>
+        <translation>Through the default role %1 (in effect at every connection)</translation>
+    </message>
+    <message>
+        <source>Через роли по умолчанию %1 (действует при каждом подключении)</source>
+        <translation>Through the default roles %1 (in effect at every connection)</translation>
+    </message>
+    <message>
+        <source>Через роль %1 (действует при подключении с ролью %2)</source>
+        <translation>Through the role %1 (in effect when connected with the role %2)</translation>
+    </message>
+    <message>
+        <source>Через роли %1 (действует при подключении с ролью %2)</source>
+        <translation>Through the roles %1 (in effect when connected with the role %2)</translation>
+    </message>
+    <message>
+        <source>Также столбцы: </source>
+        <translation>Also columns: </translation>
+    </message>
+    <message>
+        <source>Столбцы предоставил: </source>
+        <translation>Columns granted by: </translation>
+    </message>
+    <message>
+        <source>С правом передачи столбцы: </source>
+        <translation>With grant option on columns: </translation>
+    </message>
 </context>
 <context>
     <name>ObjectPrivilegeStatement</name>

@@ -2,6 +2,8 @@
 
 #include "editor/RowList.h"
 
+#include <algorithm>
+
 namespace kestrel::editor {
 
 namespace {
@@ -11,15 +13,20 @@ void addOnce(QStringList& list, const QString& value) {
         list << value;
 }
 
+// Names in the order the server sorts them: by their bytes.
+void sortNames(QStringList& names) {
+    if (names.size() > 1)
+        std::sort(names.begin(), names.end(),
+                  [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+}
+
 } // namespace
 
-void DetailGathering::note(int index, Box box, bool own, const QString& holder,
-                           const QString& grantor, bool grantOption, const QString& column) {
+void DetailGathering::note(int index, Box box, const QString& grantor, bool grantOption,
+                           const QString& column) {
     const quint32 key = RowList::detailKey(index, box);
     BoxDetail& detail = details_[key];
-    if (!own) {
-        addOnce(detail.sources, holder);
-    } else if (column.isEmpty()) {
+    if (column.isEmpty()) {
         if (detail.grantors.isEmpty())
             whole_.push_back(key);
         addOnce(detail.grantors, grantor);
@@ -27,20 +34,29 @@ void DetailGathering::note(int index, Box box, bool own, const QString& holder,
             detail.grantOption = true;
     } else {
         addOnce(detail.columns, column);
+        addOnce(detail.columnGrantors, grantor);
         if (grantOption)
             addOnce(detail.optionColumns, column);
     }
 }
 
+void DetailGathering::noteSource(int index, Box box, const RightSource& source) {
+    std::vector<RightSource>& sources = details_[RowList::detailKey(index, box)].sources;
+    if (std::find(sources.begin(), sources.end(), source) == sources.end())
+        sources.push_back(source);
+}
+
 void DetailGathering::apply(RowList& rows, const std::function<void()>& step) {
     for (quint32 key : whole_) {
-        details_[key].columns.clear(); // the whole object holds it: no column is told apart
-        details_[key].optionColumns.clear();
         rows.at(int(key / BoxCount)).setChecked(Box(key % BoxCount), true);
         if (step)
             step();
     }
     whole_.clear();
+    for (BoxDetail& detail : details_) {
+        sortNames(detail.grantors);
+        sortNames(detail.columnGrantors);
+    }
     rows.setDetails(std::move(details_));
     details_.clear();
 }

@@ -19,14 +19,15 @@ class RowList;
 // row) gather their records here, so a box means the same in both.
 class DetailGathering {
 public:
-    // One record for box `box` of row `index`: `own` when the row's grantee holds it itself
-    // (then on the whole object when `column` is empty, with its `grantor` and grant option,
-    // else on that column); otherwise a right that comes through `holder` (PUBLIC or a role).
-    void note(int index, Box box, bool own, const QString& holder, const QString& grantor,
-              bool grantOption, const QString& column);
+    // One record for box `box` of row `index` that the row's grantee holds itself: on the whole
+    // object when `column` is empty, else on that column; with its `grantor` and grant option.
+    void note(int index, Box box, const QString& grantor, bool grantOption, const QString& column);
+    // A right of box `box` of row `index` that reaches the row's grantee by `source`.
+    void noteSource(int index, Box box, const RightSource& source);
     // Ticks the boxes held on the whole object and gives the rows their details
-    // (RowList::setDetails), silently; the caller has set the list's updating state and unticked
-    // the boxes of the rows concerned. `step`, when given, is called once per box ticked.
+    // (RowList::setDetails), silently, the grantors of each box in the order of their names;
+    // the caller has set the list's updating state and unticked the boxes of the rows concerned.
+    // `step`, when given, is called once per box ticked.
     void apply(RowList& rows, const std::function<void()>& step = {});
 
 private:

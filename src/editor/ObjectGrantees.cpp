@@ -22,18 +22,10 @@ QStringList objectGranteesQueryText() {
     const QString object =
         QStringLiteral("where p.RDB$Relation_Name = :Object and p.RDB$Object_Type = :ObjectType");
     return {
-        QStringLiteral("select p.RDB$User, p.RDB$User_Type, p.RDB$User as Holder, "
-                       "p.RDB$User_Type as Holder_Type,"),
+        QStringLiteral("select p.RDB$User, p.RDB$User_Type,"),
         privilege,
         QStringLiteral("from RDB$User_Privileges p"),
         object,
-        QStringLiteral("union all"),
-        QStringLiteral("select m.RDB$User, m.RDB$User_Type, p.RDB$User, p.RDB$User_Type,"),
-        privilege,
-        QStringLiteral("from RDB$User_Privileges p"),
-        QStringLiteral("join RDB$User_Privileges m on m.RDB$Relation_Name = p.RDB$User and "
-                       "m.RDB$Privilege = 'M'"),
-        object + QStringLiteral(" and p.RDB$User_Type = 13"),
     };
 }
 
@@ -42,8 +34,6 @@ void setUpObjectGranteesQuery(db::Query& query, int odsMajor) {
     query.sql() = objectGranteesQueryText();
     query.addField(QStringLiteral("RDB$USER"), width);
     query.addField(QStringLiteral("RDB$USER_TYPE"), 6);
-    query.addField(QStringLiteral("HOLDER"), width);
-    query.addField(QStringLiteral("HOLDER_TYPE"), 6);
     query.addField(QLatin1String(PrivilegeColumn), PrivilegeWidth);
     query.addField(QStringLiteral("RDB$GRANTOR"), width);
     query.addField(QStringLiteral("RDB$GRANT_OPTION"), 6);
@@ -67,9 +57,7 @@ bool userOrRole(GranteeKind kind) {
 
 // One record of the query.
 struct Record {
-    Grantee grantee;  // whom it is for
-    bool own = false; // held by that grantee itself
-    QString holder;   // else the role it comes through
+    Grantee grantee; // who holds it
     Box box = Box::S;
     QString grantor;
     bool grantOption = false;
@@ -107,7 +95,8 @@ void ObjectGranteeHost::rowChanged(int index) {
 }
 
 void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query,
-                        const std::vector<Grantee>& shown, const std::vector<Grantee>& known) {
+                        const std::vector<Grantee>& shown, const std::vector<Grantee>& known,
+                        const RoleGraph& roles) {
     rows.clear();
     host.setGrantees({});
     query.setParam(QStringLiteral("Object"), host.object());
@@ -128,8 +117,6 @@ void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query
 
     const int userField = query.fieldIndex(QStringLiteral("RDB$USER"));
     const int userTypeField = query.fieldIndex(QStringLiteral("RDB$USER_TYPE"));
-    const int holderField = query.fieldIndex(QStringLiteral("HOLDER"));
-    const int holderTypeField = query.fieldIndex(QStringLiteral("HOLDER_TYPE"));
     const int privilegeField = query.fieldIndex(QLatin1String(PrivilegeColumn));
     const int grantorField = query.fieldIndex(QStringLiteral("RDB$GRANTOR"));
     const int optionField = query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"));
@@ -144,16 +131,11 @@ void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query
             return;
         Record record;
         record.grantee = {QString::fromUtf8(query.bytes(userField)), *kind, false};
-        record.own = query.bytes(holderField) == query.bytes(userField) &&
-                     query.integer(holderTypeField) == query.integer(userTypeField);
-        if (!record.own)
-            record.holder = QString::fromUtf8(query.bytes(holderField));
         record.box = *box;
         record.grantor = QString::fromUtf8(query.bytes(grantorField));
         record.grantOption = query.integer(optionField).value_or(0) == 1;
         record.column = QString::fromUtf8(query.bytes(columnField));
-        if (record.own)
-            addGrantee(record.grantee);
+        addGrantee(record.grantee);
         records.push_back(std::move(record));
     });
 
@@ -184,22 +166,31 @@ void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query
     for (const Grantee& grantee : grantees) // named plain: the bold of a procedure is its object's
         rows.add(host.kind(), objectGranteeCaption(grantee)).laTableName.bold = false;
 
+    // The rows a role's rights reach, by role: every role chain from each row's grantee, as the
+    // rows of one grantee tell them.
+    QHash<QString, std::vector<std::pair<int, std::vector<RightSource>>>> reached;
+    for (int i = 0; i < int(grantees.size()); ++i) {
+        const RoleReach reach = roles.reach(grantees[size_t(i)]);
+        for (const QString& role : reach.roles())
+            reached[role].push_back({i, reach.sourcesOf(role)});
+    }
+
     UpdatingScope loading(rows);
     DetailGathering gathered;
-    const QString publicName = QStringLiteral("PUBLIC");
+    const RightSource everyone = RoleReach().sourcesOf(QStringLiteral("PUBLIC")).front();
     for (const Record& record : records) {
         const auto at = granteeAt.constFind(keyOf(record.grantee.name, record.grantee.kind));
-        if (at != granteeAt.constEnd()) {
-            if (record.own)
-                gathered.note(int(*at), record.box, true, {}, record.grantor, record.grantOption,
-                              record.column);
-            else
-                gathered.note(int(*at), record.box, false, record.holder, {}, false, {});
-        }
-        if (record.own && isPublic(record.grantee))
+        if (at != granteeAt.constEnd())
+            gathered.note(int(*at), record.box, record.grantor, record.grantOption, record.column);
+        if (isPublic(record.grantee)) {
             for (int i = 0; i < int(grantees.size()); ++i)
                 if (!isPublic(grantees[size_t(i)]))
-                    gathered.note(i, record.box, false, publicName, {}, false, {});
+                    gathered.noteSource(i, record.box, everyone);
+        } else if (record.grantee.isRole()) {
+            for (const auto& [row, sources] : reached.value(record.grantee.name))
+                for (const RightSource& source : sources)
+                    gathered.noteSource(row, record.box, source);
+        }
     }
     gathered.apply(rows);
 }

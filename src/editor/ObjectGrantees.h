@@ -2,6 +2,7 @@
 
 #include "editor/Grantee.h"
 #include "editor/ObjectKind.h"
+#include "editor/RoleGraph.h"
 #include "editor/RowHost.h"
 #include "editor/RowList.h"
 
@@ -26,9 +27,8 @@ bool hasObjectGrantees(ObjectKind kind);
 
 // The query of every record on one object, parameters Object (its name) and ObjectType (its
 // RDB$OBJECT_TYPE, objectTypeOf), found through the index on RDB$RELATION_NAME: each record with
-// the grantee it is for (RDB$USER, RDB$USER_TYPE) and its holder (HOLDER, HOLDER_TYPE), the
-// same; then, for every member of a role that holds something on the object, the role's records
-// again, for the member (the grantee), the role their holder. One round trip for the whole list.
+// the grantee that holds it (RDB$USER, RDB$USER_TYPE). One round trip for the whole list; what
+// a role's records give its members comes from the role graph.
 QStringList objectGranteesQueryText();
 // Gives `query` that text and declares its fields at the name width of ODS `odsMajor`.
 void setUpObjectGranteesQuery(db::Query& query, int odsMajor);
@@ -95,10 +95,12 @@ private:
 // grantees, sorted by name) holds a user and a role of that name, or where both hold a record
 // here. Then the boxes and their details as readPrivilegeDetails gives them for each grantee:
 // ticked where it holds the privilege on the whole object, the grantors, the grant option, the
-// columns, and as sources PUBLIC (on every row but PUBLIC's) and the roles it is a member of.
-// Sends no statement. The host's grantees are those of the rows. Throws Error; the rows are then
-// cleared.
+// columns, and as sources PUBLIC (on every row but PUBLIC's) and every role whose rights reach
+// the row's grantee by `roles` (its memberships, and roles granted to those roles), with each
+// chain, as the rows of one grantee tell them. Sends no statement. The host's grantees are those
+// of the rows. Throws Error; the rows are then cleared.
 void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query,
-                        const std::vector<Grantee>& shown, const std::vector<Grantee>& known);
+                        const std::vector<Grantee>& shown, const std::vector<Grantee>& known,
+                        const RoleGraph& roles);
 
 } // namespace kestrel::editor

@@ -134,6 +134,30 @@ QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool ch
     return boxDetailHint(kind, box, detail, checked, QString());
 }
 
+QString rightSourceText(const RightSource& source) {
+    if (source.holder == QLatin1String("PUBLIC") && source.via.isEmpty())
+        return QCoreApplication::translate("ObjectKind", "Через PUBLIC");
+    const QString chain = source.chain().join(QStringLiteral(" → "));
+    const bool one = source.via.isEmpty();
+    if (source.everyConnection)
+        return (one ? QCoreApplication::translate(
+                          "ObjectKind",
+                          "Через роль по умолчанию %1 (действует при каждом подключении)")
+                    : QCoreApplication::translate(
+                          "ObjectKind",
+                          "Через роли по умолчанию %1 (действует при каждом подключении)"))
+            .arg(chain);
+    if (one && source.connectRole == source.holder)
+        return QCoreApplication::translate("ObjectKind",
+                                           "Через роль %1 (действует при подключении с этой ролью)")
+            .arg(chain);
+    return (one ? QCoreApplication::translate(
+                      "ObjectKind", "Через роль %1 (действует при подключении с ролью %2)")
+                : QCoreApplication::translate(
+                      "ObjectKind", "Через роли %1 (действует при подключении с ролью %2)"))
+        .arg(chain, source.connectRole);
+}
+
 QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked,
                       const QString& caption) {
     QStringList lines{boxHint(kind, box, caption)};
@@ -144,17 +168,19 @@ QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool ch
                          detail->grantors.join(comma);
         if (checked && detail->grantOption)
             lines << QCoreApplication::translate("ObjectKind", "с правом передачи");
-        if (!checked && !detail->columns.isEmpty())
-            lines << QCoreApplication::translate("ObjectKind", "Только столбцы: ") +
+        if (!detail->columns.isEmpty()) {
+            lines << (checked ? QCoreApplication::translate("ObjectKind", "Также столбцы: ")
+                              : QCoreApplication::translate("ObjectKind", "Только столбцы: ")) +
                          detail->columns.join(comma);
-        if (!checked)
-            for (const QString& source : detail->sources)
-                lines << (source == QLatin1String("PUBLIC")
-                              ? QCoreApplication::translate("ObjectKind", "Через PUBLIC")
-                              : QCoreApplication::translate(
-                                    "ObjectKind", "Через роль %1 (действует при подключении с этой "
-                                                  "ролью)")
-                                    .arg(source));
+            if (!detail->columnGrantors.isEmpty())
+                lines << QCoreApplication::translate("ObjectKind", "Столбцы предоставил: ") +
+                             detail->columnGrantors.join(comma);
+            if (!detail->optionColumns.isEmpty())
+                lines << QCoreApplication::translate("ObjectKind", "С правом передачи столбцы: ") +
+                             detail->optionColumns.join(comma);
+        }
+        for (const RightSource& source : detail->sources)
+            lines << rightSourceText(source);
     }
     return lines.join(QLatin1Char('\n'));
 }

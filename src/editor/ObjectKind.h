@@ -52,11 +52,20 @@ QString boxHint(ObjectKind kind, Box box);
 QString boxHint(ObjectKind kind, Box box, const QString& caption);
 
 struct BoxDetail;
+struct RightSource;
+
+// How a right not held directly reaches the grantee: "Через PUBLIC"; "Через роль R (действует
+// при подключении с этой ролью)"; a chain "Через роли R_AUDITOR → R_READONLY (действует при
+// подключении с ролью R_AUDITOR)"; a default role "Через роль по умолчанию R (действует при
+// каждом подключении)" ("Через роли по умолчанию A → B ..." for a chain of them); a role granted
+// to the grantee role "Через роль R (действует при подключении с ролью G)".
+QString rightSourceText(const RightSource& source);
 
 // The whole hint of a box: boxHint, then a line for each thing the server holds behind it:
-// "Предоставил: A, B" (its grantors), "с правом передачи" (the grant option), for a box not
-// ticked "Только столбцы: A, B" (column-only grants), "Через PUBLIC" and "Через роль R
-// (действует при подключении с этой ролью)" (rights not held directly). Lines end with "\n"
+// "Предоставил: A, B" (its grantors), "с правом передачи" (the grant option), "Только столбцы:
+// A, B" for a box not ticked (column-only grants) or "Также столбцы: A, B" beside a whole-object
+// grant, with "Столбцы предоставил: G" and "С правом передачи столбцы: A"; then a line for each
+// way the right comes without being held directly (rightSourceText). Lines end with "\n"
 // between them.
 QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked);
 QString boxDetailHint(ObjectKind kind, Box box, const BoxDetail* detail, bool checked,

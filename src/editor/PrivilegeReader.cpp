@@ -89,7 +89,16 @@ constexpr const char* BoxLetters = "SIUDRXGCLO";
 
 } // namespace
 
-QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
+int roleSlotsFor(int odsMajor, qsizetype roles) {
+    if (odsMajor < Firebird4Ods)
+        return 0;
+    int roleSlots = DefaultRoleSlots;
+    while (roleSlots < roles)
+        roleSlots *= 2;
+    return roleSlots;
+}
+
+QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor, int roleSlots) {
     // Three selects, each found through the index on RDB$User, rather than one select whose
     // alternatives make the server read every record of the table at every reading.
     // One object: its records, and for a DDL privilege's row (ObjectType -1) the records of its
@@ -139,13 +148,24 @@ QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
         groups,
         QStringLiteral("union all"),
         columns,
-        QStringLiteral("from RDB$User_Privileges m"),
-        QStringLiteral("join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name"),
-        QStringLiteral("where m.RDB$User = :User and m.RDB$User_Type = :UserType and "
-                       "m.RDB$Privilege = 'M'"),
-        QStringLiteral("  and p.RDB$User_Type = 13 and ") + kinds + object,
-        groups,
     };
+    if (roleSlots > 0) {
+        // The roles that reach the grantee, as the role graph found them (a role granted to a
+        // role, to any depth), each looked up through the index on RDB$User.
+        QStringList markers;
+        for (int i = 1; i <= roleSlots; ++i)
+            markers << QStringLiteral(":Role%1").arg(i);
+        lines << QStringLiteral("from RDB$User_Privileges p")
+              << QStringLiteral("where p.RDB$User in (%1) and p.RDB$User_Type = 13")
+                     .arg(markers.join(QStringLiteral(", ")))
+              << QStringLiteral("  and ") + kinds + object << groups;
+    } else {
+        lines << QStringLiteral("from RDB$User_Privileges m")
+              << QStringLiteral("join RDB$User_Privileges p on p.RDB$User = m.RDB$Relation_Name")
+              << QStringLiteral("where m.RDB$User = :User and m.RDB$User_Type = :UserType and "
+                                "m.RDB$Privilege = 'M'")
+              << QStringLiteral("  and p.RDB$User_Type = 13 and ") + kinds + object << groups;
+    }
     if (oneObject)
         return lines;
     lines << QStringLiteral("union all")
@@ -166,9 +186,10 @@ QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor) {
     return lines;
 }
 
-void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject) {
+void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject, int roleSlots) {
     const int width = nameFieldWidth(odsMajor);
-    query.sql() = privilegeDetailsQueryText(oneObject, odsMajor);
+    query.sql() = privilegeDetailsQueryText(oneObject, odsMajor, roleSlots);
+    query.clearFields();
     query.addField(QStringLiteral("RDB$USER"), width);
     query.addField(QStringLiteral("RDB$USER_TYPE"), 6);
     query.addField(QLatin1String(PrivilegeRelationColumn), width);
@@ -276,9 +297,12 @@ class BoxRecords {
 public:
     // With `oneRow`, the query is of that row's object alone: its records go to it, whatever its
     // caption (the rows of one object's grantees are captioned by their grantees).
-    BoxRecords(RowList& rows, db::Query& query, const QString& grantee, TfrTable* oneRow)
-        : rows_(rows), query_(query), granteeBytes_(grantee.toUtf8()), oneRow_(oneRow),
+    BoxRecords(RowList& rows, db::Query& query, const Grantee& grantee, const RoleReach& reach,
+               TfrTable* oneRow)
+        : rows_(rows), query_(query), granteeBytes_(grantee.name.toUtf8()),
+          granteeType_(userTypeOf(grantee.kind)), reach_(reach), oneRow_(oneRow),
           userField_(query.fieldIndex(QStringLiteral("RDB$USER"))),
+          userTypeField_(query.fieldIndex(QStringLiteral("RDB$USER_TYPE"))),
           relationField_(query.fieldIndex(QLatin1String(PrivilegeRelationColumn))),
           privilegeField_(query.fieldIndex(QLatin1String(PrivilegeColumn))),
           grantorField_(query.fieldIndex(QStringLiteral("RDB$GRANTOR"))),
@@ -317,13 +341,25 @@ private:
             return;
         const QByteArrayView holder = query_.bytes(userField_);
         const bool option = query_.integer(optionField_).value_or(0) == 1;
-        if (holder != QByteArrayView(granteeBytes_))
-            gathered_.note(row->index(), *box, false, holders_.text(holder), {}, option, {});
-        else if (const QByteArrayView column = query_.bytes(columnField_); column.isEmpty())
-            gathered_.note(row->index(), *box, true, {},
-                           grantors_.text(query_.bytes(grantorField_)), option, {});
-        else
-            gathered_.note(row->index(), *box, true, {}, {}, option, columns_.text(column));
+        if (holder != QByteArrayView(granteeBytes_) ||
+            query_.integer(userTypeField_).value_or(-1) != granteeType_) {
+            for (const RightSource& source : sourcesOf(holder))
+                gathered_.noteSource(row->index(), *box, source);
+            return;
+        }
+        const QString& grantor = grantors_.text(query_.bytes(grantorField_));
+        const QByteArrayView column = query_.bytes(columnField_);
+        gathered_.note(row->index(), *box, grantor, option,
+                       column.isEmpty() ? QString() : columns_.text(column));
+    }
+
+    // The ways the rights of `holder` reach the grantee, found once per holder.
+    const std::vector<RightSource>& sourcesOf(QByteArrayView holder) {
+        const QString& name = holders_.text(holder);
+        auto found = sources_.constFind(name);
+        if (found == sources_.constEnd())
+            found = sources_.insert(name, reach_.sourcesOf(name));
+        return *found;
     }
 
     // The row of the current record's object; the records of one object mostly come together
@@ -345,8 +381,11 @@ private:
     RowList& rows_;
     db::Query& query_;
     const QByteArray granteeBytes_;
+    const int granteeType_;
+    const RoleReach& reach_;
     TfrTable* const oneRow_;
     const int userField_;
+    const int userTypeField_;
     const int relationField_;
     const int privilegeField_;
     const int grantorField_;
@@ -354,6 +393,7 @@ private:
     const int columnField_;
     DetailGathering gathered_;
     NameTexts holders_;
+    QHash<QString, std::vector<RightSource>> sources_;
     NameTexts grantors_;
     NameTexts columns_;
     std::optional<ObjectKind> lastKind_;
@@ -364,7 +404,7 @@ private:
 // Runs `query` (set up and bound by the caller) and applies its records to the rows, silently
 // (BoxRecords); a record of the role list (object type 13) goes to `roles` when given
 // (RoleRecords). The boxes of the rows concerned must have been unticked by the caller.
-void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
+void applyDetails(RowList& rows, db::Query& query, const Grantee& grantee, const RoleReach& reach,
                   const std::function<void()>& pause, std::vector<RoleMembership>* roles,
                   TfrTable* oneRow = nullptr) {
     int done = 0;
@@ -373,7 +413,7 @@ void applyDetails(RowList& rows, db::Query& query, const QString& grantee,
             pause();
     };
     const int typeField = query.fieldIndex(QLatin1String(PrivilegeObjectTypeColumn));
-    BoxRecords boxes(rows, query, grantee, oneRow);
+    BoxRecords boxes(rows, query, grantee, reach, oneRow);
     std::optional<RoleRecords> roleRecords;
     if (roles)
         roleRecords.emplace(query, *roles);
@@ -402,8 +442,16 @@ void bindGrantee(db::Query& query, const Grantee& grantee) {
 
 } // namespace
 
+void bindRoleSlots(db::Query& query, const QStringList& roles, int roleSlots) {
+    // The empty name, which no record holds, fills the roleSlots no role takes.
+    for (int i = 0; i < roleSlots; ++i)
+        query.setParam(QStringLiteral("Role%1").arg(i + 1),
+                       i < roles.size() ? roles[i] : QString());
+}
+
 void readPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
-                          const std::function<void()>& pause, std::vector<RoleMembership>* roles) {
+                          const std::function<void()>& pause, std::vector<RoleMembership>* roles,
+                          const RoleReach& reach) {
     UpdatingScope loading(rows, false);
     for (int i : rows.takeTicked())
         uncheck(rows.at(i));
@@ -411,10 +459,11 @@ void readPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grante
     bindGrantee(query, grantee);
     if (roles)
         roles->clear();
-    applyDetails(rows, query, grantee.name, pause, roles);
+    applyDetails(rows, query, grantee, reach, pause, roles);
 }
 
-void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index) {
+void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,
+                             const RoleReach& reach) {
     UpdatingScope loading(rows);
     TfrTable& row = rows.at(index);
     uncheck(row);
@@ -424,7 +473,7 @@ void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& gra
                                                  ? ddlRelationOf(row.laTableName.caption)
                                                  : row.object());
     query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
-    applyDetails(rows, query, grantee.name, {}, nullptr,
+    applyDetails(rows, query, grantee, reach, {}, nullptr,
                  row.Kind == ObjectKind::Ddl ? nullptr : &row);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Grantee.h"
+#include "editor/RoleGraph.h"
 #include "editor/RoleMembership.h"
 #include "editor/RowList.h"
 
@@ -62,9 +63,21 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 // From ODS 13 the role list's records also bring the role's system privileges (column
 // SYSTEM_PRIVILEGES, the hex_encode of RDB$SYSTEM_PRIVILEGES; NULL in the other records), and a
 // default role's membership RDB$FIELD_NAME 'D'.
+//
+// With `roleSlots` (from ODS 13, roleSlotsFor) the third part reads the records of the roles in
+// parameters Role1 ... Role<roleSlots> (bindRoleSlots: the roles that reach the grantee as the
+// role graph found them, through roles granted to roles too) instead of those the grantee is a
+// direct member of.
 inline constexpr const char* SystemPrivilegesColumn = "SYSTEM_PRIVILEGES";
-QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor);
-void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
+QStringList privilegeDetailsQueryText(bool oneObject, int odsMajor, int roleSlots = 0);
+void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject, int roleSlots = 0);
+// The role parameters the privilege query of ODS `odsMajor` takes for `roles` roles: none
+// before ODS 13; from it DefaultRoleSlots, doubled until they hold them all.
+inline constexpr int DefaultRoleSlots = 8;
+int roleSlotsFor(int odsMajor, qsizetype roles);
+// Binds Role1 ... Role<roleSlots> of a query with role parameters to `roles` (at most
+// roleSlots of them), the slots left over to the empty name, which no record holds.
+void bindRoleSlots(db::Query& query, const QStringList& roles, int roleSlots);
 
 // Loads the privileges of `grantee` into every row, with their details (RowList::detail),
 // sending no statement, from the query of setUpPrivilegeDetailsQuery(..., false). A box is
@@ -76,10 +89,15 @@ void setUpPrivilegeDetailsQuery(db::Query& query, int odsMajor, bool oneObject);
 // sorts them (RoleMembership; the same as readRoleMemberships would read).
 inline constexpr int PauseEvery = 500;
 // A DDL privilege's record ticks the box of the row captioned by it (ddlCaptionOf).
+// A right of PUBLIC or a role is told by the ways `reach` says it reaches the grantee
+// (RightSource: the role chain, whether in effect at every connection); a record of another
+// holder than the grantee of its own kind is never the grantee's own.
 void readPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
                           const std::function<void()>& pause = {},
-                          std::vector<RoleMembership>* roles = nullptr);
+                          std::vector<RoleMembership>* roles = nullptr,
+                          const RoleReach& reach = RoleReach());
 // The same for the row `index` alone, from the query of setUpPrivilegeDetailsQuery(..., true).
-void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index);
+void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,
+                             const RoleReach& reach = RoleReach());
 
 } // namespace kestrel::editor

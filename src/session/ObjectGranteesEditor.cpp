@@ -23,7 +23,8 @@ QString ObjectGranteesEditor::objectName() const {
 }
 
 void ObjectGranteesEditor::read() {
-    editor::readObjectGrantees(rows_, host_, query_, added_, session_.grantees());
+    editor::readObjectGrantees(rows_, host_, query_, added_, session_.grantees(),
+                               session_.roleGraph());
 }
 
 int ObjectGranteesEditor::add(const QString& text, editor::GranteeKind kind) {
@@ -56,7 +57,7 @@ std::vector<editor::Grantee> ObjectGranteesEditor::candidates() {
 }
 
 void ObjectGranteesEditor::rowWritten(int index) {
-    editor::readRowPrivilegeDetails(rows_, session_.quRowPrivileges, granteeOf(index), index);
+    session_.readRowDetails(rows_, granteeOf(index), index);
     session_.rereadRow(objectRow_);
 }
 

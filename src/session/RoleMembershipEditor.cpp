@@ -96,6 +96,7 @@ void RoleMembershipEditor::setDefault(int index, bool makeDefault) {
 
 void RoleMembershipEditor::change(const QString& sql) {
     const editor::Grantee grantee = granteeOf_;
+    session_.noteMembershipsChanged();
     try {
         session_.host.execStatement(sql);
     } catch (...) {

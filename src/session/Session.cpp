@@ -90,10 +90,37 @@ void Session::setUpNameFields(int odsMajor) {
     quTables.addField(QStringLiteral("RDB$RELATION_NAME"), width);
     quProcs.clearFields();
     quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), width);
-    quPrivilegeDetails.clearFields();
-    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, odsMajor, false);
-    quRowPrivileges.clearFields();
-    editor::setUpPrivilegeDetailsQuery(quRowPrivileges, odsMajor, true);
+    detailSlots_ = rowSlots_ = editor::roleSlotsFor(odsMajor, 0);
+    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, odsMajor, false, detailSlots_);
+    editor::setUpPrivilegeDetailsQuery(quRowPrivileges, odsMajor, true, rowSlots_);
+}
+
+void Session::bindReach(db::Query& query, int& roleSlots, bool oneObject,
+                        const editor::RoleReach& reach) {
+    if (roleSlots == 0)
+        return; // the query finds the grantee's roles itself
+    if (const int needed = editor::roleSlotsFor(ods_, reach.roles().size()); needed > roleSlots) {
+        roleSlots = needed;
+        editor::setUpPrivilegeDetailsQuery(query, ods_, oneObject, roleSlots);
+    }
+    editor::bindRoleSlots(query, reach.roles(), roleSlots);
+}
+
+const editor::RoleGraph& Session::roleGraph() {
+    if (!roleGraphRead_) {
+        db::Query query(dbMain, trMain);
+        query.setDialect(dialect_);
+        editor::RoleGraph::setUpQuery(query, ods_);
+        roleGraph_.read(query);
+        roleGraphRead_ = true;
+    }
+    return roleGraph_;
+}
+
+void Session::readRowDetails(editor::RowList& list, const editor::Grantee& grantee, int index) {
+    const editor::RoleReach reach = roleGraph().reach(grantee);
+    bindReach(quRowPrivileges, rowSlots_, true, reach);
+    editor::readRowPrivilegeDetails(list, quRowPrivileges, grantee, index, reach);
 }
 
 int Session::maxUserNameLength(int odsMajor) {
@@ -132,6 +159,9 @@ Session::~Session() {
 void Session::disconnect() {
     rows.clear();
     roles_.reset();
+    roleGraph_.clear();
+    roleGraphRead_ = false;
+    reach_ = {};
     readText_.reset();
     host.setGranteeText(QString());
     host.setGranteeKind(editor::GranteeKind::User, false);
@@ -148,6 +178,7 @@ void Session::disconnectWorking() {
 }
 
 void Session::commitWork() {
+    roleGraphRead_ = false; // also what other sessions committed meanwhile
     commitAndLog(host, log, lost_, [this] { trMain.commit(); });
     trMain.setActive(true);
 }
@@ -155,6 +186,7 @@ void Session::commitWork() {
 void Session::rollbackWork() {
     lost_.clear();
     roles_.reset();
+    roleGraphRead_ = false;
     host.forgetSent();
     try {
         trMain.rollback();
@@ -388,7 +420,23 @@ void Session::readPrivileges(const QString& userText, std::optional<editor::Gran
     try {
         if (editor::hasFirebird3Objects(ods_)) {
             std::vector<editor::RoleMembership> roles;
-            editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldGrantee(), {}, &roles);
+            const editor::Grantee held = heldGrantee();
+            reach_ = roleGraph().reach(held);
+            bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
+            editor::readPrivilegeDetails(rows, quPrivilegeDetails, held, {}, &roles, reach_);
+            // The role list came with the rows: when it tells memberships of the grantee's
+            // own that the graph did not know (another session's, committed since), the roles
+            // that reach the grantee are found again, and read when they are others.
+            if (editor::takesRoleMembership(held.kind) && roleGraph_.setMemberships(held, roles)) {
+                editor::RoleReach reach = roleGraph_.reach(held);
+                const bool others = reach.roles() != reach_.roles();
+                reach_ = std::move(reach);
+                if (others && detailSlots_ > 0) {
+                    bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
+                    editor::readPrivilegeDetails(rows, quPrivilegeDetails, held, {}, &roles,
+                                                 reach_);
+                }
+            }
             roles_ = std::move(roles);
             rolesExecuted_ = host.executedCount();
         } else {
@@ -441,7 +489,8 @@ void Session::rereadRow(int index) {
         index >= rows.count())
         return;
     try {
-        editor::readRowPrivilegeDetails(rows, quRowPrivileges, heldGrantee(), index);
+        bindReach(quRowPrivileges, rowSlots_, true, reach_);
+        editor::readRowPrivilegeDetails(rows, quRowPrivileges, heldGrantee(), index, reach_);
     } catch (const std::exception& failure) {
         noteFailure(failure);
         throw;
@@ -452,7 +501,11 @@ void Session::rereadAll(const std::function<void()>& pause) {
     if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected())
         return;
     try {
-        editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldGrantee(), pause);
+        if (!roleGraphRead_)
+            reach_ = roleGraph().reach(heldGrantee());
+        bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
+        editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldGrantee(), pause, nullptr,
+                                     reach_);
     } catch (const std::exception& failure) {
         noteFailure(failure);
         throw;

@@ -8,6 +8,7 @@
 #include "db/Statement.h"
 #include "db/Transaction.h"
 #include "editor/Grantee.h"
+#include "editor/RoleGraph.h"
 #include "editor/RoleMembership.h"
 #include "editor/RowList.h"
 #include "editor/StatementHost.h"
@@ -192,6 +193,16 @@ public:
     void rereadAll(const std::function<void()>& pause = {});
     // The columns of the table or view of row `index`, in their order. Throws Error.
     QStringList columnsOf(int index);
+
+    // The memberships of the working database (from ODS 12), read in the working transaction
+    // at the first need after a connection and again after each change of them: a membership
+    // sent (noteMembershipsChanged), a commit, a roll back. Throws Error.
+    const editor::RoleGraph& roleGraph();
+    // Says that memberships may have changed: the role graph is read again at its next need.
+    void noteMembershipsChanged() { roleGraphRead_ = false; }
+    // Reads row `index` of `list` again for `grantee` (what reaches it through roles by the
+    // role graph), as rereadRow does for the session's rows. From ODS 12. Throws Error.
+    void readRowDetails(editor::RowList& list, const editor::Grantee& grantee, int index);
     // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.
     QString currentUser() const { return host.currentUser(); }
 
@@ -255,6 +266,17 @@ private:
     // rolesExecuted_.
     std::optional<std::vector<editor::RoleMembership>> roles_;
     quint64 rolesExecuted_ = 0;
+
+    // The role parameters `query` (quPrivilegeDetails or quRowPrivileges, whose number of
+    // them is in `roleSlots`) takes for `reach`, set up anew with more when it holds too few, then
+    // bound.
+    void bindReach(db::Query& query, int& roleSlots, bool oneObject,
+                   const editor::RoleReach& reach);
+    editor::RoleGraph roleGraph_;
+    bool roleGraphRead_ = false;
+    editor::RoleReach reach_; // of grantee_, by roleGraph_
+    int detailSlots_ = 0;
+    int rowSlots_ = 0;
 };
 
 } // namespace kestrel::session

@@ -175,9 +175,10 @@ private slots:
     void partlyHeldRowsAreGranted() {
         QHash<quint32, BoxDetail> details;
         details[RowList::detailKey(1, Box::U)].columns = QStringList{"COMMENT"};
-        details[RowList::detailKey(2, Box::S)].sources = QStringList{"PUBLIC"};
+        details[RowList::detailKey(2, Box::S)].sources = {RightSource{"PUBLIC", {}, true, {}}};
         details[RowList::detailKey(4, Box::X)].columns = QStringList{"ID"}; // no such box
-        details[RowList::detailKey(5, Box::X)].sources = QStringList{"R_SALES"};
+        details[RowList::detailKey(5, Box::X)].sources = {
+            RightSource{"R_SALES", {}, false, "R_SALES"}};
         rows.setDetails(details);
         rows.setFilter(NameFilter(), true);
         QCOMPARE(shownOf(rows), QList<int>{1});

@@ -178,7 +178,7 @@ private slots:
         editor::TfrTable& t = c->row(ObjectKind::TableOrView, table);
         QCOMPARE(test::boxesOf(t), QStringLiteral("-"));
         QVERIFY(t.detail(Box::I));
-        QCOMPARE(t.detail(Box::I)->sources, QStringList{role});
+        QCOMPARE(t.detail(Box::I)->holders(), QStringList{role});
     }
 
     // A click on each kind of row sends the whole name; the server holds exactly that, and the
@@ -223,7 +223,7 @@ private slots:
             QCOMPARE(test::boxesOf(c->session.rows.at(i)), QStringLiteral("-"));
         editor::TfrTable& t = c->row(ObjectKind::TableOrView, table);
         QVERIFY(t.detail(Box::R));
-        QCOMPARE(t.detail(Box::R)->sources, QStringList{"PUBLIC"});
+        QCOMPARE(t.detail(Box::R)->holders(), QStringList{"PUBLIC"});
         fx::runSql(server, path, {"revoke references on " + delimited(table) + " from PUBLIC"}, 3);
     }
 

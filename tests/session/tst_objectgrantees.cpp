@@ -105,7 +105,7 @@ class TestObjectGrantees : public QObject {
                                    .arg(d->grantors.join(','))
                                    .arg(d->grantOption ? "option" : "")
                                    .arg(d->columns.join(','))
-                                   .arg(d->sources.join(','));
+                                   .arg(d->holders().join(','));
             }
             result << row.laTableName.caption + "|" + ticked + "|" + details.join(' ');
         }
@@ -207,7 +207,7 @@ private slots:
                  QStringLiteral("grant References on \"ORDERS\" to \"R_DEV\""));
         QVERIFY(!c->session.rows.at(orders).checked(Box::R));
         QVERIFY(c->session.rows.at(orders).detail(Box::R));
-        QCOMPARE(c->session.rows.at(orders).detail(Box::R)->sources, QStringList{"R_DEV"});
+        QCOMPARE(c->session.rows.at(orders).detail(Box::R)->holders(), QStringList{"R_DEV"});
 
         // Two grantors: both revoked at once; the window's row and the main row unticked.
         e.rows().at(rowOf("BORIS", GranteeKind::User)).click(Box::S);
@@ -237,8 +237,8 @@ private slots:
         QCOMPARE(e.granteeOf(carl).name, QStringLiteral("CARL"));
         const editor::TfrTable& row = e.rows().at(carl);
         QVERIFY(!row.checked(Box::I) && !row.checked(Box::D));
-        QCOMPARE(row.detail(Box::I)->sources, QStringList{"R_DEV"});
-        QCOMPARE(row.detail(Box::D)->sources, QStringList{"PUBLIC"});
+        QCOMPARE(row.detail(Box::I)->holders(), QStringList{"R_DEV"});
+        QCOMPARE(row.detail(Box::D)->holders(), QStringList{"PUBLIC"});
         e.rows().at(carl).click(Box::S);
         QVERIFY(objectTable(*c, "ORDERS").contains("CARL:8:S:0"));
 

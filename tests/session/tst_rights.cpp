@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "editor/ObjectKind.h"
 #include "editor/RowLayout.h"
+#include "session/ObjectGranteesEditor.h"
 #include "session/Session.h"
 #include "settings/RegistryStore.h"
 #include "support/Fixtures.h"
@@ -15,6 +16,8 @@
 #include "support/TestText.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +62,16 @@ QStringList recordsOf(const QList<fx::PrivilegeRecord>& records, const QString& 
         if (record.privilege == letter)
             chosen << record;
     return fx::describe(chosen, parts);
+}
+
+// The hint lines of a box that tell how a right reaches the grantee (rightSourceText), sorted.
+QStringList sourceLines(const editor::TfrTable& row, Box box) {
+    QStringList lines;
+    if (const editor::BoxDetail* detail = row.detail(box))
+        for (const editor::RightSource& source : detail->sources)
+            lines << editor::rightSourceText(source);
+    lines.sort();
+    return lines;
 }
 
 } // namespace
@@ -317,9 +330,9 @@ private slots:
         editor::TfrTable& product = c->row(QStringLiteral("PRODUCT"));
         editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
         QVERIFY(!product.checked(Box::S));
-        QCOMPARE(product.detail(Box::S)->sources, QStringList{"PUBLIC"});
+        QCOMPARE(product.detail(Box::S)->holders(), QStringList{"PUBLIC"});
         QVERIFY(!orders.checked(Box::I));
-        QCOMPARE(orders.detail(Box::I)->sources, QStringList{"R_SALES"});
+        QCOMPARE(orders.detail(Box::I)->holders(), QStringList{"R_SALES"});
         QVERIFY(editor::boxDetailHint(orders.Kind, Box::I, orders.detail(Box::I), false)
                     .contains("Через роль R_SALES"));
         orders.click(Box::I);
@@ -332,8 +345,136 @@ private slots:
         c->choose(QStringLiteral("PUBLIC"));
         QVERIFY(product.checked(Box::S));
         QCOMPARE(product.detail(Box::S)->grantors, QStringList{server.user().toUpper()});
-        QVERIFY(product.detail(Box::S)->sources.isEmpty());
+        QVERIFY(product.detail(Box::S)->holders().isEmpty());
         QVERIFY(!orders.checked(Box::I));
+    }
+
+    // Firebird 4: every path by which a role's rights reach a user, as the hint tells it and as
+    // the server applies it at a connection (isql-fb as the user, with and without a role):
+    // roles granted to roles to the third level, default roles and a chain of them, a
+    // non-default role after a default one, one right through two paths.
+    void roleChainsAndDefaultRoles() {
+        const QString path = database({"create table PROBE (ID integer)"});
+        if (fx::odsMajorOf(server, path) < editor::Firebird4Ods)
+            QSKIP("Firebird 3 grants no role to a role and has no default role");
+        const QString kate = prefix + QStringLiteral("KATE");
+        fx::runSql(server, path,
+                   {"create user " + kate + " password 'kate1'",
+                    "create role R_AUDITOR",
+                    "create role R_READONLY",
+                    "create role R_BASE",
+                    "create role R_DEF",
+                    "create role R_DEF2",
+                    "create role R_X",
+                    "grant R_AUDITOR to " + kate,
+                    "grant R_READONLY to role R_AUDITOR",
+                    "grant R_BASE to role R_READONLY",
+                    "grant default R_DEF to " + kate,
+                    "grant default R_DEF2 to role R_DEF",
+                    "grant R_X to role R_DEF",
+                    "grant select on ORDERS to R_READONLY",
+                    "grant insert on ORDERS to R_BASE",
+                    "grant delete on ORDERS to R_DEF",
+                    "grant update on ORDERS to R_DEF2",
+                    "grant references on ORDERS to R_X",
+                    "grant select on PRODUCT to R_AUDITOR",
+                    "grant select on PRODUCT to R_DEF",
+                    "grant select on CUSTOMER to R_X"});
+        const auto cleanup =
+            qScopeGuard([&] { fx::runSql(server, usersDb, {"drop user " + kate}); });
+        auto c = connect(path, server.user(), server.password(), kate, true);
+        editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
+        editor::TfrTable& product = c->row(QStringLiteral("PRODUCT"));
+        QCOMPARE(c->ticked(), QStringList());
+        const QString withAuditor = " (действует при подключении с ролью R_AUDITOR)";
+        QCOMPARE(sourceLines(orders, Box::S),
+                 QStringList{"Через роли R_AUDITOR → R_READONLY" + withAuditor});
+        QCOMPARE(sourceLines(orders, Box::I),
+                 QStringList{"Через роли R_AUDITOR → R_READONLY → R_BASE" + withAuditor});
+        QCOMPARE(sourceLines(orders, Box::D),
+                 QStringList{"Через роль по умолчанию R_DEF (действует при каждом подключении)"});
+        QCOMPARE(sourceLines(orders, Box::U),
+                 QStringList{"Через роли по умолчанию R_DEF → R_DEF2 (действует при каждом "
+                             "подключении)"});
+        QCOMPARE(sourceLines(orders, Box::R),
+                 QStringList{"Через роли R_DEF → R_X (действует при подключении с ролью R_DEF)"});
+        QCOMPARE(sourceLines(product, Box::S),
+                 (QStringList{"Через роль R_AUDITOR (действует при подключении с этой ролью)",
+                              "Через роль по умолчанию R_DEF (действует при каждом подключении)"}));
+        // The accessible description is the hint: every path is in it.
+        const QString hint =
+            editor::boxDetailHint(product.Kind, Box::S, product.detail(Box::S), false);
+        QVERIFY(hint.contains("R_AUDITOR") && hint.contains("R_DEF"));
+
+        // What the server lets the user read, by the role named at connection.
+        const auto reads = [&](const QString& role, const QString& select) {
+            QProcess isql;
+            QStringList arguments{"-q", "-user", kate, "-password", "kate1"};
+            if (!role.isEmpty())
+                arguments << "-role" << role;
+            isql.setProcessChannelMode(QProcess::MergedChannels);
+            isql.start(QStringLiteral("isql-fb"), arguments << path);
+            isql.write((select + ";\n").toUtf8());
+            isql.closeWriteChannel();
+            isql.waitForFinished(30000);
+            return !QString::fromUtf8(isql.readAll()).contains("no permission");
+        };
+        QVERIFY(!reads({}, "select ID from ORDERS"));         // R_READONLY needs R_AUDITOR
+        QVERIFY(reads("R_AUDITOR", "select ID from ORDERS")); // ... and has it
+        QVERIFY(reads({}, "select ID from PRODUCT"));         // through the default R_DEF
+        QVERIFY(!reads({}, "select ID from CUSTOMER"));       // R_X needs R_DEF named
+        QVERIFY(reads("R_DEF", "select ID from CUSTOMER"));
+        QVERIFY(reads({}, "update ORDERS set ID = 1 where 1 = 0")); // R_DEF2 by default too
+
+        // A role chosen as grantee: the roles granted to it, to any depth, in effect when a
+        // connection names it.
+        c->session.readPrivileges(QStringLiteral("R_AUDITOR"), editor::GranteeKind::Role);
+        QCOMPARE(c->ticked(), QStringList{"PRODUCT:S"});
+        QCOMPARE(sourceLines(orders, Box::I),
+                 QStringList{"Через роли R_READONLY → R_BASE" + withAuditor});
+
+        // A membership another session commits is followed at the next reading after a commit.
+        fx::runSql(server, path, {"grant R_X to role R_BASE"});
+        c->session.commitWork();
+        c->choose(kate);
+        QCOMPARE(sourceLines(c->row("CUSTOMER"), Box::S),
+                 (QStringList{"Через роли R_AUDITOR → R_READONLY → R_BASE → R_X" + withAuditor,
+                              "Через роли R_DEF → R_X (действует при подключении с ролью R_DEF)"}));
+    }
+
+    // An UPDATE held on the whole table and on a column beside it, and a column grant with the
+    // grant option: both told, the option marked; the grantors of a box in the order of their
+    // names, in the rows of one grantee and in those of one object alike.
+    void columnsBesideWholeGrantsAndGrantorOrder() {
+        const QString path =
+            database({"grant update on ORDERS to CARL", "grant update (AMOUNT) on ORDERS to CARL",
+                      "grant references (NAME) on CUSTOMER to CARL with grant option",
+                      "grant select on PRODUCT to CARL",
+                      "grant select on PRODUCT to " + boris + " with grant option",
+                      "grant select on PRODUCT to CARL granted by " + boris});
+        auto c = connect(path, server.user(), server.password(), QStringLiteral("CARL"));
+        editor::TfrTable& orders = c->row(QStringLiteral("ORDERS"));
+        QVERIFY(orders.checked(Box::U));
+        QCOMPARE(orders.detail(Box::U)->columns, QStringList{"AMOUNT"});
+        QVERIFY(editor::boxDetailHint(orders.Kind, Box::U, orders.detail(Box::U), true)
+                    .contains("Также столбцы: AMOUNT"));
+        editor::TfrTable& customer = c->row(QStringLiteral("CUSTOMER"));
+        QCOMPARE(customer.detail(Box::R)->optionColumns, QStringList{"NAME"});
+        const QString hint =
+            editor::boxDetailHint(customer.Kind, Box::R, customer.detail(Box::R), false);
+        QVERIFY2(hint.contains("Столбцы предоставил: SYSDBA") &&
+                     hint.contains("С правом передачи столбцы: NAME"),
+                 qPrintable(hint));
+        const QStringList grantors{boris, server.user().toUpper()};
+        QStringList sorted = grantors;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(c->row(QStringLiteral("PRODUCT")).detail(Box::S)->grantors, sorted);
+        session::ObjectGranteesEditor product(c->session,
+                                              c->row(QStringLiteral("PRODUCT")).index());
+        product.read();
+        const int carl = product.host().rowOf({QStringLiteral("CARL"), editor::GranteeKind::User});
+        QVERIFY(carl >= 0);
+        QCOMPARE(product.rows().detail(carl, Box::S)->grantors, sorted);
     }
 };
 

@@ -111,7 +111,8 @@ private slots:
         QCOMPARE(editor::boxDetailHint(editor::ObjectKind::Sequence, editor::Box::X, &detail, true),
                  QStringLiteral("Usage (sequence)\nGranted by: SYSDBA\nwith grant option"));
         detail = {};
-        detail.sources = QStringList{QStringLiteral("CLERK")};
+        detail.sources = {
+            editor::RightSource{QStringLiteral("CLERK"), {}, false, QStringLiteral("CLERK")}};
         QCOMPARE(
             editor::boxDetailHint(editor::ObjectKind::TableOrView, editor::Box::S, &detail, false),
             QStringLiteral("Select\nThrough the role CLERK (in effect when connected with "

@@ -199,7 +199,7 @@ private slots:
         QVERIFY(!customer.detail(editor::Box::S));
         clickBox(QStringLiteral("R_SALES"));
         QVERIFY(customer.detail(editor::Box::S));
-        QCOMPARE(customer.detail(editor::Box::S)->sources, QStringList{"R_SALES"});
+        QCOMPARE(customer.detail(editor::Box::S)->holders(), QStringList{"R_SALES"});
         QVERIFY(!customer.checked(editor::Box::S));
         clickBox(QStringLiteral("R_SALES"));
         QVERIFY(!customer.detail(editor::Box::S));

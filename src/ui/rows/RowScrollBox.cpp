@@ -323,7 +323,7 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
         const editor::BoxDetail* detail = rows_->detail(index, box);
         const bool checked = row.checked(box);
         const bool partial = !checked && detail && !detail->columns.isEmpty();
-        const bool inherited = !checked && !partial && detail && !detail->sources.isEmpty();
+        const bool inherited = !checked && !partial && detail && !detail->sources.empty();
         boxOption.state |= checked     ? QStyle::State_On
                            : partial   ? QStyle::State_NoChange
                            : inherited ? QStyle::State_On

@@ -84,15 +84,14 @@ private slots:
         // through the role CLERK, Delete through PUBLIC.
         rows.at(0).setBoxStates({true, false, false, false, false, false, false});
         QHash<quint32, BoxDetail> details;
-        details.insert(editor::RowList::detailKey(0, Box::S),
-                       BoxDetail{{QStringLiteral("SYSDBA")}, true, {}, {}, {}});
-        details.insert(
-            editor::RowList::detailKey(0, Box::U),
-            BoxDetail{{}, false, {QStringLiteral("PRICE"), QStringLiteral("QTY")}, {}, {}});
-        details.insert(editor::RowList::detailKey(0, Box::I),
-                       BoxDetail{{}, false, {}, {}, {QStringLiteral("CLERK")}});
-        details.insert(editor::RowList::detailKey(0, Box::D),
-                       BoxDetail{{}, false, {}, {}, {QStringLiteral("PUBLIC")}});
+        details[editor::RowList::detailKey(0, Box::S)].grantors = {QStringLiteral("SYSDBA")};
+        details[editor::RowList::detailKey(0, Box::S)].grantOption = true;
+        details[editor::RowList::detailKey(0, Box::U)].columns = {QStringLiteral("PRICE"),
+                                                                  QStringLiteral("QTY")};
+        details[editor::RowList::detailKey(0, Box::I)].sources = {
+            {QStringLiteral("CLERK"), {}, false, QStringLiteral("CLERK")}};
+        details[editor::RowList::detailKey(0, Box::D)].sources = {
+            {QStringLiteral("PUBLIC"), {}, true, {}}};
         rows.setDetails(details);
         showView();
     }
