@@ -426,6 +426,15 @@ private slots:
         QVERIFY(reads("R_DEF", "select ID from CUSTOMER"));
         QVERIFY(reads({}, "update ORDERS set ID = 1 where 1 = 0")); // R_DEF2 by default too
 
+        // The object's grantees read it alike: KATE added there, her row tells the same paths.
+        session::ObjectGranteesEditor grantees(c->session, orders.index());
+        const int kateRow = grantees.add(kate, editor::GranteeKind::User);
+        QCOMPARE(sourceLines(grantees.rows().at(kateRow), Box::I), sourceLines(orders, Box::I));
+        QCOMPARE(sourceLines(grantees.rows().at(kateRow), Box::R), sourceLines(orders, Box::R));
+        const int auditor = grantees.add(QStringLiteral("R_AUDITOR"), editor::GranteeKind::Role);
+        QCOMPARE(sourceLines(grantees.rows().at(auditor), Box::S),
+                 QStringList{"Через роль R_READONLY" + withAuditor});
+
         // A role chosen as grantee: the roles granted to it, to any depth, in effect when a
         // connection names it.
         c->session.readPrivileges(QStringLiteral("R_AUDITOR"), editor::GranteeKind::Role);
