@@ -31,10 +31,13 @@ QStringList RoleGraph::queryText() {
         QStringLiteral("select trim(trailing from m.RDB$User) as Member, m.RDB$User_Type as "
                        "Member_Type, trim(trailing from r.RDB$Role_Name) as Role_Name,"),
         QStringLiteral("  max(iif(m.RDB$Field_Name = 'D', 1, 0)) as Default_Role"),
+        // An outer join, so that the roles are read first and their records looked up: an inner
+        // one may read every record of the privileges instead.
         QStringLiteral("from RDB$Roles r"),
-        QStringLiteral("join RDB$User_Privileges m on m.RDB$Relation_Name = r.RDB$Role_Name"),
-        QStringLiteral("where m.RDB$Privilege = 'M' and m.RDB$Object_Type = 13 and "
-                       "m.RDB$User_Type in (8, 13)"),
+        QStringLiteral("left join RDB$User_Privileges m on m.RDB$Relation_Name = r.RDB$Role_Name "
+                       "and m.RDB$Privilege = 'M'"),
+        QStringLiteral("  and m.RDB$Object_Type = 13 and m.RDB$User_Type in (8, 13)"),
+        QStringLiteral("where m.RDB$User is not null"),
         QStringLiteral("group by m.RDB$User, m.RDB$User_Type, r.RDB$Role_Name"),
     };
 }
