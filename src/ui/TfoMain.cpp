@@ -51,6 +51,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStandardItem>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -527,19 +528,19 @@ void TfoMain::userRead(const editor::Grantee& grantee) {
         if (placeholder >= 0)
             cbUser->removeItem(placeholder);
     }
-    if (grantee.kind == editor::GranteeKind::User && !grantee.sharedName) {
-        cbUser->addItem(grantee.name);
-    } else {
+    // Made whole before it is added: the list moves each entry to its sorted place, which the
+    // server's order of the names (by their bytes) does not give.
+    auto* entry = new QStandardItem(grantee.name);
+    entry->setData(int(grantee.kind), GranteeKindRole);
+    if (grantee.kind != editor::GranteeKind::User || grantee.sharedName) {
         // Marked by its kind; a user too beside a role of the same name, to tell the two apart.
         // A screen reader says the kind the badge shows.
-        cbUser->addItem(granteeIcon(grantee.kind, grantee.sharedName), grantee.name,
-                        editor::granteeKindLabel(grantee.kind));
-        cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
-                            Qt::ToolTipRole);
-        cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
-                            Qt::AccessibleDescriptionRole);
+        const QString label = editor::granteeKindLabel(grantee.kind);
+        entry->setIcon(granteeIcon(grantee.kind, grantee.sharedName));
+        entry->setToolTip(label);
+        entry->setData(label, Qt::AccessibleDescriptionRole);
     }
-    cbUser->setItemData(cbUser->count() - 1, int(grantee.kind), GranteeKindRole);
+    cbUser->addEntry(entry);
 }
 
 QString TfoMain::chooseFirstUser() {

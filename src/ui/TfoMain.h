@@ -6,6 +6,7 @@
 #include "session/ConnectionView.h"
 #include "session/Session.h"
 #include "ui/GranteeCompletionModel.h"
+#include "ui/SortedComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,7 +77,7 @@ public:
     Panel* Panel1;
     Panel* Panel3;
     QLabel* Label1;
-    QComboBox* cbUser; // sorted without regard to case
+    SortedComboBox* cbUser; // sorted without regard to case
     QLabel* Label2;
     QLabel* laDBPath;
     // Over the rows while the working connection is known lost (connectionLostText()); the rows
