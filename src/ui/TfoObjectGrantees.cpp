@@ -43,6 +43,7 @@ TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEdi
     laObject->setGeometry(Margin, Margin, ListWidth, 16);
 
     SBox = new RowScrollBox(this);
+    SBox->setAccessibleName(tr("Получатели прав"));
     SBox->setRows(&editor.rows());
     editor.host().setView(this);
     SBox->setFailureHandler(&KestrelApplication::showException);
@@ -50,6 +51,9 @@ TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEdi
         const editor::Grantee& grantee = editor_.granteeOf(index);
         return editor::objectGranteeCaption(grantee);
     });
+    // A screen reader hears the grantee's kind, not the object's that every row shares.
+    SBox->setRowDescription(
+        [this](int index) { return editor::objectGranteeKind(editor_.granteeOf(index)); });
 
     // The column letters over the boxes, as the main window's column buttons stand.
     {

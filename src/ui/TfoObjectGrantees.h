@@ -17,7 +17,8 @@ class RowScrollBox;
 
 // The window "Получатели прав на объект": every grantee that holds something on one object, a
 // row each (SBox, drawn as the main window's rows: the object's boxes with every mark, a box's
-// hint and context menu), over a line that adds a grantee holding nothing yet (edGrantee, its
+// hint and context menu; told to screen readers as "Получатели прав", each row described by its
+// grantee's kind), over a line that adds a grantee holding nothing yet (edGrantee, its
 // kind in cbKind, buAdd "Добавить") and buClose "Закрыть". laObject names the object and its
 // kind; the column letters over the boxes name the privileges. It shows the editor it is given
 // (read by the caller): a click sends at once through the session (its log and its working

@@ -11,6 +11,7 @@
 #include "ui/TfoObjectGrantees.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -140,6 +141,35 @@ private slots:
                  QStringLiteral("grant Delete on ORDERS to ANNA"));
         QCOMPARE(recordsOf("ORDERS"), (QStringList{"ADD_ORDER:S", "ANNA:D", "ANNA:S", "BOB:I"}));
         QVERIFY(w->session().rows.at(orders).checked(editor::Box::D));
+    }
+
+    // A screen reader hears the window's list by its own name, and each grantee's line with
+    // the grantee's kind as the line's caption shows it, not the object's kind.
+    void toldToScreenReaders() {
+        connectWith({"create role R_SALES", "grant select on ORDERS to R_SALES",
+                     "grant select on ORDERS to PUBLIC", "grant select on ORDERS to ANNA",
+                     "grant select on ORDERS to procedure ADD_ORDER"});
+        inWindow([&] { w->openObjectGrantees(rowOf("ORDERS")); },
+                 [&](TfoObjectGrantees& window) {
+                     QAccessibleInterface* list =
+                         QAccessible::queryAccessibleInterface(window.SBox);
+                     QVERIFY(list);
+                     QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Получатели прав"));
+                     QStringList lines;
+                     for (int i = 0; i < list->childCount(); ++i)
+                         lines << list->child(i)->text(QAccessible::Name) + " / " +
+                                      list->child(i)->text(QAccessible::Description);
+                     QCOMPARE(lines, (QStringList{"ADD_ORDER  — процедура / процедура",
+                                                  "ANNA  — пользователь / пользователь",
+                                                  "PUBLIC  — все пользователи / все пользователи",
+                                                  "R_SALES  — роль / роль",
+                                                  "SYSDBA  — пользователь / пользователь"}));
+                 });
+        // The main window's rows keep theirs.
+        QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(w->SBox);
+        QCOMPARE(rows->text(QAccessible::Name), QStringLiteral("Объекты базы данных"));
+        QCOMPARE(rows->child(rowOf("ORDERS"))->text(QAccessible::Description),
+                 QStringLiteral("таблица или представление"));
     }
 
     // The name's context menu offers the window (enabled for an object, not for a DDL
