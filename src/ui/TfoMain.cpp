@@ -16,6 +16,7 @@
 #include "ui/BoxMenu.h"
 #include "ui/BusyMessage.h"
 #include "ui/ColumnChooser.h"
+#include "ui/ConnectionLostNote.h"
 #include "ui/FilterEdit.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
@@ -244,13 +245,8 @@ void TfoMain::createControls() {
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
     SBox->setGeometry(2, 113 + FilterLineHeight, 297, 221 - FilterLineHeight);
     SBox->setRows(&session_.rows);
-    laConnectionLost = own(new QLabel(connectionLostText(), Panel1), "laConnectionLost", 0);
-    laConnectionLost->setWordWrap(true);
-    laConnectionLost->setMargin(4);
-    laConnectionLost->setAutoFillBackground(true);
-    laConnectionLost->setStyleSheet(QStringLiteral(
-        "QLabel { background: #fff4c2; color: #5a3a00; border: 1px solid #c8a000; }"));
-    laConnectionLost->hide();
+    laConnectionLost =
+        own(makeConnectionLostNote(connectionLostText(), Panel1), "laConnectionLost", 0);
     session_.setConnectionLostHandler([this] {
         // Told from inside the failing call: the rows may be in the middle of a change.
         QTimer::singleShot(0, this, [this] { showConnectionLost(true); });
@@ -401,15 +397,13 @@ QString TfoMain::connectionLostText() {
 void TfoMain::showConnectionLost(bool lost) {
     lost = lost && session_.connectionLost();
     SBox->setEnabled(!lost);
-    if (lost) {
-        const QRect rows = SBox->geometry();
-        laConnectionLost->setFixedWidth(rows.width());
-        laConnectionLost->adjustSize();
-        // At the foot of the rows, so that the first ones stay to be seen.
-        laConnectionLost->move(rows.left(), rows.bottom() + 1 - laConnectionLost->height());
-        laConnectionLost->raise();
-    }
-    laConnectionLost->setVisible(lost);
+    if (lost)
+        placeConnectionLostNote(laConnectionLost, SBox);
+    else
+        laConnectionLost->hide();
+    // The object's grantees' window, open over this one, sends through the same connection.
+    if (lost && objectGrantees_)
+        objectGrantees_->showConnectionLost(connectionLostText());
 }
 
 std::optional<editor::GranteeKind> TfoMain::chosenKind() const {
@@ -763,6 +757,7 @@ void TfoMain::openObjectGrantees(int index) {
         grantees.read();
     }
     TfoObjectGrantees window(this, grantees);
+    objectGrantees_ = &window;
     window.exec();
 }
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -35,6 +36,7 @@ class RoleMembershipPanel;
 class RowScrollBox;
 class StatementLogPanel;
 class TfoConnect;
+class TfoObjectGrantees;
 
 // The main window "Kestrel": the user list, the database path and the column buttons over
 // the scroll box SBox of object rows on the left, the Set and Clear buttons under it, and
@@ -306,7 +308,8 @@ protected:
 
 private:
     // Shows the rows disabled under laConnectionLost while `lost` and the session's connection
-    // is lost; otherwise enabled, without the note.
+    // is lost; otherwise enabled, without the note. Lost, the object's grantees' window, when
+    // open, is told so too (TfoObjectGrantees::showConnectionLost).
     void showConnectionLost(bool lost);
     // The connection-dependent controls (tagOf > 0) enabled or disabled (and the toggle buttons
     // raised); cbUser's font back to the window-text colour either way.
@@ -358,9 +361,10 @@ private:
     void makeCompletion();
     // The kind of cbUser's current entry when its text is the entry's, else none.
     std::optional<editor::GranteeKind> chosenKind() const;
-    bool bulkRunning_ = false;    // Set or Clear is sending
-    bool bulkStop_ = false;       // stop the action after the current batch
-    bool closeRequested_ = false; // the window was closed while the action ran
+    QPointer<TfoObjectGrantees> objectGrantees_; // while openObjectGrantees shows it
+    bool bulkRunning_ = false;                   // Set or Clear is sending
+    bool bulkStop_ = false;                      // stop the action after the current batch
+    bool closeRequested_ = false;                // the window was closed while the action ran
 
     QList<QWidget*> components_;
 };

@@ -5,6 +5,7 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "db/StatusVector.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/TfoMain.h"
@@ -170,6 +171,46 @@ private slots:
         QCOMPARE(rows->text(QAccessible::Name), QStringLiteral("Объекты базы данных"));
         QCOMPARE(rows->child(rowOf("ORDERS"))->text(QAccessible::Description),
                  QStringLiteral("таблица или представление"));
+    }
+
+    // The connection is cut behind the program's back while the window is open: the click that
+    // finds it gone is refused with the server's text, and from then on neither the window's
+    // boxes nor its adding line take anything, under the main window's note; Close still closes.
+    void lostConnectionStopsTheWindow() {
+        connectWith({"grant select on ORDERS to ANNA"});
+        const int logged = w->session().log.count();
+        BoxCatcher catcher;
+        inWindow(
+            [&] { w->openObjectGrantees(rowOf("ORDERS")); },
+            [&](TfoObjectGrantees& window) {
+                const int anna = rowIn(window, "ANNA  — пользователь");
+                fx::killOtherAttachments(server, working);
+                clickBox(window, anna, editor::Box::D);
+                QTRY_COMPARE(catcher.boxes().size(), 1);
+                QVERIFY2(catcher.texts()[0].contains(db::lostConnectionNote()),
+                         qPrintable(catcher.texts()[0]));
+                QTRY_VERIFY(!window.SBox->isEnabled());
+                QVERIFY(window.laConnectionLost->isVisible());
+                QCOMPARE(window.laConnectionLost->text(), TfoMain::connectionLostText());
+                QVERIFY(window.laConnectionLost->geometry().intersects(window.SBox->geometry()));
+                for (QWidget* control :
+                     std::initializer_list<QWidget*>{window.edGrantee, window.cbKind, window.buAdd})
+                    QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+                QVERIFY(window.buClose->isEnabled());
+                // Neither a click, nor Space, nor a typed grantee sends anything.
+                clickBox(window, anna, editor::Box::S);
+                QTest::keyClick(window.SBox, Qt::Key_Space);
+                window.edGrantee->setText("BOB");
+                QTest::keyClick(window.edGrantee, Qt::Key_Return);
+                QTest::mouseClick(window.buAdd, Qt::LeftButton);
+                QCOMPARE(captions(window),
+                         (QStringList{"ANNA  — пользователь", "SYSDBA  — пользователь"}));
+                QVERIFY(window.SBox->rows()->at(anna).checked(editor::Box::S));
+                QCOMPARE(catcher.boxes().size(), 1);
+            });
+        QCOMPARE(w->session().log.count(), logged + 1); // the refused one
+        QVERIFY(!w->SBox->isEnabled());
+        w->disconnectDatabases(); // the lost connection's commit fails too, shown while caught
     }
 
     // The name's context menu offers the window (enabled for an object, not for a DDL
