@@ -927,5 +927,9 @@ Who holds rights on it: Enter or the right mouse button</translation>
         <source>Закрыть</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Получатели прав</source>
+        <translation>Grantees</translation>
+    </message>
 </context>
 </TS>

@@ -67,9 +67,12 @@ struct Record {
 } // namespace
 
 QString objectGranteeCaption(const Grantee& grantee) {
-    return grantee.name + QStringLiteral("  — ") +
-           (isPublic(grantee) ? QCoreApplication::translate("ObjectGrantees", "все пользователи")
-                              : granteeKindLabel(grantee.kind));
+    return grantee.name + QStringLiteral("  — ") + objectGranteeKind(grantee);
+}
+
+QString objectGranteeKind(const Grantee& grantee) {
+    return isPublic(grantee) ? QCoreApplication::translate("ObjectGrantees", "все пользователи")
+                             : granteeKindLabel(grantee.kind);
 }
 
 int ObjectGranteeHost::rowOf(const Grantee& grantee) const {

@@ -36,6 +36,8 @@ void setUpObjectGranteesQuery(db::Query& query, int odsMajor);
 // The caption of a grantee's row: its name and kind, "ANNA  — пользователь", "R_DEV  — роль";
 // PUBLIC "PUBLIC  — все пользователи".
 QString objectGranteeCaption(const Grantee& grantee);
+// The kind as that caption names it: granteeKindLabel, for PUBLIC "все пользователи".
+QString objectGranteeKind(const Grantee& grantee);
 
 // The rows' host of one object's grantees: row i names grantees()[i] and every row the object
 // (objectOf); the statements go through `statements` (the program's StatementHost, so that they

@@ -169,7 +169,11 @@ bool RoleMembershipPanel::fill(bool rebuild) {
         const editor::RoleMembership& role = roles[size_t(i)];
         QListWidgetItem* item = lbRoles->item(i);
         item->setText(itemText(role));
-        item->setToolTip(itemHint(role));
+        // A screen reader says what the hint says (the system privileges appear nowhere else).
+        const QString hint = itemHint(role);
+        item->setToolTip(hint);
+        item->setData(Qt::AccessibleDescriptionRole,
+                      QString(hint).replace(QLatin1Char('\n'), QStringLiteral("; ")));
         item->setCheckState(role.member ? Qt::Checked : Qt::Unchecked);
     }
 

@@ -17,12 +17,12 @@ namespace kestrel::ui {
 // The chosen user's role memberships, in the main window's button column: the caption
 // laRoles "Роли пользователя" over lbRoles, one check box per role of the working database
 // (ticked: a member; "(admin)" after the name: with admin option; "(по умолчанию)": a default
-// role; the system role RDB$ADMIN marked "(системная)"; the hint also names the role's system
-// privileges). A click on a box sends "grant R to U" or "revoke R from U" through
-// the session's statement host, then the memberships are read again, so the boxes show what
-// the server holds; a refused statement puts the box back and its failure goes to the error
-// box "Kestrel". With no connection, for a role, or for a name no statement can name,
-// lbRoles is hidden and laRolesNote says why.
+// role; the system role RDB$ADMIN marked "(системная)"; the hint, which is also the entry's
+// accessible description, names the role's system privileges too). A click on a box sends "grant R
+// to U" or "revoke R from U" through the session's statement host, then the memberships are read
+// again, so the boxes show what the server holds; a refused statement puts the box back and its
+// failure goes to the error box "Kestrel". With no connection, for a role, or for a name no
+// statement can name, lbRoles is hidden and laRolesNote says why.
 class RoleMembershipPanel : public QWidget {
     Q_OBJECT
 public:

@@ -17,6 +17,16 @@ SortedComboBox::SortedComboBox(QWidget* parent) : QComboBox(parent) {
     connect(m, &QAbstractItemModel::modelAboutToBeReset, this, &SortedComboBox::holdText);
 }
 
+int SortedComboBox::addEntry(QStandardItem* item) {
+    auto* items = qobject_cast<QStandardItemModel*>(model());
+    if (!items) {
+        delete item;
+        return -1;
+    }
+    items->appendRow(item); // placeInserted moves the item itself, so it stays the entry
+    return item->row();
+}
+
 void SortedComboBox::holdText() {
     if (holding_++ > 0)
         return;

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <array>
 
+class QStandardItem;
+
 namespace kestrel::ui {
 
 // A combo box whose list stays sorted alphabetically without regard to case, however its
@@ -17,6 +19,12 @@ class SortedComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit SortedComboBox(QWidget* parent = nullptr);
+
+    // Adds `item` (owned from then on) as one entry with all its data (text, icon, hint, every
+    // role), moved as one to its sorted place; returns that place. Where data belongs to one
+    // entry, add it so: after addItem, the last index is the greatest entry, not the added one.
+    // With a model set in place of the combo box's own, adds nothing and returns -1.
+    int addEntry(QStandardItem* item);
 
 private:
     void placeInserted(int first, int last);

@@ -16,6 +16,7 @@
 #include "ui/BoxMenu.h"
 #include "ui/BusyMessage.h"
 #include "ui/ColumnChooser.h"
+#include "ui/ConnectionLostNote.h"
 #include "ui/FilterEdit.h"
 #include "ui/FontColor.h"
 #include "ui/Glyph.h"
@@ -51,6 +52,7 @@
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStandardItem>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -243,13 +245,8 @@ void TfoMain::createControls() {
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
     SBox->setGeometry(2, 113 + FilterLineHeight, 297, 221 - FilterLineHeight);
     SBox->setRows(&session_.rows);
-    laConnectionLost = own(new QLabel(connectionLostText(), Panel1), "laConnectionLost", 0);
-    laConnectionLost->setWordWrap(true);
-    laConnectionLost->setMargin(4);
-    laConnectionLost->setAutoFillBackground(true);
-    laConnectionLost->setStyleSheet(QStringLiteral(
-        "QLabel { background: #fff4c2; color: #5a3a00; border: 1px solid #c8a000; }"));
-    laConnectionLost->hide();
+    laConnectionLost =
+        own(makeConnectionLostNote(connectionLostText(), Panel1), "laConnectionLost", 0);
     session_.setConnectionLostHandler([this] {
         // Told from inside the failing call: the rows may be in the middle of a change.
         QTimer::singleShot(0, this, [this] { showConnectionLost(true); });
@@ -400,15 +397,13 @@ QString TfoMain::connectionLostText() {
 void TfoMain::showConnectionLost(bool lost) {
     lost = lost && session_.connectionLost();
     SBox->setEnabled(!lost);
-    if (lost) {
-        const QRect rows = SBox->geometry();
-        laConnectionLost->setFixedWidth(rows.width());
-        laConnectionLost->adjustSize();
-        // At the foot of the rows, so that the first ones stay to be seen.
-        laConnectionLost->move(rows.left(), rows.bottom() + 1 - laConnectionLost->height());
-        laConnectionLost->raise();
-    }
-    laConnectionLost->setVisible(lost);
+    if (lost)
+        placeConnectionLostNote(laConnectionLost, SBox);
+    else
+        laConnectionLost->hide();
+    // The object's grantees' window, open over this one, sends through the same connection.
+    if (lost && objectGrantees_)
+        objectGrantees_->showConnectionLost(connectionLostText());
 }
 
 std::optional<editor::GranteeKind> TfoMain::chosenKind() const {
@@ -527,19 +522,19 @@ void TfoMain::userRead(const editor::Grantee& grantee) {
         if (placeholder >= 0)
             cbUser->removeItem(placeholder);
     }
-    if (grantee.kind == editor::GranteeKind::User && !grantee.sharedName) {
-        cbUser->addItem(grantee.name);
-    } else {
+    // Made whole before it is added: the list moves each entry to its sorted place, which the
+    // server's order of the names (by their bytes) does not give.
+    auto* entry = new QStandardItem(grantee.name);
+    entry->setData(int(grantee.kind), GranteeKindRole);
+    if (grantee.kind != editor::GranteeKind::User || grantee.sharedName) {
         // Marked by its kind; a user too beside a role of the same name, to tell the two apart.
         // A screen reader says the kind the badge shows.
-        cbUser->addItem(granteeIcon(grantee.kind, grantee.sharedName), grantee.name,
-                        editor::granteeKindLabel(grantee.kind));
-        cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
-                            Qt::ToolTipRole);
-        cbUser->setItemData(cbUser->count() - 1, editor::granteeKindLabel(grantee.kind),
-                            Qt::AccessibleDescriptionRole);
+        const QString label = editor::granteeKindLabel(grantee.kind);
+        entry->setIcon(granteeIcon(grantee.kind, grantee.sharedName));
+        entry->setToolTip(label);
+        entry->setData(label, Qt::AccessibleDescriptionRole);
     }
-    cbUser->setItemData(cbUser->count() - 1, int(grantee.kind), GranteeKindRole);
+    cbUser->addEntry(entry);
 }
 
 QString TfoMain::chooseFirstUser() {
@@ -762,6 +757,7 @@ void TfoMain::openObjectGrantees(int index) {
         grantees.read();
     }
     TfoObjectGrantees window(this, grantees);
+    objectGrantees_ = &window;
     window.exec();
 }
 

@@ -6,6 +6,7 @@
 #include "session/ConnectionView.h"
 #include "session/Session.h"
 #include "ui/GranteeCompletionModel.h"
+#include "ui/SortedComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -34,6 +36,7 @@ class RoleMembershipPanel;
 class RowScrollBox;
 class StatementLogPanel;
 class TfoConnect;
+class TfoObjectGrantees;
 
 // The main window "Kestrel": the user list, the database path and the column buttons over
 // the scroll box SBox of object rows on the left, the Set and Clear buttons under it, and
@@ -76,7 +79,7 @@ public:
     Panel* Panel1;
     Panel* Panel3;
     QLabel* Label1;
-    QComboBox* cbUser; // sorted without regard to case
+    SortedComboBox* cbUser; // sorted without regard to case
     QLabel* Label2;
     QLabel* laDBPath;
     // Over the rows while the working connection is known lost (connectionLostText()); the rows
@@ -305,7 +308,8 @@ protected:
 
 private:
     // Shows the rows disabled under laConnectionLost while `lost` and the session's connection
-    // is lost; otherwise enabled, without the note.
+    // is lost; otherwise enabled, without the note. Lost, the object's grantees' window, when
+    // open, is told so too (TfoObjectGrantees::showConnectionLost).
     void showConnectionLost(bool lost);
     // The connection-dependent controls (tagOf > 0) enabled or disabled (and the toggle buttons
     // raised); cbUser's font back to the window-text colour either way.
@@ -357,9 +361,10 @@ private:
     void makeCompletion();
     // The kind of cbUser's current entry when its text is the entry's, else none.
     std::optional<editor::GranteeKind> chosenKind() const;
-    bool bulkRunning_ = false;    // Set or Clear is sending
-    bool bulkStop_ = false;       // stop the action after the current batch
-    bool closeRequested_ = false; // the window was closed while the action ran
+    QPointer<TfoObjectGrantees> objectGrantees_; // while openObjectGrantees shows it
+    bool bulkRunning_ = false;                   // Set or Clear is sending
+    bool bulkStop_ = false;                      // stop the action after the current batch
+    bool closeRequested_ = false;                // the window was closed while the action ran
 
     QList<QWidget*> components_;
 };

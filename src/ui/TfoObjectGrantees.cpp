@@ -3,6 +3,7 @@
 #include "editor/ObjectGrantees.h"
 #include "editor/RowLayout.h"
 #include "ui/BoxMenu.h"
+#include "ui/ConnectionLostNote.h"
 #include "ui/Guarded.h"
 #include "ui/KestrelApplication.h"
 #include "ui/MainFont.h"
@@ -12,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QStandardItemModel>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -43,6 +45,7 @@ TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEdi
     laObject->setGeometry(Margin, Margin, ListWidth, 16);
 
     SBox = new RowScrollBox(this);
+    SBox->setAccessibleName(tr("Получатели прав"));
     SBox->setRows(&editor.rows());
     editor.host().setView(this);
     SBox->setFailureHandler(&KestrelApplication::showException);
@@ -50,6 +53,9 @@ TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEdi
         const editor::Grantee& grantee = editor_.granteeOf(index);
         return editor::objectGranteeCaption(grantee);
     });
+    // A screen reader hears the grantee's kind, not the object's that every row shares.
+    SBox->setRowDescription(
+        [this](int index) { return editor::objectGranteeKind(editor_.granteeOf(index)); });
 
     // The column letters over the boxes, as the main window's column buttons stand.
     {
@@ -86,6 +92,8 @@ TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEdi
     buClose->setObjectName(QStringLiteral("buClose"));
     buAdd->setAutoDefault(false);
     buClose->setAutoDefault(false);
+    laConnectionLost = makeConnectionLostNote(QString(), this);
+    laConnectionLost->setObjectName(QStringLiteral("laConnectionLost"));
 
     granteeCompleter = new QCompleter(this);
     granteeCompleter->setObjectName(QStringLiteral("granteeCompleter"));
@@ -138,6 +146,16 @@ void TfoObjectGrantees::placeControls() {
     laAdd->setGeometry(Margin, addTop - 18, ListWidth, 16);
     const int listTop = ColumnsTop + 18;
     SBox->setGeometry(Margin, listTop, ListWidth, laAdd->y() - 6 - listTop);
+    if (laConnectionLost->isVisibleTo(this))
+        placeConnectionLostNote(laConnectionLost, SBox);
+}
+
+void TfoObjectGrantees::showConnectionLost(const QString& note) {
+    for (QWidget* control : std::initializer_list<QWidget*>{SBox, laAdd, edGrantee, cbKind, buAdd})
+        control->setEnabled(false);
+    laConnectionLost->setText(note);
+    placeConnectionLostNote(laConnectionLost, SBox);
+    buClose->setFocus();
 }
 
 void TfoObjectGrantees::resizeEvent(QResizeEvent* event) {

@@ -17,13 +17,14 @@ class RowScrollBox;
 
 // The window "Получатели прав на объект": every grantee that holds something on one object, a
 // row each (SBox, drawn as the main window's rows: the object's boxes with every mark, a box's
-// hint and context menu), over a line that adds a grantee holding nothing yet (edGrantee, its
+// hint and context menu; told to screen readers as "Получатели прав", each row described by its
+// grantee's kind), over a line that adds a grantee holding nothing yet (edGrantee, its
 // kind in cbKind, buAdd "Добавить") and buClose "Закрыть". laObject names the object and its
 // kind; the column letters over the boxes name the privileges. It shows the editor it is given
 // (read by the caller): a click sends at once through the session (its log and its working
 // transaction) and the row is read back, as is the main window's row of the object. Shown
 // modally, so the main rows do not change under it. A failure goes to the application's catch
-// point; the window stays.
+// point; the window stays (once the connection is lost, taking nothing more).
 class TfoObjectGrantees : public QDialog, public editor::RowView {
     Q_OBJECT
 public:
@@ -45,6 +46,12 @@ public:
     static constexpr int GranteeKindRole = Qt::UserRole + 1;
     static constexpr int GranteeNameRole = Qt::UserRole + 2;
     QPushButton* buClose;
+    // Over the foot of the rows once the connection is known lost (showConnectionLost).
+    QLabel* laConnectionLost;
+
+    // The working connection is known lost: the rows and the adding line take nothing more
+    // (disabled), under laConnectionLost saying `note`; buClose stays.
+    void showConnectionLost(const QString& note);
 
     // Adds the grantee of edGrantee's text and cbKind's kind (ObjectGranteesEditor::add) and
     // gives its row's first box the focus; an empty text adds nothing.

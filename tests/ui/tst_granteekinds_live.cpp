@@ -1,15 +1,19 @@
 // The grantee list and its completion in the main window against the private server: every
-// kind of grantee is listed with its mark, any routine, trigger or view of the database is found
-// by typing part of its name and choosing it from the completion, and then the rows, the
-// statements and the role list are that grantee's.
+// kind of grantee is listed with its mark, also where the server's order of the names (by their
+// bytes) is not the list's (without regard to case), any routine, trigger or view of the
+// database is found by typing part of its name and choosing it from the completion, and then
+// the rows, the statements and the role list are that grantee's.
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "ui/GranteeBadge.h"
 #include "ui/RoleMembershipPanel.h"
 #include "ui/TfoCopyRights.h"
 #include "ui/TfoMain.h"
+#include "ui/rows/RowScrollBox.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -22,6 +26,8 @@ using namespace kestrel::ui;
 using kestrel::test::ConnectScope;
 using kestrel::test::TestServer;
 namespace fx = kestrel::test::fixtures;
+
+Q_DECLARE_METATYPE(kestrel::editor::GranteeKind)
 
 class TestGranteeKindsLive : public QObject {
     Q_OBJECT
@@ -41,6 +47,7 @@ class TestGranteeKindsLive : public QObject {
         }
         return names;
     }
+    int rowOf(const QString& name) const { return test::rowOf(w->session().rows, name); }
 
 private slots:
     void initTestCase() {
@@ -51,6 +58,20 @@ private slots:
                         "grant insert on ORDERS to role JOHN",
                         "grant select on CUSTOMER to procedure ADD_ORDER",
                         "grant select on ORDERS to ANNA"};
+        // Pairs that the server gives in one order (by bytes: 'E' before '_') and the list
+        // shows in the other (without regard to case: '_' before 'e').
+        sql << "create function F_TAX returns integer as begin return 1; end"
+            << "create procedure P_X as begin end"
+            << "create view V_X as select ID from PRODUCT"
+            << "create role R_X"
+            << "grant select on ORDERS to FEDOR"
+            << "grant select on ORDERS to function F_TAX"
+            << "grant select on ORDERS to PUBLIC"
+            << "grant select on ORDERS to procedure P_X"
+            << "grant select on ORDERS to VIKTOR"
+            << "grant select on ORDERS to view V_X"
+            << "grant select on ORDERS to R_X"
+            << "grant select on ORDERS to ROSA";
         // Many triggers, one of which is to be found.
         for (int i = 0; i < 300; ++i)
             sql << QStringLiteral("create trigger TR_%1 for ORDERS before insert as begin end")
@@ -98,6 +119,88 @@ private slots:
             QVERIFY(orders->checked(box));
             QVERIFY(!orders->checked(box == editor::Box::S ? editor::Box::I : editor::Box::S));
         }
+    }
+
+    // Each entry of the list carries its own kind, whatever order the server gave the names
+    // in: its badge, hint and description, the rows read for that kind, and a click names it
+    // so.
+    void entryOfItsOwnKind_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<editor::GranteeKind>("kind");
+        QTest::addColumn<QString>("statement");
+        using editor::GranteeKind;
+        QTest::newRow("user before function")
+            << "FEDOR" << GranteeKind::User << "grant Insert on CUSTOMER to FEDOR";
+        QTest::newRow("function after user")
+            << "F_TAX" << GranteeKind::Function << "grant Insert on CUSTOMER to function F_TAX";
+        QTest::newRow("PUBLIC after procedure")
+            << "PUBLIC" << GranteeKind::User << "grant Insert on CUSTOMER to PUBLIC";
+        QTest::newRow("procedure before PUBLIC")
+            << "P_X" << GranteeKind::Procedure << "grant Insert on CUSTOMER to procedure P_X";
+        QTest::newRow("user before view")
+            << "VIKTOR" << GranteeKind::User << "grant Insert on CUSTOMER to VIKTOR";
+        QTest::newRow("view after user")
+            << "V_X" << GranteeKind::View << "grant Insert on CUSTOMER to view V_X";
+        QTest::newRow("user before role")
+            << "ROSA" << GranteeKind::User << "grant Insert on CUSTOMER to ROSA";
+        QTest::newRow("role after user")
+            << "R_X" << GranteeKind::Role << "grant Insert on CUSTOMER to R_X";
+    }
+    void entryOfItsOwnKind() {
+        QFETCH(QString, name);
+        QFETCH(editor::GranteeKind, kind);
+        QFETCH(QString, statement);
+        const int index = w->cbUser->findText(name, Qt::MatchExactly);
+        QVERIFY2(index >= 0, qPrintable(entries().join(", ")));
+        QCOMPARE(editor::GranteeKind(w->cbUser->itemData(index, TfoMain::GranteeKindRole).toInt()),
+                 kind);
+        QCOMPARE(w->cbUser->itemIcon(index).cacheKey(), granteeIcon(kind).cacheKey());
+        const QString label =
+            kind == editor::GranteeKind::User ? QString() : editor::granteeKindLabel(kind);
+        QCOMPARE(w->cbUser->itemData(index, Qt::ToolTipRole).toString(), label);
+        QCOMPARE(w->cbUser->itemData(index, Qt::AccessibleDescriptionRole).toString(), label);
+
+        // Chosen as a user chooses: a click on the entry in the open list.
+        w->cbUser->showPopup();
+        QAbstractItemView* list = w->cbUser->view();
+        QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+        const QModelIndex entry = list->model()->index(index, 0);
+        list->scrollTo(entry);
+        const QPoint at = list->visualRect(entry).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(!list->window()->isVisible());
+        QCOMPARE(w->cbUser->currentText(), name);
+        QCOMPARE(w->session().grantee().name, name);
+        QCOMPARE(w->session().grantee().kind, kind);
+        const int orders = rowOf("ORDERS");
+        QVERIFY(w->session().rows.at(orders).checked(editor::Box::S));
+        const int customer = rowOf("CUSTOMER");
+        const int before = int(w->session().host.sent().size());
+        QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {},
+                          w->SBox->boxRect(customer, editor::Box::I).center());
+        QCOMPARE(w->session().host.sent().mid(before).join(" | ").simplified(), statement);
+        QVERIFY(w->session().rows.at(customer).checked(editor::Box::I));
+    }
+
+    // "Как у..." names each grantee of the list with its own kind.
+    void copyNamesEachKind() {
+        QStringList templates;
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<TfoCopyRights*>(qApp->activeModalWidget());
+            if (!dialog)
+                return;
+            for (int i = 0; i < dialog->cbTemplate->count(); ++i)
+                templates << dialog->cbTemplate->itemText(i);
+            QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
+        for (const char* entry : {"FEDOR", "F_TAX (функция)", "PUBLIC", "P_X (процедура)", "VIKTOR",
+                                  "V_X (представление)", "ROSA"})
+            QVERIFY2(templates.contains(entry), qPrintable(templates.join(", ")));
+        // R_X is the chosen grantee (the last of entryOfItsOwnKind).
+        QVERIFY2(!templates.contains("R_X (роль)") && !templates.contains("R_X"),
+                 qPrintable(templates.join(", ")));
     }
 
     // Typing part of a trigger's name offers it with its kind; choosing it reads the trigger,

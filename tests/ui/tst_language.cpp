@@ -14,6 +14,7 @@
 #include "ui/TfoConnect.h"
 #include "ui/TfoCopyRights.h"
 #include "ui/TfoMain.h"
+#include "ui/TfoObjectGrantees.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QAbstractButton>
@@ -90,8 +91,11 @@ private slots:
                                   {QStringLiteral("ID"), QStringLiteral("QTY")}, {}, nullptr);
         ui::TfoCopyRights copy(nullptr, QStringLiteral("JOHN"), {QStringLiteral("MARY")},
                                [](const QString&) { return QStringList{QStringLiteral("grant")}; });
-        for (QWidget* window :
-             std::initializer_list<QWidget*>{&main, &connect, &about, &chooser, &copy}) {
+        session.rows.add(editor::ObjectKind::TableOrView, QStringLiteral("ORDERS"), 272);
+        session::ObjectGranteesEditor grantees(session, 0);
+        ui::TfoObjectGrantees objectGrantees(&main, grantees);
+        for (QWidget* window : std::initializer_list<QWidget*>{&main, &connect, &about, &chooser,
+                                                               &copy, &objectGrantees}) {
             const QStringList texts = textsOf(window);
             QVERIFY2(texts.size() > 2, qPrintable(window->objectName()));
             QVERIFY2(russianIn(texts).isEmpty(),
@@ -99,6 +103,7 @@ private slots:
                                 russianIn(texts).join(QStringLiteral(" | "))));
         }
         QCOMPARE(main.SBox->accessibleName(), QStringLiteral("Database objects"));
+        QCOMPARE(objectGrantees.SBox->accessibleName(), QStringLiteral("Grantees"));
         QVERIFY(textsOf(&about).contains(QStringLiteral("About")));
         QVERIFY(textsOf(&copy).contains(QStringLiteral("Send")));
     }

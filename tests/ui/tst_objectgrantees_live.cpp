@@ -5,12 +5,14 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "db/StatusVector.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoObjectGrantees.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
@@ -140,6 +142,75 @@ private slots:
                  QStringLiteral("grant Delete on ORDERS to ANNA"));
         QCOMPARE(recordsOf("ORDERS"), (QStringList{"ADD_ORDER:S", "ANNA:D", "ANNA:S", "BOB:I"}));
         QVERIFY(w->session().rows.at(orders).checked(editor::Box::D));
+    }
+
+    // A screen reader hears the window's list by its own name, and each grantee's line with
+    // the grantee's kind as the line's caption shows it, not the object's kind.
+    void toldToScreenReaders() {
+        connectWith({"create role R_SALES", "grant select on ORDERS to R_SALES",
+                     "grant select on ORDERS to PUBLIC", "grant select on ORDERS to ANNA",
+                     "grant select on ORDERS to procedure ADD_ORDER"});
+        inWindow([&] { w->openObjectGrantees(rowOf("ORDERS")); },
+                 [&](TfoObjectGrantees& window) {
+                     QAccessibleInterface* list =
+                         QAccessible::queryAccessibleInterface(window.SBox);
+                     QVERIFY(list);
+                     QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Получатели прав"));
+                     QStringList lines;
+                     for (int i = 0; i < list->childCount(); ++i)
+                         lines << list->child(i)->text(QAccessible::Name) + " / " +
+                                      list->child(i)->text(QAccessible::Description);
+                     QCOMPARE(lines, (QStringList{"ADD_ORDER  — процедура / процедура",
+                                                  "ANNA  — пользователь / пользователь",
+                                                  "PUBLIC  — все пользователи / все пользователи",
+                                                  "R_SALES  — роль / роль",
+                                                  "SYSDBA  — пользователь / пользователь"}));
+                 });
+        // The main window's rows keep theirs.
+        QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(w->SBox);
+        QCOMPARE(rows->text(QAccessible::Name), QStringLiteral("Объекты базы данных"));
+        QCOMPARE(rows->child(rowOf("ORDERS"))->text(QAccessible::Description),
+                 QStringLiteral("таблица или представление"));
+    }
+
+    // The connection is cut behind the program's back while the window is open: the click that
+    // finds it gone is refused with the server's text, and from then on neither the window's
+    // boxes nor its adding line take anything, under the main window's note; Close still closes.
+    void lostConnectionStopsTheWindow() {
+        connectWith({"grant select on ORDERS to ANNA"});
+        const int logged = w->session().log.count();
+        BoxCatcher catcher;
+        inWindow(
+            [&] { w->openObjectGrantees(rowOf("ORDERS")); },
+            [&](TfoObjectGrantees& window) {
+                const int anna = rowIn(window, "ANNA  — пользователь");
+                fx::killOtherAttachments(server, working);
+                clickBox(window, anna, editor::Box::D);
+                QTRY_COMPARE(catcher.boxes().size(), 1);
+                QVERIFY2(catcher.texts()[0].contains(db::lostConnectionNote()),
+                         qPrintable(catcher.texts()[0]));
+                QTRY_VERIFY(!window.SBox->isEnabled());
+                QVERIFY(window.laConnectionLost->isVisible());
+                QCOMPARE(window.laConnectionLost->text(), TfoMain::connectionLostText());
+                QVERIFY(window.laConnectionLost->geometry().intersects(window.SBox->geometry()));
+                for (QWidget* control :
+                     std::initializer_list<QWidget*>{window.edGrantee, window.cbKind, window.buAdd})
+                    QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+                QVERIFY(window.buClose->isEnabled());
+                // Neither a click, nor Space, nor a typed grantee sends anything.
+                clickBox(window, anna, editor::Box::S);
+                QTest::keyClick(window.SBox, Qt::Key_Space);
+                window.edGrantee->setText("BOB");
+                QTest::keyClick(window.edGrantee, Qt::Key_Return);
+                QTest::mouseClick(window.buAdd, Qt::LeftButton);
+                QCOMPARE(captions(window),
+                         (QStringList{"ANNA  — пользователь", "SYSDBA  — пользователь"}));
+                QVERIFY(window.SBox->rows()->at(anna).checked(editor::Box::S));
+                QCOMPARE(catcher.boxes().size(), 1);
+            });
+        QCOMPARE(w->session().log.count(), logged + 1); // the refused one
+        QVERIFY(!w->SBox->isEnabled());
+        w->disconnectDatabases(); // the lost connection's commit fails too, shown while caught
     }
 
     // The name's context menu offers the window (enabled for an object, not for a DDL

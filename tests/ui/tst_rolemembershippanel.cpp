@@ -18,6 +18,7 @@
 #include "ui/TfoMain.h"
 #include <QMenu>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyle>
@@ -183,6 +184,40 @@ private slots:
         QTest::keyClick(panel->lbRoles, Qt::Key_Space);
         QCOMPARE(heldInTransaction("ANNA"), QStringList{"R_HR:0"});
         QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:0"});
+    }
+
+    // A screen reader hears of each role what its hint shows beyond the entry's text: the
+    // system role, the admin option, and (from Firebird 4) the role's system privileges.
+    void rolesDescribed() {
+        const QString path = server.remotePath(server.uniqueFileName(QStringLiteral("described")));
+        fx::createWorkingDatabase(server, path, 3);
+        const bool firebird4 = fx::odsMajorOf(server, path) >= editor::Firebird4Ods;
+        fx::runSql(server, path,
+                   {"create role R_HR",
+                    firebird4 ? "create role R_AUDIT set system privileges to USER_MANAGEMENT, "
+                                "CREATE_DATABASE"
+                              : "create role R_AUDIT",
+                    "grant R_HR to ANNA with admin option"},
+                   3);
+        window = std::make_unique<ConnectedWindow>(server);
+        w = &window->main();
+        panel = w->paRoles;
+        window->connect(security, path);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(panel->lbRoles);
+        QVERIFY(list);
+        QStringList heard;
+        for (int i = 0; i < list->childCount(); ++i)
+            heard << list->child(i)->text(QAccessible::Name) + " / " +
+                         list->child(i)->text(QAccessible::Description);
+        QCOMPARE(heard, (QStringList{
+                            "RDB$ADMIN (системная) / Системная роль: все права в этой базе данных",
+                            firebird4 ? "R_AUDIT / Системные привилегии роли: USER_MANAGEMENT, "
+                                        "CREATE_DATABASE"
+                                      : "R_AUDIT / ",
+                            "R_HR (admin) / Член роли с правом передачи (with admin option)"}));
     }
 
     // A membership changes what the rows show through the role: granted, the role's SELECT on

@@ -201,7 +201,8 @@ public:
         if (t == QAccessible::Name)
             return editor::withoutTrailingBlanks(row().laTableName.caption);
         if (t == QAccessible::Description)
-            return editor::kindDescription(row().Kind);
+            return view_->rowDescription() ? view_->rowDescription()(index_)
+                                           : editor::kindDescription(row().Kind);
         return {};
     }
     QRect rect() const override { return isValid() ? toGlobal(view_, frame()) : QRect(); }

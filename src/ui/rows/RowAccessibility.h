@@ -12,7 +12,8 @@ class RowScrollBox;
 
 // What the row view tells the accessibility layer (screen readers, UI automation): the scroll box
 // is a list whose children are its shown rows, in the order shown; a row is a list item named
-// after its object (the name without its padding), its kind as its description, selected when
+// after its object (the name without its padding), described as the view's owner says (by
+// default its kind; RowScrollBox::setRowDescription), selected when
 // the row is; its children are its shown boxes in tab order, each a check box named after its
 // privilege (the first line of its hint, "Select", "Execute (функция)", "CREATE TABLE (право
 // DDL)"), described by the other lines of its hint (who granted it, "с правом передачи",

@@ -149,6 +149,13 @@ public:
     using LabelHint = std::function<QString(int index)>;
     void setLabelHint(LabelHint hint) { labelHint_ = std::move(hint); }
 
+    // What the accessibility layer describes a row with: the text `description` gives for row
+    // `index`, say the kind of the grantee a row stands for; until set (or set empty), the kind
+    // of the row's object (editor::kindDescription).
+    using RowDescription = std::function<QString(int index)>;
+    void setRowDescription(RowDescription description) { rowDescription_ = std::move(description); }
+    const RowDescription& rowDescription() const { return rowDescription_; }
+
 signals:
     // A press of any mouse button on the name label of row `index`, with the modifier keys held;
     // or Home, End, PageUp or PageDown with Shift having moved the focus to row `index` (the
@@ -236,6 +243,7 @@ private:
     friend class RowScrollBoxAccessible;
     RowScrollBoxAccessible* accessible_ = nullptr; // the view's interface, while there is one
     LabelHint labelHint_;
+    RowDescription rowDescription_;
     void flushChanges();
     int batchDepth_ = 0;
     int changedTop_ = 0;    // the content lines changed while batched: top ...

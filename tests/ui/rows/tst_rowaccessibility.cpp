@@ -158,6 +158,18 @@ private slots:
         QVERIFY(!QAccessible::accessibleInterface(id));
     }
 
+    // The view's owner says what a row is described with (a row of an object's grantees: the
+    // grantee's kind); without it, the row's kind.
+    void ownersDescription() {
+        view->setRowDescription([this](int index) {
+            return index == 1 ? QStringLiteral("пользователь") : rows.at(index).laTableName.caption;
+        });
+        QCOMPARE(list()->child(1)->text(QAccessible::Description), QStringLiteral("пользователь"));
+        QCOMPARE(list()->child(44)->text(QAccessible::Description), QStringLiteral("CREATE TABLE"));
+        view->setRowDescription(nullptr);
+        QCOMPARE(list()->child(1)->text(QAccessible::Description), QStringLiteral("процедура"));
+    }
+
     // Each box's states and description in the words of its hint.
     void boxStates() {
         QAccessibleInterface* row = list()->child(0);
