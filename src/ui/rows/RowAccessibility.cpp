@@ -2,6 +2,7 @@
 
 #include "editor/ObjectKind.h"
 #include "editor/PrivilegeStatement.h"
+#include "ui/rows/BoxMarks.h"
 #include "ui/rows/RowGeometry.h"
 #include "ui/rows/RowScrollBox.h"
 
@@ -117,11 +118,10 @@ public:
             s.invalid = true;
             return s;
         }
-        const editor::BoxDetail* detail = view_->rows()->detail(index_, box_);
-        const bool checked = row().checked(box_);
+        const BoxMarks marks = boxMarks(row().checked(box_), view_->rows()->detail(index_, box_));
         s.checkable = true;
-        s.checked = checked;
-        s.checkStateMixed = !checked && detail && !detail->columns.isEmpty();
+        s.checked = marks.square == BoxMarks::Square::Ticked;
+        s.checkStateMixed = marks.square == BoxMarks::Square::Partial;
         s.focusable = true;
         s.focused = view_->hasFocus() && view_->focusBox() == BoxFocus{index_, box_};
         s.disabled = !view_->isEnabled();

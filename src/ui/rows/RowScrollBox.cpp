@@ -1,6 +1,7 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include "editor/PrivilegeStatement.h"
+#include "ui/rows/BoxMarks.h"
 #include "ui/rows/RowAccessibility.h"
 #include "ui/rows/RowGeometry.h"
 
@@ -320,16 +321,13 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
         painter.fillRect(rect, background);
         QStyleOptionButton boxOption = option;
         boxOption.rect = indicatorRect(rect);
-        const editor::BoxDetail* detail = rows_->detail(index, box);
-        const bool checked = row.checked(box);
-        const bool partial = !checked && detail && !detail->columns.isEmpty();
-        const bool inherited = !checked && !partial && detail && !detail->sources.isEmpty();
-        boxOption.state |= checked     ? QStyle::State_On
-                           : partial   ? QStyle::State_NoChange
-                           : inherited ? QStyle::State_On
-                                       : QStyle::State_Off;
+        const BoxMarks marks = boxMarks(row.checked(box), rows_->detail(index, box));
+        using Square = BoxMarks::Square;
+        boxOption.state |= marks.square == Square::Partial ? QStyle::State_NoChange
+                           : marks.square == Square::Empty ? QStyle::State_Off
+                                                           : QStyle::State_On;
         int tone = 0;
-        if (inherited) { // a grey tick on a grey face: the right comes from PUBLIC or a role
+        if (marks.square == Square::Inherited) { // a grey tick on a grey face
             boxOption.state &= ~QStyle::State_Enabled;
             boxOption.palette.setCurrentColorGroup(QPalette::Disabled);
             boxOption.palette.setColor(QPalette::Disabled, QPalette::Text, QColor(InheritedTick));
@@ -337,7 +335,7 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
                                        QColor(InheritedTick));
             boxOption.palette.setColor(QPalette::Disabled, QPalette::Base, QColor(InheritedFace));
             tone = 1;
-        } else if (checked && detail && detail->grantOption) {
+        } else if (marks.optionFace) {
             boxOption.palette.setColor(QPalette::Base, QColor(GrantOptionFace));
             tone = 2;
         }
@@ -346,7 +344,7 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
         if (downBox() == BoxFocus{index, box})
             boxOption.state |= QStyle::State_Sunken;
         indicators_.draw(painter, boxOption, this, tone);
-        if (checked && detail && detail->grantOption) { // a corner mark: with the grant option
+        if (marks.optionCorner) {
             // A filled triangle over the box's top right corner, half the box's side, edged in
             // white so that it stands apart from the tick.
             const QRectF tick = QRectF(boxOption.rect).adjusted(0.5, 0.5, -0.5, -0.5);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "editor/BoxDetail.h"
+
+namespace kestrel::ui {
+
+// What a box of the rows shows of itself: the look of its square and the marks over it, decided
+// from its tick and what the server holds behind it. The view draws it and the accessibility
+// layer tells it, so that both say the same.
+struct BoxMarks {
+    enum class Square {
+        Empty,     // not held
+        Ticked,    // held on the whole object
+        Partial,   // an UPDATE or REFERENCES held on some columns only: a partly filled square
+        Inherited, // held only through PUBLIC or a role: a grey tick on a grey face
+    };
+    Square square = Square::Empty;
+    bool optionFace = false;   // held on the whole object with the grant option: an orange face
+    bool optionCorner = false; // held with the grant option: a darker corner over the square
+
+    bool operator==(const BoxMarks&) const = default;
+};
+
+// The marks of a box ticked (`checked`) or not, with `detail` behind it (nullptr when nothing).
+BoxMarks boxMarks(bool checked, const editor::BoxDetail* detail);
+
+} // namespace kestrel::ui
