@@ -9,6 +9,7 @@ BoxMarks boxMarks(bool checked, const editor::BoxDetail* detail) {
         marks.optionFace = marks.optionCorner = detail && detail->grantOption;
     } else if (detail && !detail->columns.isEmpty()) {
         marks.square = BoxMarks::Square::Partial;
+        marks.optionCorner = !detail->optionColumns.isEmpty();
     } else if (detail && !detail->sources.isEmpty()) {
         marks.square = BoxMarks::Square::Inherited;
     }

@@ -15,8 +15,10 @@ struct BoxMarks {
         Inherited, // held only through PUBLIC or a role: a grey tick on a grey face
     };
     Square square = Square::Empty;
-    bool optionFace = false;   // held on the whole object with the grant option: an orange face
-    bool optionCorner = false; // held with the grant option: a darker corner over the square
+    bool optionFace = false; // held on the whole object with the grant option: an orange face
+    // Held with the grant option, on the whole object or on a column of a partly filled box: a
+    // darker corner over the square.
+    bool optionCorner = false;
 
     bool operator==(const BoxMarks&) const = default;
 };
