@@ -2,8 +2,9 @@
 
 namespace kestrel::ui {
 
-BoxMarks boxMarks(bool checked, const editor::BoxDetail* detail) {
+BoxMarks boxMarks(bool checked, const editor::BoxDetail* detail, bool pending) {
     BoxMarks marks;
+    marks.pending = pending;
     if (checked) {
         marks.square = BoxMarks::Square::Ticked;
         marks.optionFace = marks.optionCorner = detail && detail->grantOption;

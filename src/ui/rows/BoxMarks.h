@@ -19,11 +19,15 @@ struct BoxMarks {
     // Held with the grant option, on the whole object or on a column of a partly filled box: a
     // darker corner over the square.
     bool optionCorner = false;
+    // Its change is out at the server (the square shows what the server held before it): a clock
+    // over the bottom right corner.
+    bool pending = false;
 
     bool operator==(const BoxMarks&) const = default;
 };
 
-// The marks of a box ticked (`checked`) or not, with `detail` behind it (nullptr when nothing).
-BoxMarks boxMarks(bool checked, const editor::BoxDetail* detail);
+// The marks of a box ticked (`checked`) or not, with `detail` behind it (nullptr when nothing),
+// its change `pending` at the server or not.
+BoxMarks boxMarks(bool checked, const editor::BoxDetail* detail, bool pending = false);
 
 } // namespace kestrel::ui

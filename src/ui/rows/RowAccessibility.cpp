@@ -6,6 +6,7 @@
 #include "ui/rows/RowGeometry.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWindow>
@@ -45,10 +46,10 @@ QRect toGlobal(const RowScrollBox* view, const QRect& rect) {
     return QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
-// The states a view tells of when they change: checked, mixed, selected.
+// The states a view tells of when they change: checked, mixed, selected, busy.
 int stateBits(const QAccessibleInterface* part) {
     const QAccessible::State s = part->state();
-    return int(s.checked) | int(s.checkStateMixed) << 1 | int(s.selected) << 2;
+    return int(s.checked) | int(s.checkStateMixed) << 1 | int(s.selected) << 2 | int(s.busy) << 3;
 }
 
 RowScrollBoxAccessible* viewInterface(RowScrollBox* view) {
@@ -104,9 +105,12 @@ public:
             return {};
         QStringList lines =
             editor::boxDetailHint(row().Kind, box_, view_->rows()->detail(index_, box_),
-                                  row().checked(box_), row().laTableName.caption)
+                                  row().heldChecked(box_), row().laTableName.caption)
                 .split(QLatin1Char('\n'));
         lines.removeFirst(); // the name
+        if (row().pending(box_))
+            lines.prepend(
+                QCoreApplication::translate("RowAccessibility", "Ожидает ответа сервера"));
         return lines.join(QStringLiteral("; "));
     }
     QRect rect() const override {
@@ -118,10 +122,12 @@ public:
             s.invalid = true;
             return s;
         }
-        const BoxMarks marks = boxMarks(row().checked(box_), view_->rows()->detail(index_, box_));
+        const BoxMarks marks = boxMarks(row().heldChecked(box_),
+                                        view_->rows()->detail(index_, box_), row().pending(box_));
         s.checkable = true;
         s.checked = marks.square == BoxMarks::Square::Ticked;
         s.checkStateMixed = marks.square == BoxMarks::Square::Partial;
+        s.busy = marks.pending;
         s.focusable = true;
         s.focused = view_->hasFocus() && view_->focusBox() == BoxFocus{index_, box_};
         s.disabled = !view_->isEnabled();
@@ -346,6 +352,7 @@ void RowScrollBoxAccessible::rowChanged(int index) {
     QAccessible::State check;
     check.checked = true;
     check.checkStateMixed = true;
+    check.busy = true;
     for (int box = 0; box < editor::BoxCount; ++box)
         tell(key(index, 1 + box), check);
 }

@@ -44,6 +44,9 @@ constexpr QRgb InheritedFace = 0xd4d4d4;
 // A privilege held with the grant option: the box's face in orange, and a darker corner.
 constexpr QRgb GrantOptionFace = 0xffb060;
 constexpr QRgb GrantOptionMark = 0xb83c00;
+// A box whose change is out at the server: a clock of this size, in this blue.
+constexpr qreal PendingClockSize = 6;
+constexpr QRgb PendingMark = 0x1f5fbf;
 // The gap left between a name and the first box of its row.
 constexpr int NameGap = 3;
 
@@ -321,7 +324,8 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
         painter.fillRect(rect, background);
         QStyleOptionButton boxOption = option;
         boxOption.rect = indicatorRect(rect);
-        const BoxMarks marks = boxMarks(row.checked(box), rows_->detail(index, box));
+        const BoxMarks marks =
+            boxMarks(row.heldChecked(box), rows_->detail(index, box), row.pending(box));
         using Square = BoxMarks::Square;
         boxOption.state |= marks.square == Square::Partial ? QStyle::State_NoChange
                            : marks.square == Square::Empty ? QStyle::State_Off
@@ -356,6 +360,25 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
             painter.setPen(QPen(Qt::white, 1));
             painter.setBrush(QColor(GrantOptionMark));
             painter.drawPolygon(mark, 3);
+            painter.restore();
+        }
+        if (marks.pending) {
+            // A clock over the bottom right corner, where neither the tick nor the grant
+            // option's corner is: a blue disc edged in white, with white hands at three o'clock.
+            // On pixel centres, so that its edge and hands are sharp at the rows' size.
+            const QRectF square = QRectF(boxOption.rect);
+            const QRectF disc(square.right() - PendingClockSize - 0.5,
+                              square.bottom() - PendingClockSize - 0.5, PendingClockSize,
+                              PendingClockSize);
+            const QPointF centre = disc.center();
+            const qreal hand = PendingClockSize / 2 - 1;
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::white, 1));
+            painter.setBrush(QColor(PendingMark));
+            painter.drawEllipse(disc);
+            painter.drawLine(centre, centre + QPointF(0, -hand));
+            painter.drawLine(centre, centre + QPointF(hand, 0));
             painter.restore();
         }
     }
@@ -636,11 +659,11 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
             RowGeometry::hitTest(*rows_, help->pos() + QPoint(0, scrollTop()));
         if (hit.part == RowGeometry::Part::Box) {
             const editor::TfrTable& row = rows_->at(hit.index);
-            QToolTip::showText(help->globalPos(),
-                               editor::boxDetailHint(row.Kind, hit.box,
-                                                     rows_->detail(hit.index, hit.box),
-                                                     row.checked(hit.box), row.laTableName.caption),
-                               viewport(), boxRect(hit.index, hit.box));
+            QToolTip::showText(
+                help->globalPos(),
+                editor::boxDetailHint(row.Kind, hit.box, rows_->detail(hit.index, hit.box),
+                                      row.heldChecked(hit.box), row.laTableName.caption),
+                viewport(), boxRect(hit.index, hit.box));
         } else if (const QString hint = hit.part == RowGeometry::Part::Label && labelHint_
                                             ? labelHint_(hit.index)
                                             : QString();

@@ -11,11 +11,13 @@
 #include "support/TestServer.h"
 #include "ui/ServerWait.h"
 #include "ui/TfoMain.h"
+#include "ui/rows/RowAccessibility.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 
 using namespace kestrel;
 using namespace kestrel::ui;
@@ -56,6 +58,55 @@ QString pendingBoxes(const editor::TfrTable& row) {
         if (row.pending(box))
             boxes << QString(QLatin1Char(letter));
     return boxes.join(QLatin1Char(' '));
+}
+
+// What a screen reader is told of a row's boxes: `marks` as shownMarks writes them, checked and
+// mixed ("~") from the boxes' states (which say nothing of the grant option), and `busy`, the
+// boxes told busy, as pendingBoxes writes them; `described` whether each of those, and only
+// those, begins its description with the word that it waits.
+struct Told {
+    QString marks, busy;
+    bool described = true;
+};
+Told told(RowScrollBox* view, int index) {
+    auto* list = dynamic_cast<RowScrollBoxAccessible*>(QAccessible::queryAccessibleInterface(view));
+    Told seen;
+    if (!list) {
+        seen.described = false;
+        return seen;
+    }
+    QStringList marks, busy;
+    for (const auto& [box, letter] : Letters) {
+        QAccessibleInterface* part = list->boxInterface(index, box);
+        const QAccessible::State state = part->state();
+        if (state.checked)
+            marks << QString(QLatin1Char(letter));
+        else if (state.checkStateMixed)
+            marks << QString(QLatin1Char(letter)) + QLatin1Char('~');
+        if (state.busy)
+            busy << QString(QLatin1Char(letter));
+        const bool waits = part->text(QAccessible::Description)
+                               .startsWith(QStringLiteral("Ожидает ответа сервера"));
+        seen.described = seen.described && waits == bool(state.busy);
+    }
+    seen.marks = marks.join(QLatin1Char(' '));
+    seen.busy = busy.join(QLatin1Char(' '));
+    return seen;
+}
+
+// Of a box in `image` (the viewport's), how many pixels are of the pending mark's blue, 1f5fbf
+// (not of the focus frame's lighter blue).
+int bluePixels(const QImage& image, const QRect& box) {
+    const qreal ratio = image.devicePixelRatio();
+    const QImage part = image.copy(QRect(box.topLeft() * ratio, box.size() * ratio));
+    int count = 0;
+    for (int y = 0; y < part.height(); ++y)
+        for (int x = 0; x < part.width(); ++x) {
+            const QColor c = part.pixelColor(x, y);
+            count += std::abs(c.red() - 0x1f) < 0x18 && std::abs(c.green() - 0x5f) < 0x18 &&
+                     std::abs(c.blue() - 0xbf) < 0x18;
+        }
+    return count;
 }
 
 } // namespace
@@ -187,9 +238,10 @@ private slots:
 
     // A change of ORDERS waits on another session's uncommitted change of the same right (for up
     // to the lock time-out). While its statement is out, the boxes it changes show what the
-    // server holds, their states from before the change, and that they wait; once it has ended,
-    // taken effect when the other session rolls back or refused when Отмена cancels it, they show
-    // what the server holds and nothing waits.
+    // server holds, their states from before the change, and that they wait, in the rows, in the
+    // picture and to a screen reader; once it has ended, taken effect when the other session
+    // rolls back or refused when Отмена cancels it, they show what the server holds and nothing
+    // waits.
     void pendingChange_data() {
         QTest::addColumn<QStringList>("grants"); // committed beside ORDERS:S before the change
         QTest::addColumn<QString>("other");      // the other session's uncommitted change
@@ -237,6 +289,8 @@ private slots:
         const int orders = rowOf(QStringLiteral("ORDERS"));
         editor::TfrTable& row = w->session().rows.at(orders);
         QCOMPARE(shownMarks(row), before);
+        const QString toldBefore = QString(before).remove(QLatin1Char('*'));
+        QCOMPARE(told(w->SBox, orders).marks, toldBefore);
 
         AdminConnection otherSession(window->working(), server.user(), server.password());
         otherSession.runUncommitted({other});
@@ -244,6 +298,8 @@ private slots:
         bool seen = false;
         bool cancelled = false;
         QString marksWaiting, pendingWaiting;
+        Told toldWaiting;
+        int blueWaiting = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             if (!serverWait.waiting())
@@ -252,6 +308,13 @@ private slots:
                 seen = true;
                 marksWaiting = shownMarks(row);
                 pendingWaiting = pendingBoxes(row);
+                toldWaiting = told(w->SBox, orders);
+                blueWaiting = bluePixels(w->SBox->viewport()->grab().toImage(),
+                                         w->SBox->boxRect(orders, box));
+                if (const QString dir = qEnvironmentVariable("KESTREL_GRAB_DIR"); !dir.isEmpty())
+                    w->grab().save(dir + QStringLiteral("/pending-%1.png")
+                                             .arg(QString::fromUtf8(QTest::currentDataTag())
+                                                      .replace(QLatin1Char(' '), u'-')));
                 if (!cancel)
                     otherSession.rollBack(); // the statement goes on
             } else if (cancel && !cancelled && serverWait.window()) {
@@ -275,9 +338,19 @@ private slots:
         QVERIFY2(seen, "the change did not wait");
         QCOMPARE(marksWaiting, before);
         QCOMPARE(pendingWaiting, waiting);
+        QCOMPARE(toldWaiting.marks, toldBefore);
+        QCOMPARE(toldWaiting.busy, waiting);
+        QVERIFY(toldWaiting.described);
+        QVERIFY2(blueWaiting >= 6, qPrintable(QString::number(blueWaiting)));
 
         QCOMPARE(shownMarks(row), after);
         QCOMPARE(pendingBoxes(row), QString());
+        const Told toldAfter = told(w->SBox, orders);
+        QCOMPARE(toldAfter.marks, QString(after).remove(QLatin1Char('*')));
+        QCOMPARE(toldAfter.busy, QString());
+        QVERIFY(toldAfter.described);
+        QCOMPARE(bluePixels(w->SBox->viewport()->grab().toImage(), w->SBox->boxRect(orders, box)),
+                 0);
         QStringList onOrders;
         for (const QString& record : fx::describe(
                  fx::privilegeRecordsIn(w->session().dbMain, w->session().trMain, anna),
