@@ -451,6 +451,13 @@ Check whether the disk has room.</translation>
     </message>
 </context>
 <context>
+    <name>RowAccessibility</name>
+    <message>
+        <source>Ожидает ответа сервера</source>
+        <translation>Waiting for the server to answer</translation>
+    </message>
+</context>
+<context>
     <name>Session</name>
     <message>
         <source>Соединение с рабочей базой...</source>

@@ -7,6 +7,7 @@
 #include "editor/UpdatingScope.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrel::editor {
 
@@ -16,7 +17,32 @@ constexpr int slot(Box box) {
     return int(box);
 }
 
+constexpr quint8 bit(Box box) {
+    return quint8(1u << slot(box));
+}
+
 } // namespace
+
+// Marks a change of the row as out at the server for its lifetime (TfrTable::pending), the boxes
+// shown as they were before it, and tells the host of the row as changed at its start and at its
+// end.
+class TfrTable::PendingScope {
+public:
+    PendingScope(TfrTable& row, const BoxStates& before, quint8 boxes)
+        : row_(row), outer_(std::exchange(row.pending_, Pending{before, boxes})) {
+        row_.list_.host().rowChanged(row_.index());
+    }
+    ~PendingScope() {
+        row_.pending_ = outer_;
+        row_.list_.host().rowChanged(row_.index());
+    }
+    PendingScope(const PendingScope&) = delete;
+    PendingScope& operator=(const PendingScope&) = delete;
+
+private:
+    TfrTable& row_;
+    std::optional<Pending> outer_;
+};
 
 void TfrTable::ApplyKind() {
     const bool table = Kind == ObjectKind::TableOrView;
@@ -44,7 +70,8 @@ void TfrTable::setChecked(Box box, bool checked) {
     checked_[slot(box)] = checked;
     if (checked)
         list_.noteTicked(*this);
-    list_.host().rowChanged(index());
+    if (list_.updating())
+        list_.host().rowChanged(index());
     cbAllClick(box);
 }
 
@@ -55,6 +82,14 @@ void TfrTable::setBoxStates(const BoxStates& states) {
     if (std::ranges::find(states, true) != states.end())
         list_.noteTicked(*this);
     list_.host().rowChanged(index());
+}
+
+bool TfrTable::pending(Box box) const {
+    return pending_ && (pending_->boxes & bit(box));
+}
+
+bool TfrTable::heldChecked(Box box) const {
+    return pending_ ? pending_->before[slot(box)] : checked_[slot(box)];
 }
 
 void TfrTable::click(Box box) {
@@ -109,6 +144,13 @@ void TfrTable::cbAllClick(Box sender) {
         // The states from before the change, to put back when the statement is refused.
         std::array<bool, BoxCount> before = checked_;
         before[slot(sender)] = !checked_[slot(sender)];
+        // Until the server has answered, the view shows the boxes as they were.
+        quint8 changing = bit(sender);
+        if (sender == Box::All)
+            for (Box box : PrivilegeBoxes)
+                if (checked(box) != checked(Box::All))
+                    changing |= bit(box);
+        PendingScope pending(*this, before, changing);
 
         if (sender == Box::All) {
             UpdatingScope silent(list_);
@@ -167,11 +209,15 @@ const BoxDetail* TfrTable::detail(Box box) const {
     return list_.detail(index(), box);
 }
 
-void TfrTable::sendChange(const QStringList& statements) {
+void TfrTable::sendChange(const QStringList& statements, quint8 boxes,
+                          const std::function<void()>& done) {
     RowHost& host = list_.host();
     {
+        PendingScope pending(*this, checked_, boxes);
         BusyCursor busy(host);
         host.execStatements(statements);
+        if (done)
+            done();
     }
     host.rowWritten(index());
 }
@@ -188,20 +234,28 @@ void TfrTable::setGrantOption(Box box, bool option) {
         return;
     RowHost& host = list_.host();
     const Grantee grantee = host.granteeOf(index());
+    // cbAll's option is that of the five it stands for.
+    quint8 boxes = bit(box);
+    if (box == Box::All)
+        for (Box b : TableBoxes)
+            boxes |= bit(b);
     if (const QStringList columns = optionColumns(box); !columns.isEmpty()) {
         sendChange(
-            {columnGrantOptionStatement(option, box, object(), columns, grantee, host.dialect())});
+            {columnGrantOptionStatement(option, box, object(), columns, grantee, host.dialect())},
+            boxes);
     } else if (option) {
-        sendChange({grantWithOptionStatement(box, Kind, object(), grantee, host.dialect())});
-        if (!checked(box)) {
-            UpdatingScope silent(list_);
-            setChecked(box, true);
-            if (box == Box::All)
-                for (Box b : PrivilegeBoxes)
-                    setChecked(b, true);
-        }
+        sendChange({grantWithOptionStatement(box, Kind, object(), grantee, host.dialect())}, boxes,
+                   [&] {
+                       if (checked(box))
+                           return;
+                       UpdatingScope silent(list_);
+                       setChecked(box, true);
+                       if (box == Box::All)
+                           for (Box b : PrivilegeBoxes)
+                               setChecked(b, true);
+                   });
     } else {
-        sendChange({revokeOptionStatement(box, Kind, object(), grantee, host.dialect())});
+        sendChange({revokeOptionStatement(box, Kind, object(), grantee, host.dialect())}, boxes);
     }
 }
 
@@ -215,7 +269,7 @@ void TfrTable::setColumns(Box box, const QStringList& grant, const QStringList& 
         statements << columnPrivilegeStatement(false, box, object(), revoke, grantee,
                                                host.dialect());
     if (!statements.isEmpty())
-        sendChange(statements);
+        sendChange(statements, bit(box));
 }
 
 void TfrTable::chooseColumns(Box box, const QStringList& all, const QStringList& chosen) {

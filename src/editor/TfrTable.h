@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace kestrel::editor {
 
@@ -57,9 +59,20 @@ public:
     // Sets a box's state. When the state really changes, cbAllClick(box) runs (and may send a
     // statement); setting the state the box already has runs nothing. Throws Error when the
     // statement fails (the boxes are then back in their states from before this call).
+    // While the row list is updating the host is told of the change at once; otherwise once
+    // cbAllClick has marked it pending, so that the view never shows it before the server does.
     void setChecked(Box box, bool checked);
     // A user's click on a box: toggles it (the same as setChecked(box, !checked(box))).
     void click(Box box);
+
+    // Whether a change of `box` is out at the server: its statement sent (by cbAllClick, or by
+    // the box menu's setGrantOption and setColumns) and not yet answered. The window's thread
+    // turns its event loop meanwhile, so the view paints the row while it waits.
+    bool pending(Box box) const;
+    // What the server holds of a box as far as the row knows, for the view to show: while a
+    // change of the row is out at the server, the box's state from before the change (what the
+    // server holds until it has answered, and what a refusal puts back); else checked(box).
+    bool heldChecked(Box box) const;
 
     // Left of a box relative to the row's left edge, for the current width.
     int boxLeft(Box box) const;
@@ -73,6 +86,11 @@ public:
     // statement. Throws Error when the names are refused or the statement fails; the boxes
     // changed by this change (the sender, and for cbAll the cascaded boxes and cbAll) are then
     // put back silently first, and the list's updating state is left as it was.
+    //
+    // While the list is not updating, the boxes this change changes (the sender, and for cbAll
+    // the boxes whose state it passes on) are pending from before the cascade until the
+    // statement has ended, done or refused (pending, heldChecked); the host is told of the row
+    // as changed when that begins and when it ends.
     //
     // Unticking a privilege that others granted too revokes it from every grantor as one
     // change (revokeStatements). Once a statement took effect the host may read the row again
@@ -93,13 +111,15 @@ public:
     // keeps to its columns: the option is given to or taken from them alone
     // (columnGrantOptionStatement) and the box stays partly filled. Nothing for a hidden box.
     // Throws Error when a name is refused or the server refuses; the boxes are then as before.
+    // The box (for cbAll also the five it stands for) is pending while the statement is out.
     void setGrantOption(Box box, bool option);
     // The columns the grant option of `box` applies to: those of an Update or References held
     // on some columns only (the box unticked, its detail naming them); empty when the option
     // applies to the whole object.
     QStringList optionColumns(Box box) const;
     // Grants Update or References (`box`) on the columns `grant` and revokes it on `revoke`, in
-    // one change (all or none). Throws Error as setGrantOption does.
+    // one change (all or none), the box pending while it is out. Throws Error as setGrantOption
+    // does.
     void setColumns(Box box, const QStringList& grant, const QStringList& revoke);
     // The column chooser's outcome for Update or References: the grantee ends holding the
     // privilege on exactly the `chosen` columns of `all`. Held on the whole object, it is
@@ -116,8 +136,20 @@ private:
     QStringList revokeStatements(const QString& revoke, Box box) const;
     // cbAll follows the five table boxes, silently.
     void followTableBoxes();
-    // Sends one change under the busy cursor, then lets the host read the row again.
-    void sendChange(const QStringList& statements);
+    // Sends one change under the busy cursor, `boxes` (bits by Box) pending while it is out;
+    // once it took effect, `done` (when given) brings the boxes to what the server now holds,
+    // still pending, and then the host may read the row again.
+    void sendChange(const QStringList& statements, quint8 boxes,
+                    const std::function<void()>& done = {});
+
+    // While a change of the row is out at the server: the boxes' states from before it, and the
+    // boxes it changes (bits by Box).
+    struct Pending {
+        BoxStates before{};
+        quint8 boxes = 0;
+    };
+    // Marks a change as out at the server for its lifetime.
+    class PendingScope;
 
     friend class RowList;
     explicit TfrTable(RowList& list) : list_(list) {}
@@ -125,6 +157,7 @@ private:
     RowList& list_;
     std::array<bool, BoxCount> checked_{};
     std::array<bool, BoxCount> visible_{};
+    std::optional<Pending> pending_;
     bool listedTicked_ = false; // among RowList::takeTicked()'s rows
     // Bit `box` set while the list holds a detail of that box with columns (RowList keeps it),
     // so that "granted only" sees a partly held box without looking the details up.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kestrel::test {
@@ -130,11 +131,16 @@ void AdminConnection::attach(const QString& path, const QString& user, const QSt
 }
 
 AdminConnection::AdminConnection(AdminConnection&& other) noexcept
-    : handle_(other.handle_), dialect_(other.dialect_) {
+    : handle_(other.handle_), uncommitted_(other.uncommitted_), dialect_(other.dialect_) {
     other.handle_ = 0;
+    other.uncommitted_ = 0;
 }
 
 AdminConnection::~AdminConnection() {
+    try {
+        rollBack();
+    } catch (const Error&) {
+    }
     if (handle_) {
         ISC_STATUS status[20];
         isc_db_handle db = handle_;
@@ -153,6 +159,30 @@ void AdminConnection::run(const QStringList& statements) {
         check(status);
         transaction.commit();
     }
+}
+
+void AdminConnection::runUncommitted(const QStringList& statements) {
+    rollBack();
+    isc_db_handle db = handle_;
+    LocalTransaction transaction(&db);
+    for (const QString& statement : statements) {
+        const QByteArray sql = statement.toUtf8();
+        ISC_STATUS status[20];
+        isc_dsql_execute_immediate(status, &db, &transaction.handle, 0, sql.constData(),
+                                   static_cast<unsigned short>(dialect_), nullptr);
+        check(status);
+    }
+    uncommitted_ = std::exchange(transaction.handle, 0);
+}
+
+void AdminConnection::rollBack() {
+    if (!uncommitted_)
+        return;
+    ISC_STATUS status[20];
+    isc_tr_handle transaction = uncommitted_;
+    uncommitted_ = 0;
+    isc_rollback_transaction(status, &transaction);
+    check(status);
 }
 
 namespace {

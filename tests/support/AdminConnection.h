@@ -25,13 +25,20 @@ public:
     AdminConnection& operator=(AdminConnection&&) = delete;
     AdminConnection(const AdminConnection&) = delete;
     AdminConnection& operator=(const AdminConnection&) = delete;
-    // Detaches; a failure is ignored.
+    // Rolls back what runUncommitted left open and detaches; a failure is ignored.
     ~AdminConnection();
 
     // Runs each statement in a transaction of its own and commits it (DDL is visible to the
     // next statement). CREATE PROCEDURE and other PSQL bodies are sent whole, with no SET TERM.
     void run(const QStringList& statements);
     void run(const QString& statement) { run(QStringList{statement}); }
+    // Runs `statements` in one transaction and leaves it open, uncommitted, until rollBack() or
+    // the connection's end: another session's statement that changes the same rights waits on
+    // it meanwhile. One such transaction at a time. Made with the client library directly, it
+    // may be rolled back while the program's own client thread waits on it.
+    void runUncommitted(const QStringList& statements);
+    // Rolls back the transaction runUncommitted left open, if any. Throws Error when it fails.
+    void rollBack();
 
     // Runs a SELECT in a fresh transaction and returns the first column of every row as text
     // (CHAR and VARCHAR decoded as UTF-8 and trimmed, integers in decimal, NULL as an
@@ -50,6 +57,7 @@ private:
     void attach(const QString& path, const QString& user, const QString& password);
 
     unsigned int handle_ = 0;
+    unsigned int uncommitted_ = 0; // the transaction runUncommitted left open
     int dialect_ = 1;
 };
 

@@ -2,9 +2,11 @@
 
 #include "editor/ObjectKind.h"
 #include "editor/PrivilegeStatement.h"
+#include "ui/rows/BoxMarks.h"
 #include "ui/rows/RowGeometry.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollBar>
 #include <QWindow>
@@ -44,10 +46,10 @@ QRect toGlobal(const RowScrollBox* view, const QRect& rect) {
     return QRect(view->viewport()->mapToGlobal(rect.topLeft()), rect.size());
 }
 
-// The states a view tells of when they change: checked, mixed, selected.
+// The states a view tells of when they change: checked, mixed, selected, busy.
 int stateBits(const QAccessibleInterface* part) {
     const QAccessible::State s = part->state();
-    return int(s.checked) | int(s.checkStateMixed) << 1 | int(s.selected) << 2;
+    return int(s.checked) | int(s.checkStateMixed) << 1 | int(s.selected) << 2 | int(s.busy) << 3;
 }
 
 RowScrollBoxAccessible* viewInterface(RowScrollBox* view) {
@@ -103,9 +105,12 @@ public:
             return {};
         QStringList lines =
             editor::boxDetailHint(row().Kind, box_, view_->rows()->detail(index_, box_),
-                                  row().checked(box_), row().laTableName.caption)
+                                  row().heldChecked(box_), row().laTableName.caption)
                 .split(QLatin1Char('\n'));
         lines.removeFirst(); // the name
+        if (row().pending(box_))
+            lines.prepend(
+                QCoreApplication::translate("RowAccessibility", "Ожидает ответа сервера"));
         return lines.join(QStringLiteral("; "));
     }
     QRect rect() const override {
@@ -117,11 +122,12 @@ public:
             s.invalid = true;
             return s;
         }
-        const editor::BoxDetail* detail = view_->rows()->detail(index_, box_);
-        const bool checked = row().checked(box_);
+        const BoxMarks marks = boxMarks(row().heldChecked(box_),
+                                        view_->rows()->detail(index_, box_), row().pending(box_));
         s.checkable = true;
-        s.checked = checked;
-        s.checkStateMixed = !checked && detail && !detail->columns.isEmpty();
+        s.checked = marks.square == BoxMarks::Square::Ticked;
+        s.checkStateMixed = marks.square == BoxMarks::Square::Partial;
+        s.busy = marks.pending;
         s.focusable = true;
         s.focused = view_->hasFocus() && view_->focusBox() == BoxFocus{index_, box_};
         s.disabled = !view_->isEnabled();
@@ -347,6 +353,7 @@ void RowScrollBoxAccessible::rowChanged(int index) {
     QAccessible::State check;
     check.checked = true;
     check.checkStateMixed = true;
+    check.busy = true;
     for (int box = 0; box < editor::BoxCount; ++box)
         tell(key(index, 1 + box), check);
 }

@@ -18,8 +18,10 @@ class RowScrollBox;
 // privilege (the first line of its hint, "Select", "Execute (функция)", "CREATE TABLE (право
 // DDL)"), described by the other lines of its hint (who granted it, "с правом передачи",
 // "Только столбцы: ...", "Через роль ..."), checked when ticked, "mixed" when held on some
-// columns only, focused when it holds the view's keyboard focus. A box's actions are Toggle
-// (what Space on it does), ShowMenu (its context menu) and SetFocus.
+// columns only, focused when it holds the view's keyboard focus. While a change of a box is out at
+// the server (TfrTable::pending) it is told as the server holds it until then
+// (TfrTable::heldChecked), busy, its description beginning with "Ожидает ответа сервера". A box's
+// actions are Toggle (what Space on it does), ShowMenu (its context menu) and SetFocus.
 //
 // The row and box interfaces are made only when the accessibility layer asks for them and kept
 // until the rows are cleared, so that nothing costs in proportion to the rows.
@@ -60,7 +62,7 @@ private:
     bool viewAlive_ = true;
     struct Known {
         QAccessible::Id id;
-        int told; // the states last told for it: checked, mixed, selected (bits 0 to 2)
+        int told; // the states last told for it: checked, mixed, selected, busy (bits 0 to 3)
     };
     // Key: row index x 8, + 1 + box for a box.
     static quint32 key(int index, int slot) { return quint32(index) * 8 + quint32(slot); }

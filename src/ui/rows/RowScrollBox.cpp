@@ -1,6 +1,7 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include "editor/PrivilegeStatement.h"
+#include "ui/rows/BoxMarks.h"
 #include "ui/rows/RowAccessibility.h"
 #include "ui/rows/RowGeometry.h"
 
@@ -43,6 +44,9 @@ constexpr QRgb InheritedFace = 0xd4d4d4;
 // A privilege held with the grant option: the box's face in orange, and a darker corner.
 constexpr QRgb GrantOptionFace = 0xffb060;
 constexpr QRgb GrantOptionMark = 0xb83c00;
+// A box whose change is out at the server: a clock of this size, in this blue.
+constexpr qreal PendingClockSize = 6;
+constexpr QRgb PendingMark = 0x1f5fbf;
 // The gap left between a name and the first box of its row.
 constexpr int NameGap = 3;
 
@@ -320,24 +324,26 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
         painter.fillRect(rect, background);
         QStyleOptionButton boxOption = option;
         boxOption.rect = indicatorRect(rect);
-        const editor::BoxDetail* detail = rows_->detail(index, box);
-        const bool checked = row.checked(box);
-        const bool partial = !checked && detail && !detail->columns.isEmpty();
-        const bool inherited = !checked && !partial && detail && !detail->sources.empty();
-        boxOption.state |= checked     ? QStyle::State_On
-                           : partial   ? QStyle::State_NoChange
-                           : inherited ? QStyle::State_On
-                                       : QStyle::State_Off;
+        const BoxMarks marks =
+            boxMarks(row.heldChecked(box), rows_->detail(index, box), row.pending(box));
+        using Square = BoxMarks::Square;
+        boxOption.state |= marks.square == Square::Partial ? QStyle::State_NoChange
+                           : marks.square == Square::Empty ? QStyle::State_Off
+                                                           : QStyle::State_On;
         int tone = 0;
-        if (inherited) { // a grey tick on a grey face: the right comes from PUBLIC or a role
+        if (marks.square == Square::Inherited) { // a grey tick on a grey face
             boxOption.state &= ~QStyle::State_Enabled;
             boxOption.palette.setCurrentColorGroup(QPalette::Disabled);
             boxOption.palette.setColor(QPalette::Disabled, QPalette::Text, QColor(InheritedTick));
             boxOption.palette.setColor(QPalette::Disabled, QPalette::WindowText,
                                        QColor(InheritedTick));
-            boxOption.palette.setColor(QPalette::Disabled, QPalette::Base, QColor(InheritedFace));
-            tone = 1;
-        } else if (checked && detail && detail->grantOption) {
+            // Only at a connection with a role: the tick on the box's own face.
+            boxOption.palette.setColor(QPalette::Disabled, QPalette::Base,
+                                       marks.onConnection
+                                           ? option.palette.color(QPalette::Active, QPalette::Base)
+                                           : QColor(InheritedFace));
+            tone = marks.onConnection ? 3 : 1;
+        } else if (marks.optionFace) {
             boxOption.palette.setColor(QPalette::Base, QColor(GrantOptionFace));
             tone = 2;
         }
@@ -346,7 +352,7 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
         if (downBox() == BoxFocus{index, box})
             boxOption.state |= QStyle::State_Sunken;
         indicators_.draw(painter, boxOption, this, tone);
-        if (checked && detail && detail->grantOption) { // a corner mark: with the grant option
+        if (marks.optionCorner) {
             // A filled triangle over the box's top right corner, half the box's side, edged in
             // white so that it stands apart from the tick.
             const QRectF tick = QRectF(boxOption.rect).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -358,6 +364,25 @@ void RowScrollBox::paintRow(QPainter& painter, int index, int top) {
             painter.setPen(QPen(Qt::white, 1));
             painter.setBrush(QColor(GrantOptionMark));
             painter.drawPolygon(mark, 3);
+            painter.restore();
+        }
+        if (marks.pending) {
+            // A clock over the bottom right corner, where neither the tick nor the grant
+            // option's corner is: a blue disc edged in white, with white hands at three o'clock.
+            // On pixel centres, so that its edge and hands are sharp at the rows' size.
+            const QRectF square = QRectF(boxOption.rect);
+            const QRectF disc(square.right() - PendingClockSize - 0.5,
+                              square.bottom() - PendingClockSize - 0.5, PendingClockSize,
+                              PendingClockSize);
+            const QPointF centre = disc.center();
+            const qreal hand = PendingClockSize / 2 - 1;
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::white, 1));
+            painter.setBrush(QColor(PendingMark));
+            painter.drawEllipse(disc);
+            painter.drawLine(centre, centre + QPointF(0, -hand));
+            painter.drawLine(centre, centre + QPointF(hand, 0));
             painter.restore();
         }
     }
@@ -638,11 +663,11 @@ bool RowScrollBox::viewportEvent(QEvent* event) {
             RowGeometry::hitTest(*rows_, help->pos() + QPoint(0, scrollTop()));
         if (hit.part == RowGeometry::Part::Box) {
             const editor::TfrTable& row = rows_->at(hit.index);
-            QToolTip::showText(help->globalPos(),
-                               editor::boxDetailHint(row.Kind, hit.box,
-                                                     rows_->detail(hit.index, hit.box),
-                                                     row.checked(hit.box), row.laTableName.caption),
-                               viewport(), boxRect(hit.index, hit.box));
+            QToolTip::showText(
+                help->globalPos(),
+                editor::boxDetailHint(row.Kind, hit.box, rows_->detail(hit.index, hit.box),
+                                      row.heldChecked(hit.box), row.laTableName.caption),
+                viewport(), boxRect(hit.index, hit.box));
         } else if (const QString hint = hit.part == RowGeometry::Part::Label && labelHint_
                                             ? labelHint_(hit.index)
                                             : QString();

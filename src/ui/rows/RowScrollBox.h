@@ -49,6 +49,10 @@ namespace kestrel::ui {
 // Rows are drawn from the left edge and the box does not scroll sideways (rows are made narrower
 // than the box).
 //
+// A box is drawn as the server holds it (TfrTable::heldChecked, and the marks of its detail):
+// while its change is out at the server, in its state from before the change, with a small blue
+// clock over its bottom right corner (TfrTable::pending).
+//
 // The accessibility layer sees the rows and boxes (RowAccessibility.h) once
 // installRowAccessibility() has run; the view tells it of focus moves and box changes.
 //
