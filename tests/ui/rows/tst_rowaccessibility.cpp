@@ -334,7 +334,13 @@ private slots:
                         value = std::min(value, part.pixelColor(x, y).value());
                 return value;
             };
-            const QImage through = square(0, Box::I);
+            const QImage through = square(0, Box::D); // PUBLIC: at every connection
+            // Through a role a connection must name: the same tick on the box's own face.
+            const QImage onConnection = square(0, Box::I);
+            QCOMPARE(onConnection.pixelColor(QPoint(1, 1) * ratio).value(), 0xff);
+            QVERIFY(onConnection != square(0, Box::R));
+            QVERIFY2(darkest(onConnection) < 0x90,
+                     qPrintable(QString::number(darkest(onConnection))));
             const QImage direct = square(4, Box::S);
             const QImage unticked = square(0, Box::R);
             QVERIFY(through != unticked);
