@@ -1,6 +1,7 @@
 #include "editor/DetailGathering.h"
 
 #include "editor/RowList.h"
+#include "editor/SqlName.h"
 
 #include <algorithm>
 
@@ -13,11 +14,10 @@ void addOnce(QStringList& list, const QString& value) {
         list << value;
 }
 
-// Names in the order the server sorts them: by their bytes.
+// Names in the order the server sorts them.
 void sortNames(QStringList& names) {
     if (names.size() > 1)
-        std::sort(names.begin(), names.end(),
-                  [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+        std::sort(names.begin(), names.end(), serverNameLess);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "editor/DdlPrivilege.h"
 #include "editor/DetailGathering.h"
 #include "editor/PrivilegeStatement.h"
+#include "editor/SqlName.h"
 #include "editor/UpdatingScope.h"
 
 #include <algorithm>
@@ -271,7 +272,7 @@ public:
     void finish() {
         std::sort(roles_.begin(), roles_.end(),
                   [](const RoleMembership& a, const RoleMembership& b) {
-                      return a.role.toUtf8() < b.role.toUtf8();
+                      return serverNameLess(a.role, b.role);
                   });
     }
 

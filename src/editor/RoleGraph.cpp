@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "editor/CatalogQueries.h"
+#include "editor/SqlName.h"
 
 #include <algorithm>
 
@@ -18,10 +19,6 @@ QString memberKey(int type, const QString& name) {
 
 QString memberKey(const Grantee& grantee) {
     return memberKey(grantee.isRole() ? RoleType : UserType, grantee.name);
-}
-
-bool serverOrder(const QString& a, const QString& b) {
-    return a.toUtf8() < b.toUtf8();
 }
 
 } // namespace
@@ -70,9 +67,10 @@ void RoleGraph::read(db::Query& query) {
         throw;
     }
     for (std::vector<Membership>& memberships : roles_)
-        std::sort(
-            memberships.begin(), memberships.end(),
-            [](const Membership& a, const Membership& b) { return serverOrder(a.role, b.role); });
+        std::sort(memberships.begin(), memberships.end(),
+                  [](const Membership& a, const Membership& b) {
+                      return serverNameLess(a.role, b.role);
+                  });
 }
 
 bool RoleGraph::setMemberships(const Grantee& member, const std::vector<RoleMembership>& roles) {
@@ -80,8 +78,9 @@ bool RoleGraph::setMemberships(const Grantee& member, const std::vector<RoleMemb
     for (const RoleMembership& role : roles)
         if (role.member)
             now.push_back({role.role, role.defaultRole});
-    std::sort(now.begin(), now.end(),
-              [](const Membership& a, const Membership& b) { return serverOrder(a.role, b.role); });
+    std::sort(now.begin(), now.end(), [](const Membership& a, const Membership& b) {
+        return serverNameLess(a.role, b.role);
+    });
     const QString key = memberKey(member);
     const std::vector<Membership> before = roles_.value(key);
     const bool same = std::equal(before.begin(), before.end(), now.begin(), now.end(),

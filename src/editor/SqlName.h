@@ -35,4 +35,9 @@ QString statementGranteeName(const QString& name, int dialect);
 // character. Throws Error on refusal.
 QString statementObjectName(const QString& heldName, int dialect);
 
+// Whether name `a` comes before `b` in the order the server sorts names in: by their UTF-8 bytes.
+inline bool serverNameLess(const QString& a, const QString& b) {
+    return a.toUtf8() < b.toUtf8();
+}
+
 } // namespace kestrel::editor
