@@ -63,7 +63,8 @@ QStringList Session::proceduresQueryText() {
 Session::Session()
     : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
       quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quPrivilegeDetails(dbMain, trMain),
-      quRowPrivileges(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec), rows(host) {
+      quRowPrivileges(dbMain, trMain), quRoleGraph(dbMain, trMain), sqExec(dbMain, trMain),
+      host(sqExec), rows(host) {
     trMain.setReadCommitted(LockTimeoutSeconds);
     quUsers.sql() = usersQueryText();
     quUsers.addField(QStringLiteral("USER_NAME"), 128);
@@ -93,6 +94,7 @@ void Session::setUpNameFields(int odsMajor) {
     detailSlots_ = rowSlots_ = editor::roleSlotsFor(odsMajor, 0);
     editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, odsMajor, false, detailSlots_);
     editor::setUpPrivilegeDetailsQuery(quRowPrivileges, odsMajor, true, rowSlots_);
+    editor::RoleGraph::setUpQuery(quRoleGraph, odsMajor);
 }
 
 void Session::bindReach(db::Query& query, int& roleSlots, bool oneObject,
@@ -108,13 +110,16 @@ void Session::bindReach(db::Query& query, int& roleSlots, bool oneObject,
 
 const editor::RoleGraph& Session::roleGraph() {
     if (!roleGraphRead_) {
-        db::Query query(dbMain, trMain);
-        query.setDialect(dialect_);
-        editor::RoleGraph::setUpQuery(query, ods_);
-        roleGraph_.read(query);
+        roleGraph_.read(quRoleGraph);
         roleGraphRead_ = true;
     }
     return roleGraph_;
+}
+
+editor::RoleReach Session::reachOf(const editor::Grantee& grantee) {
+    // Before ODS 13 no role is granted to a role: the privilege query finds the grantee's
+    // memberships itself, and a role holder it reads is one of them.
+    return detailSlots_ > 0 ? roleGraph().reach(grantee) : editor::RoleReach(grantee);
 }
 
 void Session::readRowDetails(editor::RowList& list, const editor::Grantee& grantee, int index) {
@@ -302,7 +307,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     log.setConnection(parameters.databasePath, parameters.login, dialect_);
     const bool firebird3 = editor::hasFirebird3Objects(ods_);
     for (db::Query* query :
-         {&quTables, &quProcs, &quPrivileges, &quPrivilegeDetails, &quRowPrivileges})
+         {&quTables, &quProcs, &quPrivileges, &quPrivilegeDetails, &quRowPrivileges, &quRoleGraph})
         query->setDialect(dialect_);
     host.setDialect(dialect_);
     host.setCurrentUser(firebird3 ? readCurrentUser() : QString());
@@ -421,17 +426,18 @@ void Session::readPrivileges(const QString& userText, std::optional<editor::Gran
         if (editor::hasFirebird3Objects(ods_)) {
             std::vector<editor::RoleMembership> roles;
             const editor::Grantee held = heldGrantee();
-            reach_ = roleGraph().reach(held);
+            reach_ = reachOf(held);
             bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
             editor::readPrivilegeDetails(rows, quPrivilegeDetails, held, {}, &roles, reach_);
             // The role list came with the rows: when it tells memberships of the grantee's
             // own that the graph did not know (another session's, committed since), the roles
             // that reach the grantee are found again, and read when they are others.
-            if (editor::takesRoleMembership(held.kind) && roleGraph_.setMemberships(held, roles)) {
+            if (detailSlots_ > 0 && editor::takesRoleMembership(held.kind) &&
+                roleGraph_.setMemberships(held, roles)) {
                 editor::RoleReach reach = roleGraph_.reach(held);
                 const bool others = reach.roles() != reach_.roles();
                 reach_ = std::move(reach);
-                if (others && detailSlots_ > 0) {
+                if (others) {
                     bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
                     editor::readPrivilegeDetails(rows, quPrivilegeDetails, held, {}, &roles,
                                                  reach_);
@@ -502,7 +508,7 @@ void Session::rereadAll(const std::function<void()>& pause) {
         return;
     try {
         if (!roleGraphRead_)
-            reach_ = roleGraph().reach(heldGrantee());
+            reach_ = reachOf(heldGrantee());
         bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
         editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldGrantee(), pause, nullptr,
                                      reach_);

@@ -64,6 +64,7 @@ public:
     db::Query quPrivileges;       // on dbMain: the privilege query, parameter User
     db::Query quPrivilegeDetails; // on dbMain, from ODS 12: every kind, with what lies behind
     db::Query quRowPrivileges;    // the same for one object
+    db::Query quRoleGraph;        // on dbMain, from ODS 12: every membership (editor::RoleGraph)
     db::Statement sqExec;         // on dbMain: GRANT and REVOKE
     editor::StatementHost host;
     editor::RowList rows;
@@ -272,6 +273,9 @@ private:
     // bound.
     void bindReach(db::Query& query, int& roleSlots, bool oneObject,
                    const editor::RoleReach& reach);
+    // What reaches `grantee` through roles for the rows' readings: from ODS 13 by the role graph;
+    // before it nothing (the privilege query joins the grantee's memberships itself).
+    editor::RoleReach reachOf(const editor::Grantee& grantee);
     editor::RoleGraph roleGraph_;
     bool roleGraphRead_ = false;
     editor::RoleReach reach_; // of grantee_, by roleGraph_
