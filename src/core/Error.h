@@ -29,6 +29,8 @@ public:
         ConnectionLost, // the connection to the server is gone: its work is rolled back
         LockConflict,   // another transaction holds what the statement changes (lock time-out,
                         // deadlock, update conflict)
+        Cancelled,      // the call was cancelled at the user's asking (the server's "operation
+                        // was cancelled", or an attach abandoned): the connection stays
     };
 
     using Codes = EngineCodes;

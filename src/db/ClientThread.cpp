@@ -52,6 +52,10 @@ bool abandonedCallsRunning() {
     return apartRunning.load() > 0;
 }
 
+void runOnClientThread(std::function<void()> work) {
+    ClientLibrary::acquire()->thread().post(std::move(work));
+}
+
 void setCallWaiter(CallWaiter* waiter) {
     waiterThread.store(std::this_thread::get_id());
     installedWaiter.store(waiter);
@@ -175,13 +179,11 @@ ClientThread::~ClientThread() {
     thread_.join();
 }
 
-void ClientThread::execute(Task& task) {
-    if (onClientThread) {
-        task.runHere();
-        return;
-    }
-    if (waiterThread.load() == std::this_thread::get_id())
-        task.setWaiter(installedWaiter.load());
+void ClientThread::post(std::function<void()> work) {
+    enqueue(*new Task(std::move(work)));
+}
+
+void ClientThread::enqueue(Task& task) {
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
@@ -192,6 +194,16 @@ void ClientThread::execute(Task& task) {
     queued_.fetch_add(1, std::memory_order_release);
     if (wake)
         wakeUp_.notify_one();
+}
+
+void ClientThread::execute(Task& task) {
+    if (onClientThread) {
+        task.runHere();
+        return;
+    }
+    if (waiterThread.load() == std::this_thread::get_id())
+        task.setWaiter(installedWaiter.load());
+    enqueue(task);
     if (spinFor(SpinMicroseconds, [&] { return task.finished(); }))
         return;
     if (block(task, CallBlockMilliseconds))
@@ -240,8 +252,9 @@ void ClientThread::finish(Task& task) {
         doneChanged_.notify_all();
 }
 
-ClientThread::Task* ClientThread::next() {
-    spinFor(SpinMicroseconds, [&] { return queued_.load(std::memory_order_acquire) > 0; });
+ClientThread::Task* ClientThread::next(bool spin) {
+    if (spin)
+        spinFor(SpinMicroseconds, [&] { return queued_.load(std::memory_order_acquire) > 0; });
     std::unique_lock lock(mutex_);
     sleeping_ = true;
     wakeUp_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -256,9 +269,14 @@ ClientThread::Task* ClientThread::next() {
 
 void ClientThread::loop() {
     onClientThread = true;
-    while (Task* task = next()) {
+    bool answered = false;
+    while (Task* task = next(answered)) {
         task->runHere();
-        finish(*task);
+        answered = !task->posted();
+        if (answered)
+            finish(*task);
+        else
+            delete task;
     }
 }
 

@@ -68,6 +68,12 @@ public:
         }
     }
 
+    // Runs `work` on the client thread after the calls asked for before it and returns at once;
+    // the library calls `work` makes run in place there, with no hand-over and no spin. `work`
+    // must catch what it throws. Called on the client thread itself, runs it after the call
+    // that runs now.
+    void post(std::function<void()> work);
+
     // Runs `call` on a thread of its own rather than on the client thread, waited for as run()
     // waits: for a call made on no attachment yet (an attach), which the server cannot be asked
     // to cancel. When the waiter cancels it (PendingCall::cancel), the call is abandoned: this
@@ -100,7 +106,10 @@ private:
             : PendingCall(attachment), invoke_(invoke), context_(context), result_(result) {}
         void runHere() {
             try {
-                invoke_(context_, result_);
+                if (invoke_)
+                    invoke_(context_, result_);
+                else
+                    work_();
             } catch (...) {
                 error_ = std::current_exception();
             }
@@ -112,6 +121,11 @@ private:
         // The waiter of the thread that asked, which finish() wakes.
         void setWaiter(CallWaiter* waiter) { waiter_ = waiter; }
         CallWaiter* waiter() const { return waiter_; }
+        // A task of post(): it owns its work, nobody waits for it, and it is deleted once run.
+        explicit Task(std::function<void()> work)
+            : PendingCall(0), invoke_(nullptr), context_(nullptr), result_(nullptr),
+              work_(std::move(work)) {}
+        bool posted() const { return !invoke_; }
         // Whether the asking thread sleeps on the thread's doneChanged_ (guarded by doneMutex_).
         bool sleeping = false;
         // Whether the asking thread has handed the waiting to its waiter (guarded by doneMutex_).
@@ -121,14 +135,19 @@ private:
         Invoke invoke_;
         void* context_;
         void* result_;
+        std::function<void()> work_;
         CallWaiter* waiter_ = nullptr;
         std::exception_ptr error_;
         friend class ClientThread;
     };
 
     void execute(Task& task);
+    // Queues `task` and wakes the thread when it sleeps.
+    void enqueue(Task& task);
     void loop();
-    Task* next();
+    // The next task; spins for it first when `spin` (an asking thread that was just answered
+    // mostly asks again at once), else sleeps until one comes.
+    Task* next(bool spin);
     // On the client thread: the call has run; the task may be gone once this returns.
     void finish(Task& task);
     // On the asking thread: blocks until the task finished or `milliseconds` passed (forever when

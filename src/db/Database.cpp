@@ -51,7 +51,8 @@ void Database::Impl::connect() {
                 StatusVector(*library).attempt(library->api().detachDatabase, &made.handle);
         });
     if (!attempt)
-        throw Error(QCoreApplication::translate("Database", "Соединение отменено"));
+        throw Error(QCoreApplication::translate("Database", "Соединение отменено"),
+                    Error::Kind::Cancelled);
     if (!attempt->attached) {
         QString message = attempt->message;
         // The client library's text for a server that did not answer in time does not say so.
@@ -149,6 +150,23 @@ void Database::setConnected(bool connected) {
         d->connect();
     else
         d->disconnect();
+}
+
+void Database::cancelOperation(bool drop) const {
+    isc_db_handle handle = d->handle;
+    if (!handle)
+        return;
+    ISC_STATUS ignored[20] = {};
+    d->api().cancelOperation(ignored, &handle, drop ? fb_cancel_abort : fb_cancel_raise);
+}
+
+void Database::withdrawCancel() const {
+    isc_db_handle handle = d->handle;
+    if (!handle)
+        return;
+    ISC_STATUS ignored[20] = {};
+    d->api().cancelOperation(ignored, &handle, fb_cancel_disable);
+    d->api().cancelOperation(ignored, &handle, fb_cancel_enable);
 }
 
 int Database::sqlDialect() const {

@@ -49,6 +49,18 @@ public:
     // the value the connection already has does nothing.
     void setConnected(bool connected);
 
+    // Asks the server to cancel the call that runs now on this connection (fb_cancel_operation,
+    // raise): it then fails with Error::Kind::Cancelled and the connection stays. With `drop`,
+    // closes the client's side of the connection instead (abort): the call fails at once as a
+    // lost connection, and the server rolls back the connection's work. May be called from any
+    // thread while the connection is attached; nothing when it is not, or when no call runs.
+    // Returns at once, also when the server does not answer.
+    void cancelOperation(bool drop = false) const;
+    // Withdraws a cancel asked for by cancelOperation() that came when no call ran, so that it
+    // does not cancel the next call instead (fb_cancel_disable, then fb_cancel_enable). On the
+    // client library's thread, between calls.
+    void withdrawCancel() const;
+
     // The attached database's SQL dialect (1 or 3; 1 from a server too old to tell) and its
     // on-disk structure's major version (11 for Firebird 2.x, 12 for Firebird 3), each asked
     // of the server at every call. Throw Error("Database is not connected") unless attached,

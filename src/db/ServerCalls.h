@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 namespace kestrel::db {
 
@@ -63,6 +64,13 @@ public:
 // window's); nullptr takes it away, after which such a call blocks its thread until it returns,
 // as calls from every other thread do. The waiter must outlive every call made while installed.
 void setCallWaiter(CallWaiter* waiter);
+
+// Runs `work` on the client library's thread, after every call asked for before it, and returns
+// at once: an operation of many library calls (each runs in place there, with no hand-over)
+// that the asking thread does not wait for. `work` must catch what it throws, and must tell its
+// outcome to the thread that asked by that thread's own means (a queued call). Loads the client
+// library when it is not loaded yet (throws Error as ClientLibrary::acquire does).
+void runOnClientThread(std::function<void()> work);
 
 // Whether a call abandoned by a cancel (an attach, see PendingCall::cancel) still waits for its
 // server. A process that ends meanwhile would wait for it in the client library's own clean-up

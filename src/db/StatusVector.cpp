@@ -67,8 +67,11 @@ Error::Codes StatusVector::codes() const {
 void StatusVector::raise() const {
     if (connectionLost())
         throw Error(message(), Error::Kind::ConnectionLost, codes(), lostConnectionNote());
-    throw Error(message(), lockConflict() ? Error::Kind::LockConflict : Error::Kind::Other,
-                codes());
+    const Error::Codes all = codes();
+    const Error::Kind kind = all.has(isc_cancelled) ? Error::Kind::Cancelled
+                             : lockConflict()       ? Error::Kind::LockConflict
+                                                    : Error::Kind::Other;
+    throw Error(message(), kind, all);
 }
 
 } // namespace kestrel::db

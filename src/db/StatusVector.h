@@ -72,7 +72,8 @@ public:
     bool lockConflict() const;
     // The failure's error codes and its SQL code; none when the call did not fail.
     Error::Codes codes() const;
-    // Throws Error(message()) of its kind (Error::Kind) with codes(); for a lost connection
+    // Throws Error(message()) of its kind (Error::Kind: Cancelled for the server's "operation
+    // was cancelled", whatever else the vector holds) with codes(); for a lost connection
     // with lostConnectionNote() as its note, telling that the work not yet committed is rolled
     // back and that connecting again is needed.
     [[noreturn]] void raise() const;

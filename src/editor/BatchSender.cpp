@@ -21,6 +21,16 @@ qsizetype utf8Size(const QString& text) {
     return text.toUtf8().size();
 }
 
+Error::Kind kindOfFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return kindOf(error);
+    } catch (...) {
+        return Error::Kind::Other;
+    }
+}
+
 } // namespace
 
 QString sqlStringLiteral(const QString& text) {
@@ -105,13 +115,19 @@ BatchResult BatchSender::send(const QStringList& statements) const {
             ++end;
         }
 
+        // Ends the sending with the failure of the batch [batchFirst, batchEnd).
+        const auto failWith = [&](std::exception_ptr failure, int batchFirst, int batchEnd) {
+            result.failure = std::move(failure);
+            result.sent = batchFirst;
+            result.attempted = batchEnd;
+            result.cancelled = kindOfFailure(result.failure) == Error::Kind::Cancelled;
+        };
         const auto sendAlone = [&](int index) {
             try {
                 execute_(statements[index]);
                 return true;
             } catch (...) {
-                result.failure = std::current_exception();
-                result.sent = index;
+                failWith(std::current_exception(), index, index + 1);
                 return false;
             }
         };
@@ -130,6 +146,12 @@ BatchResult BatchSender::send(const QStringList& statements) const {
                 else
                     execute_(block);
             } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
+                if (const Error::Kind kind = kindOfFailure(failure);
+                    kind == Error::Kind::Cancelled || kind == Error::Kind::ConnectionLost) {
+                    failWith(failure, first, end);
+                    return result;
+                }
                 blockFailed = true;
             }
             if (budget_.count() > 0) {

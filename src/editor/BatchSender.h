@@ -31,10 +31,14 @@ QString executeBlock(const QStringList& statements);
 
 // What BatchSender::send did.
 struct BatchResult {
-    int total = 0;              // the statements handed over
-    int sent = 0;               // the first `sent` statements took effect, in order; no other did
-    bool cancelled = false;     // the stop check ended the sending with statements left unsent
-    std::exception_ptr failure; // the failure of statement number `sent`, sent alone; else null
+    int total = 0;          // the statements handed over
+    int sent = 0;           // the first `sent` statements took effect, in order; no other did
+    bool cancelled = false; // the stop check, or a cancel of the batch in flight (then with its
+                            // failure), ended the sending with statements left unsent
+    // The failure that ended the sending, else null: of statement number `sent` sent alone; or,
+    // cancelled or with the connection lost, of the batch of statements sent..attempted - 1.
+    std::exception_ptr failure;
+    int attempted = 0; // the end of the batch that failed (sent + 1 for one statement)
 
     bool failed() const { return bool(failure); }
     // The text the user reads for the failure (messageOf); empty when nothing failed.
@@ -53,7 +57,9 @@ struct BatchResult {
 // up to the first that fails. That statement's own failure (not the block's, which names a block
 // line) ends the sending; the statements before it stay sent, those after it are not sent.
 // A block may also fail where its statements do not (a limit of the block itself): the
-// statements sent again then all take effect and the sending goes on.
+// statements sent again then all take effect and the sending goes on. A batch that fails as
+// cancelled (Error::Kind::Cancelled) or with the connection lost is never sent again: its failure
+// ends the sending at once (cancelled for the first), with none of its statements in effect.
 //
 // The server parses the statements inside a block in the database's own SQL dialect (seen with
 // Firebird 3.0.11: a block prepared in dialect 1 on a dialect-3 database runs a grant on a

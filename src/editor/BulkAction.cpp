@@ -15,32 +15,14 @@ namespace kestrel::editor {
 
 namespace {
 
-// The longest a block should take, so that the window answers within 100 ms between blocks.
-constexpr std::chrono::milliseconds BulkBlockBudget{50};
-
-// One box that the action changes: its row, its statements' end, and the row's boxes before
-// and after the change.
-struct Change {
-    int row;
-    int statementsEnd; // its statements end before this index of the action's statements
-    TfrTable::BoxStates before;
-    TfrTable::BoxStates after;
-};
-
-// The boxes a bulk action changes and their statements, in the order a box-by-box action sends
-// them.
-struct BulkPlan {
-    std::vector<Change> changes;
-    QStringList statements;
-    std::exception_ptr refusal; // a name no statement can hold: the plan ends before it
-};
-
-// Plans the action on the selected shown rows, counting into `outcome`; `busy` is put on at the
+// Plans the action on the selected shown rows, counting into its outcome; `busy` is put on at the
 // first box that changes. Each change is made (silently) so that the next box sees the state
 // before it; then every row is put back as it was.
-BulkPlan planBulk(RowList& rows, const ColumnButtons& pressed, bool grant, BulkOutcome& outcome,
+BulkPlan planBulk(RowList& rows, const ColumnButtons& pressed, bool grant,
                   std::optional<BusyCursor>& busy) {
     BulkPlan plan;
+    BulkOutcome& outcome = plan.outcome;
+    outcome.noPrivilege = pressed.none();
     const auto change = [&](TfrTable& row, Box box) {
         if (row.checked(box) == grant)
             return true;
@@ -52,7 +34,7 @@ BulkPlan planBulk(RowList& rows, const ColumnButtons& pressed, bool grant, BulkO
             plan.refusal = std::current_exception();
             return false;
         }
-        Change made{row.index(), int(plan.statements.size()), row.boxStates(), {}};
+        BulkPlan::Change made{row.index(), int(plan.statements.size()), row.boxStates(), {}};
         row.setChecked(box, grant);
         if (box == Box::All) {
             for (Box other : PrivilegeBoxes)
@@ -99,19 +81,14 @@ BulkPlan planBulk(RowList& rows, const ColumnButtons& pressed, bool grant, BulkO
     // Back as they were: each change is made again once its statements have taken effect.
     for (auto made = plan.changes.rbegin(); made != plan.changes.rend(); ++made)
         rows.at(made->row).setBoxStates(made->before);
+    outcome.statements = int(plan.statements.size());
     return plan;
 }
 
 // Sends the plan's statements in blocks (BatchSender), each change shown once its statements
-// have taken effect; counts into `outcome`. Throws the Error of a refused block.
-void sendPlan(RowList& rows, const BulkPlan& plan, const BulkSending& sending,
-              BulkOutcome& outcome) {
+// have taken effect; counts into the plan's outcome. Throws the Error of a refused block.
+void sendPlan(RowList& rows, BulkPlan& plan, const BulkSending& sending) {
     RowHost& host = rows.host();
-    size_t shown = 0;
-    const auto showUpTo = [&](int done) {
-        for (; shown < plan.changes.size() && plan.changes[shown].statementsEnd <= done; ++shown)
-            rows.at(plan.changes[shown].row).setBoxStates(plan.changes[shown].after);
-    };
     BatchSender sender([&host](const QString& sql) { host.execStatement(sql); },
                        [&host](const QString& block, const QStringList& inside) {
                            host.execBlock(block, inside);
@@ -119,33 +96,41 @@ void sendPlan(RowList& rows, const BulkPlan& plan, const BulkSending& sending,
     sender.setTimeBudget(BulkBlockBudget);
     sender.setStopCheck(sending.stop);
     sender.setProgress([&](int done, int total) {
-        showUpTo(done);
+        plan.showUpTo(rows, done);
         if (sending.progress)
             sending.progress(done, total);
     });
     if (sending.started)
-        sending.started(outcome.statements);
+        sending.started(plan.outcome.statements);
     const BatchResult result = sender.send(plan.statements);
-    showUpTo(result.sent);
-    outcome.sent = result.sent;
-    outcome.cancelled = result.cancelled;
-    result.rethrowFailure();
+    plan.showUpTo(rows, result.sent);
+    plan.outcome.sent = result.sent;
+    plan.outcome.cancelled = result.cancelled;
+    if (!result.cancelled)
+        result.rethrowFailure();
 }
 
 } // namespace
 
+void BulkPlan::showUpTo(RowList& rows, int done) {
+    for (; shown_ < changes.size() && changes[shown_].statementsEnd <= done; ++shown_)
+        rows.at(changes[shown_].row).setBoxStates(changes[shown_].after);
+}
+
+BulkPlan planBulk(RowList& rows, const ColumnButtons& pressed, bool grant) {
+    std::optional<BusyCursor> busy;
+    return planBulk(rows, pressed, grant, busy);
+}
+
 BulkOutcome applyBulk(RowList& rows, const ColumnButtons& pressed, bool grant,
                       const BulkSending& sending) {
-    BulkOutcome outcome;
-    outcome.noPrivilege = pressed.none();
     std::optional<BusyCursor> busy; // for the whole action, once a box changes
-    const BulkPlan plan = planBulk(rows, pressed, grant, outcome, busy);
-    outcome.statements = int(plan.statements.size());
+    BulkPlan plan = planBulk(rows, pressed, grant, busy);
     if (!plan.statements.isEmpty())
-        sendPlan(rows, plan, sending, outcome);
-    if (plan.refusal && !outcome.cancelled)
+        sendPlan(rows, plan, sending);
+    if (plan.refusal && !plan.outcome.cancelled)
         std::rethrow_exception(plan.refusal);
-    return outcome;
+    return plan.outcome;
 }
 
 QString bulkNothingToChangeText(bool grant) {

@@ -2,13 +2,22 @@
 
 #include "editor/BatchSender.h"
 #include "editor/ColumnButtons.h"
+#include "editor/TfrTable.h"
 
 #include <QString>
+#include <QStringList>
+#include <chrono>
+#include <exception>
 #include <functional>
+#include <vector>
 
 namespace kestrel::editor {
 
 class RowList;
+
+// The longest a block of a bulk action should take (BatchSender::setTimeBudget), so that a
+// Cancel is seen within 100 ms between blocks.
+inline constexpr std::chrono::milliseconds BulkBlockBudget{50};
 
 // What a bulk action found besides the statements it caused.
 struct BulkOutcome {
@@ -35,6 +44,34 @@ struct BulkSending {
     // After each batch that took effect (BatchSender::setProgress); the rows already show it.
     BatchSender::Progress progress;
 };
+
+// A bulk action planned (planBulk): the boxes it changes and their statements, in the order a
+// box-by-box action sends them; nothing sent or changed yet.
+struct BulkPlan {
+    // One box that the action changes: its row, its statements' end, and the row's boxes
+    // before and after the change.
+    struct Change {
+        int row;
+        int statementsEnd; // its statements end before this index of `statements`
+        TfrTable::BoxStates before;
+        TfrTable::BoxStates after;
+    };
+    std::vector<Change> changes;
+    QStringList statements;
+    std::exception_ptr refusal; // a name no statement can hold: the plan ends before it
+    BulkOutcome outcome;        // what was found; the counts of statements sent still 0
+
+    // Shows on `rows` each change whose statements end at or before `done` and that was not
+    // shown yet (the statements before `done` have taken effect). Costs the changes shown.
+    void showUpTo(RowList& rows, int done);
+
+private:
+    size_t shown_ = 0;
+};
+
+// Plans the Set (grant = true) or Clear (grant = false) action of applyBulk on the selected shown
+// rows, with the rows silenced meanwhile and left as they were.
+BulkPlan planBulk(RowList& rows, const ColumnButtons& pressed, bool grant);
 
 // The Set (grant = true) or Clear (grant = false) button: for each selected shown row
 // (RowList::shown; a selected hidden row is left alone and does not count as selected), in

@@ -15,19 +15,36 @@ QString lockConflictNote(const QString& sql) {
         .arg(sql);
 }
 
-void StatementHost::run(const QString& sql) {
-    ++executed_;
-    sqExec_.sql().clear();
-    sqExec_.sql() << sql;
-    sqExec_.setDialect(dialect_);
+void StatementHost::execute(db::Statement& statement, const QString& sql, int dialect) {
+    statement.sql().clear();
+    statement.sql() << sql;
+    statement.setDialect(dialect);
     try {
-        sqExec_.execImmediate();
+        statement.execImmediate();
     } catch (const Error& failure) {
         if (failure.kind() != Error::Kind::LockConflict)
             throw;
         throw Error(failure.reason() + QStringLiteral("\r\n") + lockConflictNote(sql),
                     failure.kind(), failure.codes(), failure.note());
     }
+}
+
+void StatementHost::run(const QString& sql) {
+    ++executed_;
+    execute(sqExec_, sql, dialect_);
+}
+
+void StatementHost::noteSent(const QStringList& statements) {
+    ++executed_;
+    sent_ << statements;
+    if (listener_)
+        listener_(statements, nullptr);
+}
+
+void StatementHost::noteRefused(const QString& sql, const std::exception& failure) {
+    ++executed_;
+    if (listener_)
+        listener_({sql}, &failure);
 }
 
 void StatementHost::execStatement(const QString& sql) {

@@ -36,6 +36,19 @@ public:
     // sent().
     void execBlock(const QString& block, const QStringList& statements) override;
 
+    // Runs `sql` once on `statement` in `dialect` (execImmediate), as the host runs every
+    // statement: a lock conflict's failure gains lockConflictNote. Touches nothing of a host, so
+    // an operation on another thread may send through it; it tells the host what it sent then
+    // (noteSent, noteRefused). Throws Error.
+    static void execute(db::Statement& statement, const QString& sql, int dialect);
+    // What an operation that sent through execute() did, for the host's record and listener:
+    // `statements` ran (in order, as one change); `sql` was refused with `failure`. Each counts
+    // as one statement executed.
+    void noteSent(const QStringList& statements);
+    void noteRefused(const QString& sql, const std::exception& failure);
+    // The statement every statement of the host goes to (for execute()).
+    db::Statement& statement() const { return sqExec_; }
+
     // Hears of the statements sent, in order: those that ran (`failure` null; the statements of
     // one block or one all-or-none change together), or the one that failed with what it
     // throws. It must not throw.

@@ -101,7 +101,8 @@ private slots:
     }
 
     // Cancelled by the waiter, a statement the server is busy with fails with the server's
-    // "operation was cancelled" soon after, and the connection goes on serving.
+    // "operation was cancelled" (Error::Kind::Cancelled) soon after, and the connection goes on
+    // serving.
     void cancelEndsAStatementInTheServer() {
         Working working(valuesDb, server.password());
         ScriptedWaiter waiter;
@@ -121,7 +122,7 @@ private slots:
         }
         QVERIFY(failure);
         QVERIFY2(failure->codes().has(isc_cancelled), qPrintable(failure->message()));
-        QCOMPARE(failure->kind(), Error::Kind::Other);
+        QCOMPARE(failure->kind(), Error::Kind::Cancelled);
         QVERIFY2(time.elapsed() < 5000, qPrintable(QString::number(time.elapsed())));
         QCOMPARE(waiter.waits, 1);
         QVERIFY(working.db.connected());
