@@ -843,10 +843,6 @@ Further write failures are noted under the log.</translation>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>Остановить после текущей порции</source>
-        <translation>Stop after the current block</translation>
-    </message>
-    <message>
         <source>Отключить Connected dbMain</source>
         <translation>Disconnect: Connected dbMain</translation>
     </message>
@@ -899,6 +895,10 @@ Who holds rights on it: Enter or the right mouse button</translation>
     <message>
         <source>Не удалось сохранить файл %1: %2</source>
         <translation>The file %1 could not be saved: %2</translation>
+    </message>
+    <message>
+        <source>Остановить: оператор, ожидающий ответа, отменяется, следующие не отправляются</source>
+        <translation>Stop: the statement awaiting an answer is cancelled, the rest are not sent</translation>
     </message>
 </context>
 <context>

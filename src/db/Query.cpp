@@ -12,6 +12,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace kestrel::db {
 
@@ -73,7 +74,9 @@ struct Query::Impl : SessionMember {
     std::vector<int> parameterLimits; // per marker, as prepare() described it
     bool cursorOpen = false;
     bool eof = true;
-    bool fetchEnded = false; // the last fetch ahead reached the end of the records
+    bool fetchEnded = false;  // the last fetch ahead reached the end of the records
+    bool fetchWhole = false;  // setFetchWhole
+    bool cursorFreed = false; // the whole result is fetched and the server's cursor closed
     static constexpr int FetchAheadRows = 100;
     bool startedTransaction = false;
 
@@ -162,8 +165,14 @@ void Query::Impl::readRow() {
     // the asking thread few hand-overs.
     if (!buffers.takeKept()) {
         buffers.dropKept();
-        if (!fetchEnded)
-            fetchEnded = !statement.fetchAhead(columns, buffers, FetchAheadRows);
+        if (!fetchEnded) {
+            fetchEnded = !statement.fetchAhead(
+                columns, buffers, fetchWhole ? std::numeric_limits<int>::max() : FetchAheadRows);
+            if (fetchEnded && fetchWhole) {
+                statement.closeCursor();
+                cursorFreed = true;
+            }
+        }
         eof = !buffers.takeKept();
     }
     for (Field& field : fields)
@@ -192,7 +201,8 @@ void Query::Impl::close() {
         cursorOpen = false;
         eof = true;
         buffers.dropKept();
-        statement.closeCursor();
+        if (!cursorFreed)
+            statement.closeCursor();
     }
     if (startedTransaction) {
         startedTransaction = false;
@@ -225,6 +235,10 @@ void Query::clearFields() {
 
 void Query::setParam(const QString& name, const QString& value) {
     d->values.insert(name.toUpper(), value);
+}
+
+void Query::setFetchWhole(bool whole) {
+    d->fetchWhole = whole;
 }
 
 void Query::setDialect(int dialect) {
@@ -273,6 +287,7 @@ void Query::open() {
                                  d->parameters.count() ? d->parameters.get() : nullptr);
             d->cursorOpen = true;
             d->fetchEnded = false;
+            d->cursorFreed = false;
             d->buffers.dropKept();
             d->readRow();
             return;

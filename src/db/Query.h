@@ -58,6 +58,13 @@ public:
     // Error("Database is not connected"), Error("Field <column> not found") for a declared
     // field the result lacks, or the server's text. An open query is closed first.
     void open();
+    // With `whole`, open() fetches every record at once and closes the server's cursor, so
+    // that next(), eof(), the fields and close() make no call to the server (nor to the client
+    // library) until the next open(): for an operation run on the client library's thread
+    // whose records are read on another thread once it has ended. Off by default (records are
+    // fetched a batch at a time as they are read).
+    void setFetchWhole(bool whole);
+
     // Prepares the text now, as open() would, so that the next open() only executes it: the
     // round trip of the prepare spent ahead instead of at that open(). Nothing is executed. On
     // an active transaction only: throws Error("Transaction is not active") on another, else

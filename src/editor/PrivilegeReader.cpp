@@ -407,7 +407,7 @@ private:
 // (RoleRecords). The boxes of the rows concerned must have been unticked by the caller.
 void applyDetails(RowList& rows, db::Query& query, const Grantee& grantee, const RoleReach& reach,
                   const std::function<void()>& pause, std::vector<RoleMembership>* roles,
-                  TfrTable* oneRow = nullptr) {
+                  TfrTable* oneRow = nullptr, bool opened = false) {
     int done = 0;
     const auto step = [&] {
         if (pause && ++done % PauseEvery == 0)
@@ -418,14 +418,29 @@ void applyDetails(RowList& rows, db::Query& query, const Grantee& grantee, const
     std::optional<RoleRecords> roleRecords;
     if (roles)
         roleRecords.emplace(query, *roles);
-    db::forEachRecord(query, [&] {
+    const auto each = [&] {
         const int type = int(query.integer(typeField).value_or(0));
         if (type != RoleObjectType)
             boxes.add(type);
         else if (roleRecords)
             roleRecords->add();
         step();
-    });
+    };
+    if (opened) {
+        try {
+            for (; !query.eof(); query.next())
+                each();
+        } catch (...) {
+            try {
+                query.close();
+            } catch (const std::exception&) {
+            }
+            throw;
+        }
+        query.close();
+    } else {
+        db::forEachRecord(query, each);
+    }
     boxes.apply(step);
     if (roleRecords)
         roleRecords->finish();
@@ -461,6 +476,22 @@ void readPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grante
     if (roles)
         roles->clear();
     applyDetails(rows, query, grantee, reach, pause, roles);
+}
+
+void openPrivilegeDetails(db::Query& query, const Grantee& grantee) {
+    bindGrantee(query, grantee);
+    query.open();
+}
+
+void applyPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
+                           std::vector<RoleMembership>* roles, const RoleReach& reach) {
+    UpdatingScope loading(rows, false);
+    for (int i : rows.takeTicked())
+        uncheck(rows.at(i));
+    rows.clearDetails();
+    if (roles)
+        roles->clear();
+    applyDetails(rows, query, grantee, reach, {}, roles, nullptr, true);
 }
 
 void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,

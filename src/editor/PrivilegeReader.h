@@ -96,6 +96,15 @@ void readPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grante
                           const std::function<void()>& pause = {},
                           std::vector<RoleMembership>* roles = nullptr,
                           const RoleReach& reach = RoleReach());
+// readPrivilegeDetails in two steps, for a reading made by an operation of the client thread:
+// openPrivilegeDetails binds the query to `grantee` and opens it (touching no row; with the
+// query set to fetch whole, db::Query::setFetchWhole, it then holds every record); afterwards,
+// on the rows' thread, applyPrivilegeDetails loads its records into the rows as
+// readPrivilegeDetails does (no `pause`), and closes it.
+void openPrivilegeDetails(db::Query& query, const Grantee& grantee);
+void applyPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
+                           std::vector<RoleMembership>* roles = nullptr,
+                           const RoleReach& reach = RoleReach());
 // The same for the row `index` alone, from the query of setUpPrivilegeDetailsQuery(..., true).
 void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,
                              const RoleReach& reach = RoleReach());

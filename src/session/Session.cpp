@@ -9,6 +9,7 @@
 #include "editor/PrivilegeStatement.h"
 #include "editor/RoleMembership.h"
 #include "session/ConnectionView.h"
+#include "session/Operation.h"
 #include "settings/ConnectionSettings.h"
 #include <QCoreApplication>
 
@@ -71,6 +72,9 @@ Session::Session()
     quTables.sql() = tablesQueryText();
     quProcs.sql() = proceduresQueryText();
     editor::setUpPrivilegesQuery(quPrivileges);
+    // Read whole in one hand-over; an operation of the client thread then leaves every record
+    // for the window's thread to apply (rereadAllThen).
+    quPrivilegeDetails.setFetchWhole(true);
     setUpNameFields(editor::Firebird3Ods);
     host.setReread([this](int index) { rereadRow(index); });
     host.setListener([this](const QStringList& statements, const std::exception* failure) {
@@ -516,6 +520,42 @@ void Session::rereadAll(const std::function<void()>& pause) {
         noteFailure(failure);
         throw;
     }
+}
+
+void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception_ptr)> done) {
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected()) {
+        done({});
+        return;
+    }
+    const editor::Grantee held = heldGrantee();
+    runOperation(
+        receiver,
+        [this, held] {
+            if (!roleGraphRead_)
+                reach_ = reachOf(held);
+            bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
+            editor::openPrivilegeDetails(quPrivilegeDetails, held);
+            return true;
+        },
+        [this, held, done = std::move(done)](Outcome<bool>& outcome) {
+            std::exception_ptr failure = outcome.failure;
+            if (!failure) {
+                try {
+                    editor::applyPrivilegeDetails(rows, quPrivilegeDetails, held, nullptr, reach_);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+            if (failure) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& error) {
+                    noteFailure(error);
+                } catch (...) {
+                }
+            }
+            done(failure);
+        });
 }
 
 QStringList Session::columnsOf(int index) {

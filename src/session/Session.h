@@ -15,6 +15,7 @@
 #include "session/ConnectionParameters.h"
 #include "session/StatementLog.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -192,6 +193,12 @@ public:
     // rereadAll calls `pause` now and then, as editor::readPrivilegeDetails says.
     void rereadRow(int index);
     void rereadAll(const std::function<void()>& pause = {});
+    // rereadAll as an operation the window does not wait for: the reading (the role graph's
+    // first, when it must be read again) runs on the client library's thread, the rows take
+    // what it read on `receiver`'s thread, and `done` then gets the failure (null for none),
+    // unless `receiver` is gone by then. Nothing else may read or send through the session
+    // meanwhile. Before ODS 12 or unconnected, `done` is called at once.
+    void rereadAllThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
     // The columns of the table or view of row `index`, in their order. Throws Error.
     QStringList columnsOf(int index);
 

@@ -51,7 +51,7 @@ int KestrelApplication::run() {
         showError(settingsProblem);
 
     // The window's thread never waits on the server without turning the event loop.
-    const ServerWait serverWait;
+    ServerWait serverWait;
     // The session outlives the windows that show it.
     std::unique_ptr<session::Session> session;
     std::unique_ptr<TfoMain> mainWindow;
@@ -62,6 +62,7 @@ int KestrelApplication::run() {
         try {
             session = std::make_unique<session::Session>();
             mainWindow = std::make_unique<TfoMain>(*session);
+            mainWindow->setServerWait(&serverWait);
             connectDialog = std::make_unique<TfoConnect>(*mainWindow);
             mainWindow->setConnectDialog(connectDialog.get());
         } catch (const std::exception& error) {

@@ -16,8 +16,52 @@
 
 namespace kestrel::ui {
 
-ServerWait::ServerWait() : dispatcher_(QAbstractEventDispatcher::instance()) {
+ServerWait::ServerWait()
+    : dispatcher_(QAbstractEventDispatcher::instance()), busyTimer_(new QTimer(this)),
+      abortTimer_(new QTimer(this)) {
     db::setCallWaiter(this);
+    busyTimer_->setSingleShot(true);
+    busyTimer_->setTimerType(Qt::PreciseTimer);
+    busyTimer_->setInterval(BusyMilliseconds);
+    connect(busyTimer_, &QTimer::timeout, this, [this] {
+        if (watched_)
+            showWindow();
+    });
+    abortTimer_->setSingleShot(true);
+    abortTimer_->setTimerType(Qt::PreciseTimer);
+    abortTimer_->setInterval(AbortMilliseconds);
+    connect(abortTimer_, &QTimer::timeout, this, [this] {
+        if (watched_ && abortWatched_)
+            abortWatched_();
+    });
+}
+
+void ServerWait::watch(std::function<void()> cancel, std::function<void()> abort) {
+    watched_ = true;
+    cancelAsked_ = false;
+    cancelWatched_ = std::move(cancel);
+    abortWatched_ = std::move(abort);
+    abortTimer_->stop();
+    busyTimer_->start();
+}
+
+void ServerWait::answered() {
+    if (watched_ && !window())
+        busyTimer_->start();
+}
+
+void ServerWait::ended() {
+    if (!watched_)
+        return;
+    watched_ = false;
+    cancelWatched_ = {};
+    abortWatched_ = {};
+    busyTimer_->stop();
+    abortTimer_->stop();
+    if (depth_ == 0) {
+        cancelAsked_ = false;
+        hideWindow();
+    }
 }
 
 ServerWait::~ServerWait() {
@@ -35,10 +79,16 @@ void ServerWait::wake() {
 }
 
 void ServerWait::cancel() {
-    if (!call_ || cancelAsked_)
+    if ((!call_ && !watched_) || cancelAsked_)
         return;
     cancelAsked_ = true;
-    call_->cancel();
+    if (call_) {
+        call_->cancel();
+    } else {
+        if (cancelWatched_)
+            cancelWatched_();
+        abortTimer_->start();
+    }
     if (text_) {
         text_->setText(tr("Отмена запроса..."));
         cancelButton_->setEnabled(false);

@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QAbstractEventDispatcher;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace kestrel::ui {
@@ -35,8 +37,18 @@ public:
     void wait(db::PendingCall& call) override;
     void wake() override;
 
-    // True while a call is waited for.
-    bool waiting() const { return depth_ > 0; }
+    // An operation out that the window does not wait for (it goes on answering): once it has
+    // gone unanswered BusyMilliseconds (answered() starts that time again: a part of it came
+    // back), the same window with Отмена shows, modal over the application; Отмена calls
+    // `cancel`, and when the operation has not ended AbortMilliseconds after that, `abort`.
+    // ended() hides the window. One operation at a time; watch() while one is watched replaces
+    // it.
+    void watch(std::function<void()> cancel, std::function<void()> abort);
+    void answered();
+    void ended();
+
+    // True while a call is waited for or an operation watched.
+    bool waiting() const { return depth_ > 0 || watched_; }
     // The window with Отмена while it is shown; null otherwise.
     QWidget* window() const;
     // What Отмена does: cancels the call waited for (nothing when none is).
@@ -53,6 +65,12 @@ private:
     QPointer<QWidget> window_;
     QLabel* text_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    // The operation watched.
+    bool watched_ = false;
+    std::function<void()> cancelWatched_;
+    std::function<void()> abortWatched_;
+    QTimer* busyTimer_;  // BusyMilliseconds after the last answer
+    QTimer* abortTimer_; // AbortMilliseconds after Отмена
 };
 
 } // namespace kestrel::ui

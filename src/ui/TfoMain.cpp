@@ -28,6 +28,7 @@
 #include "ui/MessageDlg.h"
 #include "ui/Panel.h"
 #include "ui/RoleMembershipPanel.h"
+#include "ui/ServerWait.h"
 #include "ui/SortedComboBox.h"
 #include "ui/StatementLogPanel.h"
 #include "ui/TfoAbout.h"
@@ -36,6 +37,7 @@
 #include "ui/TfoObjectGrantees.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -278,6 +280,7 @@ void TfoMain::createControls() {
     buInfo =
         own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, tr("О программе")), "buInfo", 0);
     buInfo->setIcon(glyphIcon(QStringLiteral(":/kestrel/info.xpm")));
+    buInfo->setProperty(AnswersDuringWork, true);
     paLog = own(new StatementLogPanel(session_.log, paButtons), "paLog", 0);
     connect(paLog, &StatementLogPanel::commitRequested, this, guarded([this] { commitWork(); }));
     connect(paLog, &StatementLogPanel::rollbackRequested, this,
@@ -291,7 +294,9 @@ void TfoMain::createControls() {
     buExit = own(pushButton(new QPushButton(paButtons), 9, 254, 172, 26, tr("Выход")), "buExit", 0);
     buExit->setIcon(glyphIcon(QStringLiteral(":/kestrel/exit.xpm"),
                               QStringLiteral(":/kestrel/exit-disabled.xpm")));
+    buExit->setProperty(AnswersDuringWork, true);
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
+    paLog->lvStatements->setProperty(AnswersDuringWork, true); // it only shows
     paRoles = new RoleMembershipPanel(session_, paButtons);
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
@@ -309,7 +314,9 @@ void TfoMain::createControls() {
     pbBulk->hide();
     buCancel = pushButton(new QPushButton(paButtons), 9, 122, 172, 25, tr("Отмена"));
     buCancel->setObjectName(QStringLiteral("buCancel"));
-    buCancel->setToolTip(tr("Остановить после текущей порции"));
+    buCancel->setToolTip(tr("Остановить: оператор, ожидающий ответа, отменяется, следующие не "
+                            "отправляются"));
+    buCancel->setProperty(AnswersDuringWork, true);
     buCancel->hide();
     connect(buCancel, &QPushButton::clicked, this, guarded([this] { buCancelClick(buCancel); }));
 
@@ -372,7 +379,7 @@ void TfoMain::buConnectClick(QObject*) {
 }
 
 void TfoMain::buInfoClick(QObject*) {
-    if (!bulkRunning_) {
+    if (!bulkRunning()) {
         TfoAbout about(nullptr, this);
         about.exec();
         return;
@@ -724,7 +731,7 @@ void TfoMain::addObjectGranteesItem(QMenu* menu, int index) {
     // The key is only shown (after the tab): Enter on a box of the row opens it.
     QAction* item = menu->addAction(tr("Получатели прав на объект...\tEnter"));
     item->setObjectName(QStringLiteral("miObjectGrantees"));
-    item->setEnabled(!bulkRunning_ && session_.dbMain.connected() && !session_.connectionLost() &&
+    item->setEnabled(!bulkRunning() && session_.dbMain.connected() && !session_.connectionLost() &&
                      editor::hasFirebird3Objects(session_.odsMajorVersion()) &&
                      editor::hasObjectGrantees(session_.rows.at(index).Kind));
     connect(item, &QAction::triggered, this, guarded([this, index] { openObjectGrantees(index); }));
@@ -742,7 +749,7 @@ QString TfoMain::labelHint(int index) const {
 }
 
 void TfoMain::openObjectGrantees(int index) {
-    if (bulkRunning_ || index < 0 || index >= session_.rows.count() ||
+    if (bulkRunning() || index < 0 || index >= session_.rows.count() ||
         !editor::hasObjectGrantees(session_.rows.at(index).Kind))
         return;
     if (!session_.dbMain.connected() || session_.connectionLost() ||
@@ -807,46 +814,24 @@ void TfoMain::sbAClick(QObject*) {
     sbX->setChecked(b.X);
 }
 
-QList<QWidget*> TfoMain::busyControls() const {
-    return {buSet,
-            buClear,
-            buCopyRights,
-            sbS,
-            sbU,
-            sbI,
-            sbD,
-            sbR,
-            sbX,
-            sbA,
-            buTables,
-            cbUser,
-            edFilter,
-            cbGrantedOnly,
-            buConnect,
-            paRoles,
-            paLog->buCommit,
-            paLog->buRollback,
-            paLog->buCopy,
-            paLog->buSave,
-            paLog->buRightsScript};
-}
-
 void TfoMain::buSetClick(QObject* Sender) {
-    if (bulkRunning_)
+    if (bulk_)
         return;
     const bool grant = Sender == buSet;
-    const editor::BulkOutcome outcome = runBulk(columnButtons(), grant);
-    if (outcome.showWarning())
-        warningBox(editor::bulkWarningText(outcome.noObject, outcome.noPrivilege));
-    else if (outcome.nothingToChange())
-        warningBox(editor::bulkNothingToChangeText(grant));
-}
-
-editor::BulkSending TfoMain::bulkSending() {
-    editor::BulkSending sending;
-    sending.started = [this](int total) {
-        if (total <= BulkProgressMinimum)
-            return;
+    auto run = std::make_unique<session::BulkRun>(session_, columnButtons(), grant);
+    const editor::BulkOutcome& found = run->outcome();
+    if (!run->start()) {
+        if (found.showWarning())
+            warningBox(editor::bulkWarningText(found.noObject, found.noPrivilege));
+        else if (found.nothingToChange())
+            warningBox(editor::bulkNothingToChangeText(grant));
+        return;
+    }
+    bulk_ = std::move(run);
+    lock_.emplace(*this);
+    setBusyCursor(true);
+    const int total = found.statements;
+    if (total > BulkProgressMinimum) {
         // In the role list's place while the action runs.
         pbBulk->setGeometry(paRoles->x(), paRoles->y(), paRoles->width(), 20);
         buCancel->setGeometry(paRoles->x(), paRoles->y() + 26, paRoles->width(), 25);
@@ -855,87 +840,53 @@ editor::BulkSending TfoMain::bulkSending() {
         pbBulk->setValue(0);
         pbBulk->show();
         buCancel->show();
-    };
-    sending.stop = [this] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        return bulkStop_;
-    };
-    sending.progress = [this](int done, int) {
+    }
+    connect(bulk_.get(), &session::BulkRun::progress, this, [this](int done, int) {
         if (pbBulk->isVisible())
             pbBulk->setValue(done);
-    };
-    return sending;
+        if (serverWait_)
+            serverWait_->answered();
+    });
+    connect(bulk_.get(), &session::BulkRun::finished, this, guarded([this] { bulkFinished(); }));
+    if (serverWait_) {
+        session::BulkRun* running = bulk_.get();
+        serverWait_->watch([running] { running->cancel(); },
+                           [this] { session_.dbMain.cancelOperation(true); });
+    }
 }
 
-namespace {
-
-// The window locked for a bulk action while it lives: busyControls() disabled (and put back
-// as they were), the rows' presses and box keys go to `filter`; then the progress hidden, and
-// a close asked for meanwhile carried out.
-class BulkLock {
-public:
-    BulkLock(TfoMain& window, QObject* filter, bool& running, const bool& closeRequested)
-        : window_(window), filter_(filter), running_(running), closeRequested_(closeRequested) {
-        for (QWidget* control : window_.busyControls()) {
-            locked_.append({control, control->isEnabled()});
-            control->setEnabled(false);
-        }
-        running_ = true;
-        window_.SBox->viewport()->installEventFilter(filter_);
-        window_.SBox->installEventFilter(filter_);
-    }
-    ~BulkLock() {
-        window_.SBox->viewport()->removeEventFilter(filter_);
-        window_.SBox->removeEventFilter(filter_);
-        window_.pbBulk->hide();
-        window_.buCancel->hide();
-        window_.paRoles->show();
-        for (const auto& [control, enabled] : locked_)
-            control->setEnabled(enabled);
-        running_ = false;
-        if (closeRequested_)
-            QTimer::singleShot(0, &window_, &QWidget::close);
-    }
-    BulkLock(const BulkLock&) = delete;
-    BulkLock& operator=(const BulkLock&) = delete;
-
-private:
-    TfoMain& window_;
-    QObject* filter_;
-    bool& running_;
-    const bool& closeRequested_;
-    QList<QPair<QWidget*, bool>> locked_;
-};
-
-} // namespace
-
-editor::BulkOutcome TfoMain::runBulk(const editor::ColumnButtons& pressed, bool grant) {
-    bulkStop_ = false;
-    const editor::BulkSending sending = bulkSending();
+void TfoMain::bulkFinished() {
+    if (serverWait_)
+        serverWait_->ended();
     // The rows are read again once, after the whole action (also when it ends refused), so
-    // that they show what the server holds; the window answers during that reading too, with
-    // the controls still locked.
-    const auto reread = [this] {
-        RowScrollBox::ChangeBatch repaintOnce(*SBox);
-        session_.rereadAll([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
-    };
-    editor::BulkOutcome result;
-    {
-        const BulkLock lock(*this, this, bulkRunning_, closeRequested_);
-        try {
-            result = editor::applyBulk(session_.rows, pressed, grant, sending);
-        } catch (...) {
-            try {
-                reread();
-            } catch (const std::exception&) {
-                // The action's own failure is the one to show.
-            }
-            throw;
-        }
-        if (result.sent > 0)
-            reread();
+    // that they show what the server holds; the window stays locked until they are.
+    const std::exception_ptr failure = bulk_->failure();
+    if (bulk_->outcome().sent == 0 && !failure) {
+        bulkEnded(failure);
+        return;
     }
-    return result;
+    // The rows the reading changes are painted at once when it has ended.
+    auto repaintOnce = std::make_shared<std::optional<RowScrollBox::ChangeBatch>>();
+    repaintOnce->emplace(*SBox);
+    session_.rereadAllThen(this,
+                           guarded([this, failure, repaintOnce](std::exception_ptr readFailure) {
+                               repaintOnce->reset();
+                               // The action's own failure is the one to show.
+                               bulkEnded(failure ? failure : readFailure);
+                           }));
+}
+
+void TfoMain::bulkEnded(std::exception_ptr failure) {
+    pbBulk->hide();
+    buCancel->hide();
+    paRoles->show();
+    bulk_.reset();
+    lock_.reset();
+    setBusyCursor(false);
+    if (closeRequested_)
+        QTimer::singleShot(0, this, &QWidget::close);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void TfoMain::edFilterChange(QObject*) {
@@ -980,14 +931,14 @@ void TfoMain::buCopyRightsClick(QObject*) {
 }
 
 void TfoMain::buCancelClick(QObject*) {
-    if (bulkRunning_)
-        bulkStop_ = true;
+    if (bulk_)
+        bulk_->cancel();
 }
 
 void TfoMain::closeEvent(QCloseEvent* event) {
-    if (bulkRunning_) {
+    if (bulk_) {
         closeRequested_ = true;
-        bulkStop_ = true;
+        bulk_->cancel();
         event->ignore();
         return;
     }
@@ -996,7 +947,7 @@ void TfoMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
-    if (bulkRunning_ && (watched == SBox || watched == SBox->viewport())) {
+    if (lock_ && (watched == SBox || watched == SBox->viewport())) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -1012,6 +963,39 @@ bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+TfoMain::WorkLock::WorkLock(TfoMain& window) : window_(window) {
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (control->property(AnswersDuringWork).toBool() || !control->isEnabled() ||
+            !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+              qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control)))
+            continue;
+        // A line edit of a combo box goes with its box.
+        if (qobject_cast<QLineEdit*>(control) && qobject_cast<QComboBox*>(control->parent()))
+            continue;
+        control->setEnabled(false);
+        locked_.append(control);
+    }
+    window.SBox->viewport()->installEventFilter(&window);
+    window.SBox->installEventFilter(&window);
+}
+
+TfoMain::WorkLock::~WorkLock() {
+    window_.SBox->viewport()->removeEventFilter(&window_);
+    window_.SBox->removeEventFilter(&window_);
+    for (const QPointer<QWidget>& control : locked_)
+        if (control)
+            control->setEnabled(true);
+}
+
+QList<QWidget*> TfoMain::lockedControls() const {
+    QList<QWidget*> controls;
+    if (lock_)
+        for (const QPointer<QWidget>& control : lock_->locked_)
+            if (control)
+                controls << control;
+    return controls;
 }
 
 void TfoMain::disconnectDatabases() {

@@ -3,6 +3,7 @@
 #include "editor/BulkAction.h"
 #include "editor/ColumnButtons.h"
 #include "editor/RowHost.h"
+#include "session/BulkRun.h"
 #include "session/ConnectionView.h"
 #include "session/Session.h"
 #include "ui/GranteeCompletionModel.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrel::settings {
@@ -34,6 +36,7 @@ class BusyMessage;
 class Panel;
 class RoleMembershipPanel;
 class RowScrollBox;
+class ServerWait;
 class StatementLogPanel;
 class TfoConnect;
 class TfoObjectGrantees;
@@ -208,22 +211,29 @@ public:
     // pressed column buttons on the selected rows; each box that changes sends its statement.
     // With nothing selected or nothing pressed, shows the warning explaining the two buttons
     // and waits. A failing statement ends the action at once: its kestrel::Error goes on (to
-    // the application's catch point) and no warning is shown.
+    // the application's catch point) once the action has ended, and no warning is shown.
     //
-    // The statements go in batches (editor::applyBulk) with the event loop turning between
-    // them, so the window repaints, scrolls and opens About meanwhile; the busy cursor is on
-    // once for the action. Until it ends, the controls that could change the rows or the
-    // connection start nothing: Set, Clear, the column buttons, buTables, the user list, the
-    // filter, "Как у...", the role list, commit, roll back, the log's Copy and Save and Connect
-    // are disabled (busyControls; put back as they were), the rows take no click or key that
-    // changes them, and closing the window (Exit among the ways) waits for the end, stopping
-    // after the current batch. About and Exit stay enabled. A second call while an action runs
-    // does nothing.
+    // The statements go in batches as one operation of the client thread (session::BulkRun), so
+    // the window repaints, scrolls and opens About meanwhile, and the server's wait window
+    // (setServerWait) offers Отмена when a batch goes unanswered; the busy cursor is on for the
+    // action. Until it ends (then the rows are read again once), the window is locked by one
+    // rule (WorkLock): every enabled button, list, line edit and combo box of it is disabled but
+    // those marked AnswersDuringWork (About, Exit, buCancel, the log's list), and the rows take
+    // no click or key that changes them; closing the window (Exit among the ways) cancels the
+    // action and closes once it has ended. A second call while an action runs does nothing.
     void buSetClick(QObject* Sender);
-    // Stops the running action after its current batch (nothing when none runs).
+    // Cancels the running action (BulkRun::cancel: nothing is sent after the batch in flight,
+    // which the server is asked to cancel); nothing when none runs.
     void buCancelClick(QObject*);
     // true while Set or Clear is sending.
-    bool bulkRunning() const { return bulkRunning_; }
+    bool bulkRunning() const { return bool(bulk_); }
+    // The controls the running action has locked (WorkLock); empty when none runs.
+    QList<QWidget*> lockedControls() const;
+    // The property (bool) that keeps a control usable while an action runs.
+    static constexpr const char* AnswersDuringWork = "answersDuringWork";
+    // The window that offers Отмена while an action waits on the server (not owned; none by
+    // default: nothing is offered).
+    void setServerWait(ServerWait* wait) { serverWait_ = wait; }
 
     // The filter's text or "granted only" changed: the rows show what passes the filter
     // (RowList::setFilter) at once.
@@ -287,14 +297,6 @@ public:
         rightsPath_ = std::move(chooser);
     }
 
-    // What a running Set or Clear locks, in this order: the controls that could change the
-    // rows or the connection (Set, Clear, "Как у...", the column buttons, buTables, the user
-    // list, the filter, "только с правами", Connect, the role list, commit and roll back) and
-    // the log's Copy and Save, whose script the action is still writing, and the rights as a
-    // script, which would read them half changed. About and Exit are not
-    // among them.
-    QList<QWidget*> busyControls() const;
-
     // RowView: the hourglass cursor; SBox repaints a changed row.
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
@@ -314,12 +316,24 @@ private:
     // The connection-dependent controls (tagOf > 0) enabled or disabled (and the toggle buttons
     // raised); cbUser's font back to the window-text colour either way.
     void enableConnectionControls(bool enabled);
-    // Runs Set (`grant`) or Clear of `pressed` on the selected rows, with the window locked
-    // meanwhile (buSetClick), and reads the rows again once when something was sent.
-    editor::BulkOutcome runBulk(const editor::ColumnButtons& pressed, bool grant);
-    // The bulk action's progress: pbBulk and buCancel in the role list's place from
-    // BulkProgressMinimum statements on; the event loop turns between the batches.
-    editor::BulkSending bulkSending();
+    // The end of a Set or Clear: the rows read again (Session::rereadAllThen) when it sent
+    // something or failed, then bulkEnded.
+    void bulkFinished();
+    // The window unlocked, a close asked for meanwhile carried out, then `failure` thrown.
+    void bulkEnded(std::exception_ptr failure);
+    // The window locked while it lives (buSetClick), put back as it was then.
+    class WorkLock {
+    public:
+        explicit WorkLock(TfoMain& window);
+        ~WorkLock();
+        WorkLock(const WorkLock&) = delete;
+        WorkLock& operator=(const WorkLock&) = delete;
+
+    private:
+        TfoMain& window_;
+        QList<QPointer<QWidget>> locked_;
+        friend class TfoMain;
+    };
     // The log panel's commit: Session::commitWork; a refused one rolled its statements back:
     // offerToResendLost, else the failure is shown; then a new transaction starts and the rows
     // are read again for the session's grantee.
@@ -362,9 +376,10 @@ private:
     // The kind of cbUser's current entry when its text is the entry's, else none.
     std::optional<editor::GranteeKind> chosenKind() const;
     QPointer<TfoObjectGrantees> objectGrantees_; // while openObjectGrantees shows it
-    bool bulkRunning_ = false;                   // Set or Clear is sending
-    bool bulkStop_ = false;                      // stop the action after the current batch
+    std::unique_ptr<session::BulkRun> bulk_;     // while Set or Clear runs
+    std::optional<WorkLock> lock_;               // while bulk_ runs
     bool closeRequested_ = false;                // the window was closed while the action ran
+    ServerWait* serverWait_ = nullptr;
 
     QList<QWidget*> components_;
 };

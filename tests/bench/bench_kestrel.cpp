@@ -371,6 +371,9 @@ int main(int argc, char** argv) {
         timer.start();
         const Trips trips;
         w.buSetClick(w.buSet);
+        // The action runs while the event loop turns; it has ended when the window unlocks.
+        if (!QTest::qWaitFor([&] { return !w.bulkRunning(); }, 600000))
+            qFatal("the bulk action did not end");
         const double seconds = timer.nsecsElapsed() / 1e9;
         gap = std::max(gap, timer.nsecsElapsed() - last);
         ticks.stop();

@@ -5,10 +5,13 @@
 
 #include "core/Error.h"
 #include "editor/BatchSender.h"
+#include "support/AdminConnection.h"
 #include "support/TestServer.h"
 
 #include <QTest>
 #include <QThread>
+#include <chrono>
+#include <thread>
 
 using namespace kestrel;
 using namespace kestrel::editor;
@@ -142,6 +145,43 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, result.rethrowFailure());
 
         QCOMPARE(holders(session), grantees(0, failing));
+    }
+
+    // A block waiting on another session's lock, cancelled from another thread (as the window's
+    // Отмена does) or cut off by dropping the connection, ends the sending at once with its
+    // failure: none of its statements is sent again alone, and none after it.
+    void cancelledBlockIsNotSentAgain_data() {
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("connection dropped") << true;
+    }
+    void cancelledBlockIsNotSentAgain() {
+        QFETCH(bool, drop);
+        EditorSession session(server, {"grant select on ORDERS to BATCH001"});
+        kestrel::test::AdminConnection other(session.path(), server.user(), server.password());
+        other.runUncommitted({"revoke select on ORDERS from BATCH001"});
+        QStringList statements = grants(3);
+        statements.insert(1, QStringLiteral("revoke select on ORDERS from BATCH001"));
+        BatchSender sender = senderFor(session);
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            session.dbMain.cancelOperation(drop);
+        });
+        const BatchResult result = sender.send(statements);
+        canceller.join();
+        QVERIFY(result.failed());
+        QCOMPARE(result.cancelled, !drop);
+        QCOMPARE(result.sent, 0);
+        QCOMPARE(result.attempted, 4);
+        try {
+            result.rethrowFailure();
+        } catch (const Error& error) {
+            QCOMPARE(error.kind(), drop ? Error::Kind::ConnectionLost : Error::Kind::Cancelled);
+        }
+        QCOMPARE(session.host.sent, QStringList{executeBlock(statements)});
+        other.rollBack();
+        if (!drop)
+            QCOMPARE(holders(session), QSet<QString>{grantee(1)}); // as before the block
     }
 
     // The stop check ends the sending between batches; what was sent stays.

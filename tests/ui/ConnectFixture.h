@@ -24,6 +24,7 @@ public:
         qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
         session = std::make_unique<session::Session>();
         main = std::make_unique<ui::TfoMain>(*session);
+        main->setServerWait(&serverWait);
         if (!startUp)
             main->Timer->stop();
         dialog = std::make_unique<ui::TfoConnect>(*main);

@@ -3,6 +3,7 @@
 // statement ending the action, and the user list reading the privileges on the user's changes
 // only, with the warning for the current login.
 #include "BoxCatcher.h"
+#include "BulkWait.h"
 #include "KestrelTestMain.h"
 #include "db/StatusVector.h"
 #include "editor/BulkAction.h"
@@ -269,7 +270,7 @@ private slots:
             pressName(name, Qt::ControlModifier);
         clickButtons(buttons);
         BoxCatcher catcher;
-        QTest::mouseClick(set ? w->buSet : w->buClear, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, set ? w->buSet : w->buClear));
         QCOMPARE(catcher.texts(), warning.isEmpty() ? QStringList{} : QStringList{warning});
         QCOMPARE(boxes(*w), boxesAfter);
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), held);
@@ -292,7 +293,7 @@ private slots:
             w->SelectObject(i, Qt::ControlModifier);
         clickButtons(QStringLiteral("SU"));
         BoxCatcher catcher;
-        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
         QCOMPARE(catcher.boxes().size(), 1);
         const BoxCatcher::Box box = catcher.boxes().first();
         QCOMPARE(box.title, QStringLiteral("Kestrel"));
@@ -308,10 +309,11 @@ private slots:
     // Set S on 1,000 tables goes in batches with the window answering: after the first batch a
     // click on About is handled (the About window opens, modal) and the action goes on to its
     // end with About still open, while Set takes no second click; or Cancel, clicked then, stops
-    // the action there, and exactly the first batch's statements are on the server and on the
-    // boxes; closing the window then does the same, and the window closes once the action has
-    // ended. After the last batch, while the rows are read again, the window answers About too,
-    // still locked.
+    // the action there: the batches the server had answered by then (the first, and maybe the
+    // one after it) are on the server and on the boxes, the one in flight is cancelled and
+    // nothing follows it; closing the window then does the same, and the window closes once the
+    // action has ended. After the last batch, while the rows are read again, the window answers
+    // About too, still locked.
     void longActionAnswersAndStops_data() {
         QTest::addColumn<QString>("during");
         QTest::addColumn<bool>("afterLastBatch");
@@ -352,7 +354,7 @@ private slots:
             });
         });
         BoxCatcher catcher;
-        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
         events << QStringLiteral("ended");
         if (!cancel) { // About did not hold the action: it is still open
             QPointer about = qobject_cast<TfoAbout*>(QApplication::activeModalWidget());
@@ -367,6 +369,7 @@ private slots:
         const QString first = QStringLiteral("batch %1 of %2")
                                   .arg(afterLastBatch ? tables.size() : 200)
                                   .arg(tables.size());
+        const int done = w->pbBulk->value(); // the statements that took effect
         const QStringList expected = cancel ? QStringList{first, "clicked", "ended"}
                                             : QStringList{first, "About shown", "clicked", "ended"};
         QCOMPARE(events, expected);
@@ -376,7 +379,10 @@ private slots:
         QVERIFY(!w->bulkRunning());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
-        verifyGranted(cancel ? tables.mid(0, 200) : tables);
+        if (cancel) {
+            QVERIFY2(done >= 200 && done < tables.size(), qPrintable(QString::number(done)));
+        }
+        verifyGranted(cancel ? tables.mid(0, done) : tables);
     }
 
     // Exit stays enabled (About too, Connect not) while Set S on 1,000 tables runs; pressed after
@@ -417,8 +423,8 @@ private slots:
         });
         BoxCatcher catcher;
         QTest::mouseClick(w->buSet, Qt::LeftButton);
-        QCOMPARE(during, QStringLiteral("Exit 1, About 1, Connect 0, Set 0"));
         QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(during, QStringLiteral("Exit 1, About 1, Connect 0, Set 0"));
         QVERIFY(!w->bulkRunning());
         QCOMPARE(catcher.texts(), QStringList{});
 
@@ -663,7 +669,7 @@ private slots:
         pressName(QStringLiteral("SUPPLIER"), Qt::ControlModifier);
         pressName(QStringLiteral("CUSTOMER"), Qt::ControlModifier);
         clickButtons(QStringLiteral("SU"));
-        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
         QCOMPARE(catcher.texts(), QStringList{});
         QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:SU ORDERS:SU PRODUCT:SUIDRA SUPPLIER:SU"));
 

@@ -4,6 +4,7 @@
 // or nothing at all when the server refuses one of its statements; and the grant option given
 // and taken back from a box's context menu, on the columns a partly filled box holds.
 #include "BoxCatcher.h"
+#include "BulkWait.h"
 #include "KestrelTestMain.h"
 #include "editor/BulkAction.h"
 #include "support/ConnectedWindow.h"
@@ -199,10 +200,10 @@ private slots:
         QTest::mouseClick(w->sbS, Qt::LeftButton);
         QTest::mouseClick(w->sbX, Qt::LeftButton);
         BoxCatcher catcher;
-        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
         QCOMPARE(catcher.texts(), QStringList{});
         // Set again: nothing is left to change, and it says so.
-        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
         QCOMPARE(catcher.texts(), QStringList{editor::bulkNothingToChangeText(true)});
 
         QTest::keyClick(w->edFilter, Qt::Key_Escape);

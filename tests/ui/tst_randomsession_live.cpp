@@ -5,6 +5,7 @@
 // statements. The random actions always start from the same number; KESTREL_SEED=<n> starts
 // them from another, and a mismatch prints that number and the action, so it can be replayed.
 #include "BoxCatcher.h"
+#include "BulkWait.h"
 #include "KestrelTestMain.h"
 #include "editor/DdlPrivilege.h"
 #include "support/ConnectedWindow.h"
@@ -288,7 +289,7 @@ class TestRandomSessionLive : public QObject {
             }
         }
         boxesExpected = refused || !anySelected || (pressed.isEmpty() && !pressedA) || changes == 0;
-        QTest::mouseClick(grant ? w->buSet : w->buClear, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, grant ? w->buSet : w->buClear));
     }
 
     void reconnect() {

@@ -4,6 +4,7 @@
 // server or, when the server does not answer that either, the connection is dropped within the
 // stated bound, the rows then showing nothing they cannot prove.
 #include "BoxCatcher.h"
+#include "BulkWait.h"
 #include "KestrelTestMain.h"
 #include "PaintCounter.h"
 #include "db/Database.h"
@@ -16,11 +17,13 @@
 #include "support/TestServer.h"
 #include "ui/Guarded.h"
 #include "ui/ServerWait.h"
+#include "ui/StatementLogPanel.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -166,7 +169,7 @@ private slots:
                 QTest::mouseClick(w->buTables, Qt::LeftButton);
                 QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("sbS")),
                                   Qt::LeftButton);
-                QTest::mouseClick(w->buSet, Qt::LeftButton);
+                QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
             };
         }
         const Seen seen = watch(serverWait, waiting, action);
@@ -280,6 +283,79 @@ private slots:
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
         QVERIFY(!w->session().rows.at(orders).checked(Box::S));
         QCOMPARE(catcher.boxes().size(), 1);
+    }
+
+    // Clear on every row (ANNA holds S on four) waits on a right another session is changing:
+    // "Ожидание ответа сервера..." comes after about half a second, and Отмена ends the action at
+    // once, with no failure box: the server undoes the block in flight, which the log tells as
+    // refused, and nothing is sent after it; the rows show what the server holds, and the
+    // connection serves on. (Sent again one by one, the block's revoke on CUSTOMER would go out
+    // after Отмена.)
+    void cancelledBulkSendsNothingMore() {
+        BoxCatcher catcher;
+        ConnectedWindow window(server);
+        TfoMain* w = &window.main();
+        const QStringList tables{"CUSTOMER", "CUSTOMER_LIST", "ORDERS", "PRODUCT"};
+        QStringList grants;
+        for (const QString& table : tables)
+            grants << QStringLiteral("grant select on %1 to ANNA").arg(table);
+        window.connectFresh(QString(), {grants, 1});
+        if (QTest::currentTestFailed())
+            return;
+        window.show();
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        AdminConnection other(window.working(), server.user(), server.password());
+        other.runUncommitted({"revoke select on ORDERS from ANNA"});
+
+        QTest::mouseClick(w->buTables, Qt::LeftButton);
+        QTest::mouseClick(w->sbS, Qt::LeftButton);
+        ServerWait& serverWait = window.scope.serverWait;
+        const int logged = w->session().log.count();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(w->buClear, Qt::LeftButton);
+        QVERIFY(w->bulkRunning()); // the window does not wait
+        QTRY_VERIFY_WITH_TIMEOUT(serverWait.window(), 3000);
+        const qint64 offered = clock.elapsed();
+        QVERIFY2(offered >= ServerWait::BusyMilliseconds - 150 && offered < 1500,
+                 qPrintable(QString::number(offered)));
+        QCOMPARE(serverWait.window()->findChild<QLabel*>("laServerWait")->text(),
+                 QStringLiteral("Ожидание ответа сервера..."));
+        QTest::mouseClick(serverWait.window()->findChild<QPushButton*>("buCancelWait"),
+                          Qt::LeftButton);
+        const qint64 cancelled = clock.elapsed();
+        QVERIFY(QTest::qWaitFor([&] { return !w->bulkRunning(); }, 5000));
+        QVERIFY2(clock.elapsed() - cancelled < 1000,
+                 qPrintable(QString::number(clock.elapsed() - cancelled)));
+        QCOMPARE(serverWait.window(), nullptr);
+        QCOMPARE(catcher.texts(), QStringList{});
+
+        // The block's four revokes, refused as cancelled, and nothing else.
+        const QList<session::LoggedStatement>& entries = w->session().log.entries();
+        QCOMPARE(entries.size() - logged, tables.size());
+        for (int i = 0; i < tables.size(); ++i) {
+            const session::LoggedStatement& entry = entries[logged + i];
+            QVERIFY2(entry.statement.contains(tables[i]), qPrintable(entry.statement));
+            QCOMPARE(entry.outcome, session::StatementOutcome::Refused);
+            QVERIFY2(entry.message.contains(QStringLiteral("cancel")), qPrintable(entry.message));
+        }
+        for (const QString& table : tables)
+            QVERIFY2(w->session().rows.at(window.rowOf(table)).checked(Box::S), qPrintable(table));
+        QVERIFY(!w->session().connectionLost());
+        QVERIFY(w->buClear->isEnabled());
+
+        // Once the other session has rolled back, Kestrel's commit leaves ANNA all four, and
+        // the same Clear goes through.
+        other.rollBack();
+        QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
+        QCOMPARE(catcher.texts(), QStringList{});
+        QCOMPARE(other.column("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'ANNA' "
+                              "and RDB$PRIVILEGE = 'S'"),
+                 QStringList{QString::number(tables.size())});
+        QVERIFY(kestrel::test::clickAndFinish(*w, w->buClear));
+        QCOMPARE(catcher.texts(), QStringList{});
+        for (const QString& table : tables)
+            QVERIFY(!w->session().rows.at(window.rowOf(table)).checked(Box::S));
     }
 };
 

@@ -4,6 +4,7 @@
 // when something else stands in its place, left whole by a full file system), and commit and
 // roll back now through their buttons, a refused commit among them.
 #include "BoxCatcher.h"
+#include "BulkWait.h"
 #include "KestrelTestMain.h"
 #include "editor/ObjectPrivilegeStatement.h"
 #include "session/StatementLog.h"
@@ -453,7 +454,7 @@ private slots:
         const rlim_t unlimited = limit.rlim_cur;
         limit.rlim_cur = rlim_t(QFileInfo(logFile()).size() + 40000);
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        QTest::mouseClick(w->buSet, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
         limit.rlim_cur = unlimited;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
         watchdog.stop();
