@@ -26,9 +26,9 @@ public:
     virtual void rowsAdded() = 0;
     // Every row is made (the view aligns its columns over the first one).
     virtual void rowsMade() = 0;
-    // The rows must show the privileges of `user`: the view reads them through
+    // The rows must show the privileges of the first user, `user`: the view reads them through
     // Session::readPrivileges under whatever it shows for that.
-    virtual void readPrivileges(const QString& user) = 0;
+    virtual void readFirstUser(const QString& user) = 0;
 };
 
 } // namespace kestrel::session

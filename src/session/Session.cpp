@@ -356,7 +356,7 @@ void Session::connectSteps(const ConnectionParameters& parameters, settings::Reg
     // reading of its row are then two.
     if (firebird3)
         quRowPrivileges.prepare();
-    view.readPrivileges(firstUser);
+    view.readFirstUser(firstUser);
 
     settings::saveConnectionSettings(
         store, {parameters.securityPath, parameters.databasePath, parameters.login, {}, {}, {}});

@@ -12,6 +12,7 @@
 #include "rights/RightsReader.h"
 #include "rights/RightsScript.h"
 #include "session/LostWork.h"
+#include "session/Operation.h"
 #include "settings/ConnectionSettings.h"
 #include "ui/BoxMenu.h"
 #include "ui/BusyMessage.h"
@@ -38,6 +39,7 @@
 #include "ui/rows/RowScrollBox.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -301,8 +303,18 @@ void TfoMain::createControls() {
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
     connect(paRoles, &RoleMembershipPanel::membershipChanged, this, guarded([this] {
-                RowScrollBox::ChangeBatch repaintOnce(*SBox);
-                session_.rereadAll();
+                if (working())
+                    return;
+                beginWork();
+                auto repaintOnce = std::make_shared<std::optional<RowScrollBox::ChangeBatch>>();
+                repaintOnce->emplace(*SBox);
+                session_.rereadAllThen(this,
+                                       guarded([this, repaintOnce](std::exception_ptr failure) {
+                                           repaintOnce->reset();
+                                           endWork();
+                                           if (failure)
+                                               std::rethrow_exception(failure);
+                                       }));
             }));
 
     pbBulk = new QProgressBar(paButtons);
@@ -572,7 +584,7 @@ void TfoMain::rowsMade() {
         button->move(first.boxLeft(box) + 2, button->y());
 }
 
-void TfoMain::readPrivileges(const QString& user) {
+void TfoMain::readFirstUser(const QString& user) {
     ReadPrivileges(user, chosenKind());
 }
 
@@ -600,14 +612,22 @@ void TfoMain::buRightsScriptClick(QObject*) {
 }
 
 void TfoMain::saveRightsScript(const QString& path) {
-    QString script;
-    {
-        editor::BusyCursor busy(session_.host);
-        script = rights::extractScript(rights::readRights(session_.dbMain, session_.trMain));
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0 || !file.commit())
-        throw Error(tr("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
+    if (working())
+        return;
+    beginWork();
+    session::runOperation(
+        this,
+        [&database = session_.dbMain, &transaction = session_.trMain] {
+            return rights::readRights(database, transaction);
+        },
+        guarded([this, path](session::Outcome<rights::RightSet>& read) {
+            endWork();
+            const QString script = rights::extractScript(read.get());
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0 ||
+                !file.commit())
+                throw Error(tr("Не удалось сохранить файл %1: %2").arg(path, file.errorString()));
+        }));
 }
 
 void TfoMain::rollbackWork() {
@@ -828,8 +848,7 @@ void TfoMain::buSetClick(QObject* Sender) {
         return;
     }
     bulk_ = std::move(run);
-    lock_.emplace(*this);
-    setBusyCursor(true);
+    beginWork();
     const int total = found.statements;
     if (total > BulkProgressMinimum) {
         // In the role list's place while the action runs.
@@ -881,8 +900,7 @@ void TfoMain::bulkEnded(std::exception_ptr failure) {
     buCancel->hide();
     paRoles->show();
     bulk_.reset();
-    lock_.reset();
-    setBusyCursor(false);
+    endWork();
     if (closeRequested_)
         QTimer::singleShot(0, this, &QWidget::close);
     if (failure)
@@ -965,6 +983,18 @@ bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TfoMain::beginWork() {
+    lock_.emplace(*this);
+    setBusyCursor(true);
+}
+
+void TfoMain::endWork() {
+    if (!lock_)
+        return;
+    lock_.reset();
+    setBusyCursor(false);
+}
+
 TfoMain::WorkLock::WorkLock(TfoMain& window) : window_(window) {
     for (QWidget* control : window.findChildren<QWidget*>()) {
         if (control->property(AnswersDuringWork).toBool() || !control->isEnabled() ||
@@ -979,6 +1009,7 @@ TfoMain::WorkLock::WorkLock(TfoMain& window) : window_(window) {
     }
     window.SBox->viewport()->installEventFilter(&window);
     window.SBox->installEventFilter(&window);
+    focus_ = window.focusWidget();
 }
 
 TfoMain::WorkLock::~WorkLock() {
@@ -987,6 +1018,9 @@ TfoMain::WorkLock::~WorkLock() {
     for (const QPointer<QWidget>& control : locked_)
         if (control)
             control->setEnabled(true);
+    // A disabled control gives its focus away: it comes back.
+    if (focus_ && focus_->isEnabled())
+        focus_->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QWidget*> TfoMain::lockedControls() const {

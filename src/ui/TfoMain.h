@@ -227,6 +227,9 @@ public:
     void buCancelClick(QObject*);
     // true while Set or Clear is sending.
     bool bulkRunning() const { return bool(bulk_); }
+    // true while an operation of the window is out at the server (Set or Clear, the rights'
+    // script, the rows read again after a membership), the window locked by WorkLock.
+    bool working() const { return lock_.has_value(); }
     // The controls the running action has locked (WorkLock); empty when none runs.
     QList<QWidget*> lockedControls() const;
     // The property (bool) that keeps a control usable while an action runs.
@@ -290,8 +293,10 @@ public:
     // Writes the rights of the whole working database, as the working transaction sees them
     // (this session's statements not yet committed among them; nothing is committed), as the
     // script that gives a copy of the database without them the same ones (as `kestrel
-    // --extract` writes it), atomically to `path`. Throws Error when the database cannot be
-    // read or the file written.
+    // --extract` writes it), atomically to `path`. The reading is an operation of the client
+    // thread (the window locked meanwhile, working()); a database that cannot be read or a file
+    // that cannot be written is told by the application's catch point once it has ended.
+    // Nothing while other work runs.
     void saveRightsScript(const QString& path);
     void setRightsPathChooser(std::function<QString()> chooser) {
         rightsPath_ = std::move(chooser);
@@ -321,6 +326,10 @@ private:
     void bulkFinished();
     // The window unlocked, a close asked for meanwhile carried out, then `failure` thrown.
     void bulkEnded(std::exception_ptr failure);
+    // An operation goes out: the window locked (WorkLock) and the busy cursor on; endWork()
+    // undoes both (nothing when no work was begun).
+    void beginWork();
+    void endWork();
     // The window locked while it lives (buSetClick), put back as it was then.
     class WorkLock {
     public:
@@ -332,6 +341,7 @@ private:
     private:
         TfoMain& window_;
         QList<QPointer<QWidget>> locked_;
+        QPointer<QWidget> focus_; // the focus when it locked
         friend class TfoMain;
     };
     // The log panel's commit: Session::commitWork; a refused one rolled its statements back:
@@ -349,7 +359,7 @@ private:
     int rowWidth() const override;
     void rowsAdded() override;
     void rowsMade() override;
-    void readPrivileges(const QString& user) override;
+    void readFirstUser(const QString& user) override;
     // Adds "Получатели прав на объект..." (miObjectGrantees) for row `index` to `menu`,
     // enabled when openObjectGrantees would open the window.
     void addObjectGranteesItem(QMenu* menu, int index);

@@ -55,7 +55,7 @@ public:
     int rowWidth() const override { return 272; }
     void rowsAdded() override { ++added; }
     void rowsMade() override { steps << QStringLiteral("rows %1").arg(session_.rows.count()); }
-    void readPrivileges(const QString& chosenUser) override {
+    void readFirstUser(const QString& chosenUser) override {
         steps << QStringLiteral("read ") + chosenUser;
         user = chosenUser;
         session_.readPrivileges(chosenUser);

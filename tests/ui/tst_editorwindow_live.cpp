@@ -3,8 +3,8 @@
 // statement ending the action, and the user list reading the privileges on the user's changes
 // only, with the warning for the current login.
 #include "BoxCatcher.h"
-#include "BulkWait.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "db/StatusVector.h"
 #include "editor/BulkAction.h"
 #include "editor/CatalogQueries.h"

@@ -4,8 +4,8 @@
 // or nothing at all when the server refuses one of its statements; and the grant option given
 // and taken back from a box's context menu, on the columns a partly filled box holds.
 #include "BoxCatcher.h"
-#include "BulkWait.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "editor/BulkAction.h"
 #include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"

@@ -5,8 +5,8 @@
 // statements. The random actions always start from the same number; KESTREL_SEED=<n> starts
 // them from another, and a mismatch prints that number and the action, so it can be replayed.
 #include "BoxCatcher.h"
-#include "BulkWait.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "editor/DdlPrivilege.h"
 #include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"

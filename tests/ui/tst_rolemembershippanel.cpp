@@ -6,6 +6,7 @@
 // a role or no connection shown as such; the panel's place in the button column.
 #include "BoxCatcher.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "core/Layout.h"
 #include "db/Query.h"
 #include "editor/CatalogQueries.h"
@@ -99,6 +100,8 @@ class TestRoleMembershipPanel : public QObject {
         const QRect box =
             list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+        // The rows are read again (through the role) before the next click is taken.
+        QVERIFY(kestrel::test::finishWork(*w));
     }
 
     QStringList heldInTransaction(const QString& grantee) {
@@ -182,6 +185,7 @@ private slots:
         panel->lbRoles->setFocus();
         panel->lbRoles->setCurrentRow(1);
         QTest::keyClick(panel->lbRoles, Qt::Key_Space);
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(heldInTransaction("ANNA"), QStringList{"R_HR:0"});
         QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:0"});
     }

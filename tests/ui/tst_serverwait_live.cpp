@@ -4,9 +4,9 @@
 // server or, when the server does not answer that either, the connection is dropped within the
 // stated bound, the rows then showing nothing they cannot prove.
 #include "BoxCatcher.h"
-#include "BulkWait.h"
 #include "KestrelTestMain.h"
 #include "PaintCounter.h"
+#include "WindowWork.h"
 #include "db/Database.h"
 #include "db/Statement.h"
 #include "db/StatusVector.h"

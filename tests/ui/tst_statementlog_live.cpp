@@ -4,8 +4,8 @@
 // when something else stands in its place, left whole by a full file system), and commit and
 // roll back now through their buttons, a refused commit among them.
 #include "BoxCatcher.h"
-#include "BulkWait.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "editor/ObjectPrivilegeStatement.h"
 #include "session/StatementLog.h"
 #include "session/StatementLogFile.h"
@@ -293,6 +293,9 @@ private slots:
         w->setRightsPathChooser([path] { return path; });
         BoxCatcher catcher;
         QTest::mouseClick(log->buRightsScript, Qt::LeftButton);
+        QVERIFY(w->working()); // the window does not wait for the reading
+        QVERIFY(!log->buRightsScript->isEnabled() && !w->buSet->isEnabled());
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(catcher.texts(), QStringList{});
         QFile file(path + QStringLiteral(".sql")); // the suffix added
         QVERIFY(file.open(QIODevice::ReadOnly));
