@@ -56,6 +56,10 @@ void runOnClientThread(std::function<void()> work) {
     ClientLibrary::acquire()->thread().post(std::move(work));
 }
 
+void waitForClientThread() {
+    ClientLibrary::acquire()->thread().run(0, [] {});
+}
+
 void setCallWaiter(CallWaiter* waiter) {
     waiterThread.store(std::this_thread::get_id());
     installedWaiter.store(waiter);

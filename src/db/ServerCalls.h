@@ -71,6 +71,9 @@ void setCallWaiter(CallWaiter* waiter);
 // outcome to the thread that asked by that thread's own means (a queued call). Loads the client
 // library when it is not loaded yet (throws Error as ClientLibrary::acquire does).
 void runOnClientThread(std::function<void()> work);
+// Returns once every operation posted before it (runOnClientThread) has run: for the owner of
+// what they use, before it goes. Nothing when the client library was never loaded.
+void waitForClientThread();
 
 // Whether a call abandoned by a cancel (an attach, see PendingCall::cancel) still waits for its
 // server. A process that ends meanwhile would wait for it in the client library's own clean-up

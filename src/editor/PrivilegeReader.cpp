@@ -483,12 +483,17 @@ void openPrivilegeDetails(db::Query& query, const Grantee& grantee) {
     query.open();
 }
 
-void applyPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
-                           std::vector<RoleMembership>* roles, const RoleReach& reach) {
+void clearPrivilegeDetails(RowList& rows) {
     UpdatingScope loading(rows, false);
     for (int i : rows.takeTicked())
         uncheck(rows.at(i));
     rows.clearDetails();
+}
+
+void applyPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
+                           std::vector<RoleMembership>* roles, const RoleReach& reach) {
+    clearPrivilegeDetails(rows);
+    UpdatingScope loading(rows, false);
     if (roles)
         roles->clear();
     applyDetails(rows, query, grantee, reach, {}, roles, nullptr, true);

@@ -102,6 +102,8 @@ void readPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grante
 // on the rows' thread, applyPrivilegeDetails loads its records into the rows as
 // readPrivilegeDetails does (no `pause`), and closes it.
 void openPrivilegeDetails(db::Query& query, const Grantee& grantee);
+// Unticks every box and forgets every detail, as a reading does first (also one that fails).
+void clearPrivilegeDetails(RowList& rows);
 void applyPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
                            std::vector<RoleMembership>* roles = nullptr,
                            const RoleReach& reach = RoleReach());

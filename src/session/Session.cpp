@@ -1,6 +1,7 @@
 #include "session/Session.h"
 
 #include "core/Error.h"
+#include "db/ServerCalls.h"
 #include "editor/CatalogQueries.h"
 #include "editor/CopyRights.h"
 #include "editor/DdlPrivilege.h"
@@ -162,6 +163,8 @@ void Session::noteFailure(const std::exception& failure) {
 }
 
 Session::~Session() {
+    // An operation still out works on the connections and queries of this session.
+    db::waitForClientThread();
     rows.clear();
 }
 
@@ -419,13 +422,95 @@ const std::vector<editor::Grantee>& Session::codeGrantees() {
     return *codeGrantees_;
 }
 
-void Session::readPrivileges(const QString& userText, std::optional<editor::GranteeKind> kind) {
+editor::Grantee Session::chooseGrantee(const QString& userText,
+                                       std::optional<editor::GranteeKind> kind) {
     readText_.reset();
     host.setGranteeText(userText);
     const editor::Grantee chosen = granteeOf(userText, kind);
     host.setGranteeKind(chosen.kind, chosen.sharedName);
     grantee_ = chosen;
     roles_.reset();
+    return chosen;
+}
+
+void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
+                                 std::optional<editor::GranteeKind> kind,
+                                 std::function<void(std::exception_ptr)> done) {
+    if (!editor::hasFirebird3Objects(ods_)) {
+        std::exception_ptr failure;
+        try {
+            readPrivileges(userText, kind);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done(failure);
+        return;
+    }
+    chooseGrantee(userText, kind);
+    readDetailsThen(receiver, heldGrantee(), std::nullopt,
+                    [this, userText, done = std::move(done)](std::exception_ptr failure) {
+                        if (failure) // the rows show nobody's rights rather than the last's
+                            editor::clearPrivilegeDetails(rows);
+                        rows.refilter();
+                        if (failure) {
+                            try {
+                                std::rethrow_exception(failure);
+                            } catch (const std::exception& error) {
+                                noteFailure(error);
+                            } catch (...) {
+                            }
+                        } else {
+                            readText_ = userText;
+                        }
+                        done(failure);
+                    });
+}
+
+void Session::readDetailsThen(QObject* receiver, const editor::Grantee& held,
+                              std::optional<editor::RoleReach> reach,
+                              std::function<void(std::exception_ptr)> done) {
+    const bool again = reach.has_value();
+    runOperation(
+        receiver,
+        [this, held, reach = std::move(reach)]() mutable {
+            editor::RoleReach found = reach ? std::move(*reach) : reachOf(held);
+            bindReach(quPrivilegeDetails, detailSlots_, false, found);
+            editor::openPrivilegeDetails(quPrivilegeDetails, held);
+            return found;
+        },
+        [this, receiver, held, again, done = std::move(done)](Outcome<editor::RoleReach>& outcome) {
+            if (outcome.failure) {
+                done(outcome.failure);
+                return;
+            }
+            std::vector<editor::RoleMembership> roles;
+            try {
+                reach_ = std::move(*outcome.value);
+                editor::applyPrivilegeDetails(rows, quPrivilegeDetails, held, &roles, reach_);
+            } catch (...) {
+                done(std::current_exception());
+                return;
+            }
+            // The role list came with the rows: when it tells memberships of the grantee's
+            // own that the graph did not know (another session's, committed since), the roles
+            // that reach the grantee are found again, and read when they are others.
+            if (!again && detailSlots_ > 0 && editor::takesRoleMembership(held.kind) &&
+                roleGraph_.setMemberships(held, roles)) {
+                editor::RoleReach other = roleGraph_.reach(held);
+                if (other.roles() != reach_.roles()) {
+                    readDetailsThen(receiver, held, std::move(other), done);
+                    return;
+                }
+                reach_ = std::move(other);
+            }
+            roles_ = std::move(roles);
+            rolesExecuted_ = host.executedCount();
+            done({});
+        });
+}
+
+void Session::readPrivileges(const QString& userText, std::optional<editor::GranteeKind> kind) {
+    const editor::Grantee chosen = chooseGrantee(userText, kind);
     try {
         if (editor::hasFirebird3Objects(ods_)) {
             std::vector<editor::RoleMembership> roles;

@@ -159,6 +159,15 @@ public:
     // the rows name it as one (host.grantee()).
     void readPrivileges(const QString& userText,
                         std::optional<editor::GranteeKind> kind = std::nullopt);
+    // readPrivileges as an operation the window does not wait for (from ODS 12; before it, or
+    // unconnected, the reading is made at once): the records are read on the client library's
+    // thread (the role graph first when it must be read again), and the rows take them on
+    // `receiver`'s thread, where `done` then gets the failure (null for none), unless `receiver` is
+    // gone by then. What the text names, its kind and granteeText() change at once. Nothing else
+    // may read or send through the session meanwhile.
+    void readPrivilegesThen(QObject* receiver, const QString& userText,
+                            std::optional<editor::GranteeKind> kind,
+                            std::function<void(std::exception_ptr)> done);
     // The grantee `userText` stands for (the host's granteeNameOf; a text no statement could
     // name as it stands): of `kind` when given; else the one of that name among the grantees
     // read at connecting (editor::granteeNamed: the role where a user and a role share it) or
@@ -280,6 +289,14 @@ private:
     // bound.
     void bindReach(db::Query& query, int& roleSlots, bool oneObject,
                    const editor::RoleReach& reach);
+    // readPrivileges' start, common to both forms: the grantee of `userText` chosen.
+    editor::Grantee chooseGrantee(const QString& userText, std::optional<editor::GranteeKind> kind);
+    // The second half of readPrivilegesThen: the records of `held` read by an operation
+    // (with `reach` when given, else what the role graph says), applied, and read once more
+    // when the role list they brought tells other roles that reach the grantee.
+    void readDetailsThen(QObject* receiver, const editor::Grantee& held,
+                         std::optional<editor::RoleReach> reach,
+                         std::function<void(std::exception_ptr)> done);
     // What reaches `grantee` through roles for the rows' readings: from ODS 13 by the role graph;
     // before it nothing (the privilege query joins the grantee's memberships itself).
     editor::RoleReach reachOf(const editor::Grantee& grantee);

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "core/Layout.h"
+#include "db/ServerCalls.h"
 #include "editor/BulkAction.h"
 #include "editor/BusyCursor.h"
 #include "editor/CatalogQueries.h"
@@ -35,6 +36,7 @@
 #include "ui/TfoAbout.h"
 #include "ui/TfoConnect.h"
 #include "ui/TfoCopyRights.h"
+#include "ui/TfoMessage.h"
 #include "ui/TfoObjectGrantees.h"
 #include "ui/rows/RowScrollBox.h"
 
@@ -456,7 +458,63 @@ void TfoMain::makeCompletion() {
 }
 
 void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::GranteeKind> kind) {
+    if (reading_) {
+        // Read once the reading out has ended, in the order asked for.
+        nextReadings_.push_back({UserName, kind});
+        return;
+    }
+    if (working())
+        return;
+    if (!editor::hasFirebird3Objects(session_.odsMajorVersion()) || !session_.dbMain.connected()) {
+        // Before ODS 12 (and with no connection, to fail) the reading is made at once.
+        readPrivilegesNow(UserName, kind);
+        return;
+    }
     if (!session_.connectionLost()) // a new connection reads its rows: they are true again
+        showConnectionLost(false);
+    paRoles->clear();
+    reading_ = true;
+    readingMessage_ = std::make_unique<TfoMessage>();
+    readingMessage_->showCentred();
+    readingMessage_->setText(tr("Чтение прав доступа..."));
+    beginWork(true);
+    auto repaintOnce = std::make_shared<std::optional<RowScrollBox::ChangeBatch>>();
+    repaintOnce->emplace(*SBox);
+    session_.readPrivilegesThen(this, UserName, kind,
+                                guarded([this, UserName, repaintOnce](std::exception_ptr failure) {
+                                    repaintOnce->reset();
+                                    SBox->shownChanged();
+                                    endWork();
+                                    reading_ = false;
+                                    readingMessage_.reset();
+                                    const auto handleWaiting = [this] {
+                                        // The keys typed meanwhile are handled now, each after the
+                                        // reading before it: a key that starts a reading puts those
+                                        // after it back to wait (eventFilter).
+                                        for (auto& [target, key] : std::exchange(deferredKeys_, {}))
+                                            if (target)
+                                                QCoreApplication::sendEvent(target, key.get());
+                                        if (!reading_ && !nextReadings_.empty()) {
+                                            const auto [text, nextKind] = nextReadings_.front();
+                                            nextReadings_.pop_front();
+                                            ReadPrivileges(text, nextKind);
+                                        }
+                                    };
+                                    // The failure is told before what waited is handled, as if the
+                                    // window had waited.
+                                    try {
+                                        if (failure)
+                                            std::rethrow_exception(failure);
+                                        paRoles->refresh(UserName);
+                                    } catch (const std::exception& error) {
+                                        KestrelApplication::showException(error);
+                                    }
+                                    handleWaiting();
+                                }));
+}
+
+void TfoMain::readPrivilegesNow(const QString& UserName, std::optional<editor::GranteeKind> kind) {
+    if (!session_.connectionLost())
         showConnectionLost(false);
     paRoles->clear();
     BusyMessage busy(BusyMessage::Local, tr("Чтение прав доступа..."));
@@ -585,7 +643,7 @@ void TfoMain::rowsMade() {
 }
 
 void TfoMain::readFirstUser(const QString& user) {
-    ReadPrivileges(user, chosenKind());
+    readPrivilegesNow(user, chosenKind());
 }
 
 void TfoMain::commitWork() {
@@ -597,7 +655,7 @@ void TfoMain::commitWork() {
             KestrelApplication::showException(failure);
     }
     session_.beginWork();
-    ReadPrivileges(session_.granteeText(), session_.grantee().kind);
+    readPrivilegesNow(session_.granteeText(), session_.grantee().kind);
 }
 
 void TfoMain::buRightsScriptClick(QObject*) {
@@ -632,7 +690,7 @@ void TfoMain::saveRightsScript(const QString& path) {
 
 void TfoMain::rollbackWork() {
     session_.rollbackWork();
-    ReadPrivileges(session_.granteeText(), session_.grantee().kind);
+    readPrivilegesNow(session_.granteeText(), session_.grantee().kind);
 }
 
 void TfoMain::connectEditor() {
@@ -644,6 +702,9 @@ void TfoMain::connectEditor() {
     // brings another name than the rows show. The inline completion would put a whole name
     // into the text while the user has typed only its first letters, so cbUser has none.
     cbUser->setCompleter(nullptr);
+    // The keys typed while a reading is out wait for it (eventFilter).
+    cbUser->installEventFilter(this);
+    cbUser->lineEdit()->installEventFilter(this);
     // The completion over every grantee of the database pops a list up as the user types and
     // changes nothing until an entry is chosen.
     completionModel_ = new GranteeCompletionModel(this);
@@ -848,7 +909,8 @@ void TfoMain::buSetClick(QObject* Sender) {
         return;
     }
     bulk_ = std::move(run);
-    beginWork();
+    session::BulkRun* running = bulk_.get();
+    beginWork(false, [running] { running->cancel(); });
     const int total = found.statements;
     if (total > BulkProgressMinimum) {
         // In the role list's place while the action runs.
@@ -867,16 +929,9 @@ void TfoMain::buSetClick(QObject* Sender) {
             serverWait_->answered();
     });
     connect(bulk_.get(), &session::BulkRun::finished, this, guarded([this] { bulkFinished(); }));
-    if (serverWait_) {
-        session::BulkRun* running = bulk_.get();
-        serverWait_->watch([running] { running->cancel(); },
-                           [this] { session_.dbMain.cancelOperation(true); });
-    }
 }
 
 void TfoMain::bulkFinished() {
-    if (serverWait_)
-        serverWait_->ended();
     // The rows are read again once, after the whole action (also when it ends refused), so
     // that they show what the server holds; the window stays locked until they are.
     const std::exception_ptr failure = bulk_->failure();
@@ -945,7 +1000,7 @@ void TfoMain::buCopyRightsClick(QObject*) {
         editor::BusyCursor busy(session_.host);
         session_.sendAllOrNone(dialog.statements());
     }
-    ReadPrivileges(grantee, session_.grantee().kind);
+    readPrivilegesNow(grantee, session_.grantee().kind);
 }
 
 void TfoMain::buCancelClick(QObject*) {
@@ -965,6 +1020,18 @@ void TfoMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
+    if (reading_ && (watched == cbUser || watched == cbUser->lineEdit())) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+            // Handled once the reading out has ended, as if the window had waited for it.
+            deferredKeys_.push_back({watched, std::unique_ptr<QEvent>(event->clone())});
+            return true;
+        default:
+            break;
+        }
+    }
     if (lock_ && (watched == SBox || watched == SBox->viewport())) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -983,9 +1050,18 @@ bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TfoMain::beginWork() {
-    lock_.emplace(*this);
+void TfoMain::beginWork(bool keepGranteeList, std::function<void()> cancel) {
+    lock_.emplace(*this, keepGranteeList);
     setBusyCursor(true);
+    cancelAsked_ = false;
+    if (!serverWait_)
+        return;
+    if (!cancel)
+        cancel = [this] {
+            cancelAsked_ = true;
+            session_.dbMain.cancelOperation();
+        };
+    serverWait_->watch(std::move(cancel), [this] { session_.dbMain.cancelOperation(true); });
 }
 
 void TfoMain::endWork() {
@@ -993,11 +1069,19 @@ void TfoMain::endWork() {
         return;
     lock_.reset();
     setBusyCursor(false);
+    if (serverWait_)
+        serverWait_->ended();
+    if (std::exchange(cancelAsked_, false) && session_.dbMain.connected()) {
+        // A cancel that came as the operation ended would cancel the next call instead.
+        db::Database& working = session_.dbMain;
+        db::runOnClientThread([&working] { working.withdrawCancel(); });
+    }
 }
 
-TfoMain::WorkLock::WorkLock(TfoMain& window) : window_(window) {
+TfoMain::WorkLock::WorkLock(TfoMain& window, bool keepGranteeList) : window_(window) {
     for (QWidget* control : window.findChildren<QWidget*>()) {
         if (control->property(AnswersDuringWork).toBool() || !control->isEnabled() ||
+            (keepGranteeList && control == window.cbUser) ||
             !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
               qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control)))
             continue;

@@ -22,9 +22,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrel::settings {
 class RegistryStore;
@@ -39,6 +41,7 @@ class RowScrollBox;
 class ServerWait;
 class StatementLogPanel;
 class TfoConnect;
+class TfoMessage;
 class TfoObjectGrantees;
 
 // The main window "Kestrel": the user list, the database path and the column buttons over
@@ -147,11 +150,15 @@ public:
     void buExitClick(QObject*);
 
     // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
-    // window "Чтение прав доступа..." of its own, sending no statement. Expects the session's
-    // dbMain connected and trMain active. The window is closed also when the reading fails; the
-    // Error goes on. Remembers `UserName` as the name the rows show (none after a failure),
-    // which cbUserChange's choices are compared with. paRoles then shows the memberships of
-    // `UserName` (nothing while the rows are read or after a failure).
+    // window "Чтение прав доступа..." of its own, sending no statement, as an operation of the
+    // client thread (Session::readPrivilegesThen): the window goes on answering, locked by the
+    // work rule but for cbUser, whose text may still change meanwhile; a reading asked for
+    // while one is out waits for it, and only the last of them is made. Expects the session's
+    // dbMain connected and trMain active. The message window is closed also when the reading
+    // fails; the Error goes to the application's catch point. Remembers `UserName` as the name
+    // the rows show (none after a failure), which cbUserChange's choices are compared with.
+    // paRoles then shows the memberships of `UserName` (nothing while the rows are read or
+    // after a failure).
     //
     // The grantee is of `kind` when given (an entry chosen from cbUser's list or its
     // completion), else the one the text names (Session::granteeOf).
@@ -230,6 +237,11 @@ public:
     // true while an operation of the window is out at the server (Set or Clear, the rights'
     // script, the rows read again after a membership), the window locked by WorkLock.
     bool working() const { return lock_.has_value(); }
+    // true while work is out or waits to be started by what came meanwhile (keys typed into
+    // cbUser, readings asked for): false once the window has nothing left to do.
+    bool busy() const {
+        return working() || reading_ || !deferredKeys_.empty() || !nextReadings_.empty();
+    }
     // The controls the running action has locked (WorkLock); empty when none runs.
     QList<QWidget*> lockedControls() const;
     // The property (bool) that keeps a control usable while an action runs.
@@ -326,14 +338,25 @@ private:
     void bulkFinished();
     // The window unlocked, a close asked for meanwhile carried out, then `failure` thrown.
     void bulkEnded(std::exception_ptr failure);
-    // An operation goes out: the window locked (WorkLock) and the busy cursor on; endWork()
-    // undoes both (nothing when no work was begun).
-    void beginWork();
+    // ReadPrivileges made at once, the window waiting on the reading: for the first user of a
+    // connection, and after a commit, roll back or "Как у...". Throws Error.
+    void readPrivilegesNow(const QString& UserName, std::optional<editor::GranteeKind> kind);
+    bool reading_ = false; // ReadPrivileges' reading is out
+    // The readings asked for while one was out, in order, and the keys typed into cbUser
+    // meanwhile (with their target), handled once it has ended.
+    std::deque<std::pair<QString, std::optional<editor::GranteeKind>>> nextReadings_;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> deferredKeys_;
+    std::unique_ptr<TfoMessage> readingMessage_; // while reading_
+    // An operation goes out: the window locked (WorkLock; cbUser left as it is with
+    // `keepGranteeList`), the busy cursor on, and the server's wait window (setServerWait)
+    // watching it, its Отмена calling `cancel` (by default: the working connection's call
+    // cancelled); endWork() undoes all of it (nothing when no work was begun).
+    void beginWork(bool keepGranteeList = false, std::function<void()> cancel = {});
     void endWork();
     // The window locked while it lives (buSetClick), put back as it was then.
     class WorkLock {
     public:
-        explicit WorkLock(TfoMain& window);
+        WorkLock(TfoMain& window, bool keepGranteeList);
         ~WorkLock();
         WorkLock(const WorkLock&) = delete;
         WorkLock& operator=(const WorkLock&) = delete;
@@ -389,6 +412,7 @@ private:
     std::unique_ptr<session::BulkRun> bulk_;     // while Set or Clear runs
     std::optional<WorkLock> lock_;               // while bulk_ runs
     bool closeRequested_ = false;                // the window was closed while the action ran
+    bool cancelAsked_ = false; // the wait window's Отмена cancelled the work
     ServerWait* serverWait_ = nullptr;
 
     QList<QWidget*> components_;

@@ -34,7 +34,7 @@ TfoMessage::TfoMessage()
     Msg->adjustSize();
 }
 
-void TfoMessage::showNow() {
+void TfoMessage::showCentred() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + qMax(0, (area.width() - width()) / 2),
@@ -42,6 +42,10 @@ void TfoMessage::showNow() {
     }
     show();
     raise();
+}
+
+void TfoMessage::showNow() {
+    showCentred();
     QElapsedTimer waited;
     waited.start();
     while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 200)

@@ -21,6 +21,9 @@ public:
     // (repaint, not a queued update). Waits briefly for the window system to map the window
     // first, without handling user input or timers.
     void showNow();
+    // Shows the window centred on the screen, on top and in front, painted when the event loop
+    // next runs (for a message over an operation the window does not wait for).
+    void showCentred();
     // Sets Msg's text, sizes Msg to it and repaints Msg at once.
     void setText(const QString& text);
 

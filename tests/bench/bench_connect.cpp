@@ -65,6 +65,7 @@ private slots:
 
         timer.restart();
         w.ReadPrivileges(QStringLiteral("JOHN"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.busy(); }, 600000)); // answered
         const qint64 readMs = timer.elapsed();
 
         timer.restart();

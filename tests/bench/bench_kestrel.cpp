@@ -157,6 +157,8 @@ void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int swi
             timer.start();
             const Trips trips;
             w.cbUserChange(w.cbUser);
+            if (!QTest::qWaitFor([&] { return !w.busy(); }, 600000))
+                qFatal("the reading did not end");
             QCoreApplication::processEvents();
             runs->kestrel.push_back(timer.nsecsElapsed() / 1e9);
             if (i == 0)
@@ -322,6 +324,8 @@ int main(int argc, char** argv) {
         w.show();
         w.cbUser->setEditText(QStringLiteral("BENCH"));
         w.cbUserChange(w.cbUser);
+        if (!QTest::qWaitFor([&] { return !w.busy(); }, 600000))
+            qFatal("the reading did not end");
         QCoreApplication::processEvents();
         for (int i = 0; i < repeat; ++i) {
             QElapsedTimer timer;
@@ -350,6 +354,8 @@ int main(int argc, char** argv) {
         w.show();
         w.cbUser->setEditText(QStringLiteral("BENCH"));
         w.cbUserChange(w.cbUser);
+        if (!QTest::qWaitFor([&] { return !w.busy(); }, 600000))
+            qFatal("the reading did not end");
         if (grants > 0) {
             for (int row = 0; row < std::min(grants, w.session().rows.count()); ++row)
                 w.SelectObject(row, Qt::ControlModifier);

@@ -15,10 +15,10 @@ inline bool clickAndFinish(ui::TfoMain& window, QAbstractButton* button, int tim
     return QTest::qWaitFor([&] { return !window.bulkRunning(); }, timeout);
 }
 
-// Waits, with the event loop turning, until the window's operation out (working()) has ended;
-// true once it has.
+// Waits, with the event loop turning, until the window has nothing left to do (busy(): its
+// operation out has ended, the keys typed meanwhile are handled); true once it has.
 inline bool finishWork(ui::TfoMain& window, int timeout = 60000) {
-    return QTest::qWaitFor([&] { return !window.working(); }, timeout);
+    return QTest::qWaitFor([&] { return !window.busy(); }, timeout);
 }
 
 } // namespace kestrel::test

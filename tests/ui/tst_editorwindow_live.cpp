@@ -162,6 +162,7 @@ class TestEditorWindowLive : public QObject {
         QTest::mouseMove(view->viewport(), at);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(!view->window()->isVisible());
+        QVERIFY(kestrel::test::finishWork(*w));
     }
 
     // Connects to a database of 1,000 more tables, selects every table and presses S: `tables`
@@ -386,9 +387,9 @@ private slots:
     }
 
     // Exit stays enabled (About too, Connect not) while Set S on 1,000 tables runs; pressed after
-    // the first batch, by mouse or by keyboard, it acts as closing the window: the action stops
-    // after that batch, the window closes once it has ended, and the end of the program commits
-    // exactly the first batch's statements.
+    // the first batch, by mouse or by keyboard, it acts as closing the window: the action is
+    // cancelled (the batch in flight undone), the window closes once it has ended, and the end of
+    // the program commits exactly the batches answered before.
     void exitDuringALongAction_data() {
         QTest::addColumn<bool>("byKeyboard");
         QTest::newRow("Exit clicked") << false;
@@ -428,7 +429,9 @@ private slots:
         QVERIFY(!w->bulkRunning());
         QCOMPARE(catcher.texts(), QStringList{});
 
-        verifyGranted(tables.mid(0, 200)); // the program's end commits
+        const int done = w->pbBulk->value(); // the batches answered before Exit
+        QVERIFY2(done >= 200 && done < tables.size(), qPrintable(QString::number(done)));
+        verifyGranted(tables.mid(0, done)); // the program's end commits
         QCOMPARE(catcher.texts(), QStringList{});
     }
 
@@ -493,10 +496,12 @@ private slots:
         if (typed.isEmpty()) {
             QTest::keyClick(userEdit(), Qt::Key_Down);
             QTest::keyClick(userEdit(), Qt::Key_Down);
+            QVERIFY(kestrel::test::finishWork(*w));
             QCOMPARE(w->cbUser->currentText(), QStringLiteral("JOHN"));
         } else {
             userEdit()->selectAll();
             typeText(userEdit(), typed);
+            QVERIFY(kestrel::test::finishWork(*w));
             QCOMPARE(w->cbUser->currentText(), typed);
         }
         QCOMPARE(catcher.texts(), warnings);
@@ -519,10 +524,12 @@ private slots:
         QStringList seen;
         for (QChar c : QStringLiteral("JOHN")) {
             QTest::keyClicks(userEdit(), QString(c));
+            QVERIFY(kestrel::test::finishWork(*w));
             seen << w->cbUser->currentText() + u'=' + boxes(*w);
         }
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(userEdit(), Qt::Key_Backspace);
+            QVERIFY(kestrel::test::finishWork(*w));
             seen << w->cbUser->currentText() + u'=' + boxes(*w);
         }
         QCOMPARE(seen, (QStringList{"J=-", "JO=ORDERS:S", "JOH=PRODUCT:U", "JOHN=ADD_ORDER:X",
@@ -541,6 +548,7 @@ private slots:
         userEdit()->selectAll();
         BoxCatcher catcher;
         QTest::keyClicks(userEdit(), QStringLiteral("B"));
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
         // The server's text ("connection shutdown", or, when the query's kept statement failed
@@ -568,6 +576,7 @@ private slots:
         BoxCatcher catcher;
         QTest::keyClick(userEdit(), Qt::Key_V, Qt::ControlModifier);
         QTest::keyClicks(userEdit(), QStringLiteral("A"));
+        QVERIFY(kestrel::test::finishWork(*w));
         // The marker's bytes: 31 characters of UNICODE_FSS on ODS 12, 63 of UTF8 on ODS 13.
         const int ods = w->session().odsMajorVersion();
         const int limit = editor::nameFieldWidth(ods) * (ods >= editor::Firebird4Ods ? 4 : 3);
@@ -632,6 +641,7 @@ private slots:
                                   QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
                 QApplication::sendEvent(w->cbUser, &wheel);
             }
+            QVERIFY(kestrel::test::finishWork(*w));
             QVERIFY2(!QTest::currentTestFailed(), step.action);
             QCOMPARE(QString::fromLatin1(step.action) + u' ' + QString::number(reads.count) + u' ' +
                          boxes(*w),
@@ -663,6 +673,7 @@ private slots:
         BoxCatcher catcher;
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
         QTest::keyClick(userEdit(), Qt::Key_Down);
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("JOHN"));
         QCOMPARE(boxes(*w), QStringLiteral("CUSTOMER:SU PRODUCT:SUIDRA"));
         pressName(QStringLiteral("ORDERS"), {});

@@ -169,6 +169,7 @@ private slots:
         if (grantedOnly) {
             w->cbUser->lineEdit()->selectAll();
             QTest::keyClicks(w->cbUser->lineEdit(), QStringLiteral("JOHN"));
+            QVERIFY(kestrel::test::finishWork(*w));
             QCOMPARE(shownNames(), QStringList{});
             QTest::mouseClick(w->cbGrantedOnly, Qt::LeftButton);
         }

@@ -6,6 +6,7 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -110,6 +111,7 @@ private slots:
             QVERIFY(index >= 0);
             w->cbUser->setCurrentIndex(index);
             emit w->cbUser->activated(index);
+            QVERIFY(kestrel::test::finishWork(*w));
             QCOMPARE(w->session().grantee().kind, kind);
             const editor::TfrTable* orders = nullptr;
             for (int i = 0; i < w->session().rows.count(); ++i)
@@ -170,6 +172,7 @@ private slots:
         QTest::mouseMove(list->viewport(), at);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
         QTRY_VERIFY(!list->window()->isVisible());
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(w->cbUser->currentText(), name);
         QCOMPARE(w->session().grantee().name, name);
         QCOMPARE(w->session().grantee().kind, kind);
@@ -209,6 +212,7 @@ private slots:
         w->cbUser->lineEdit()->setFocus();
         w->cbUser->lineEdit()->selectAll();
         QTest::keyClicks(w->cbUser->lineEdit(), QStringLiteral("r_015"));
+        QVERIFY(kestrel::test::finishWork(*w)); // the keys wait for the readings before them
         QCompleter* completer = w->granteeCompleter();
         QVERIFY(completer);
         QTRY_VERIFY(completer->popup()->isVisible());
@@ -222,6 +226,7 @@ private slots:
                  qPrintable(offered.join(", ")));
         completer->setCurrentRow(0);
         emit completer->activated(completer->currentIndex());
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("TR_0150"));
         QCOMPARE(w->session().grantee().kind, editor::GranteeKind::Trigger);
         QVERIFY(w->paRoles->laRolesNote->isVisible());

@@ -1,6 +1,7 @@
 #include "BoxCatcher.h"
 #include "PaintCounter.h"
 #include "ProgramWindows.h"
+#include "WindowWork.h"
 #include "core/Error.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -261,6 +262,7 @@ private slots:
         connectTo(w->session().dbMain, working);
         w->session().trMain.setActive(true);
         w->ReadPrivileges(QStringLiteral("ANNA"));
+        QVERIFY(kestrel::test::finishWork(*w));
         const editor::TfrTable& customer = w->session().rows.at(0);
         QVERIFY(customer.checked(editor::Box::S));
         QVERIFY(customer.checked(editor::Box::U));
@@ -271,6 +273,7 @@ private slots:
             QVERIFY(!qobject_cast<TfoMessage*>(top));
         // A user with nothing clears every box.
         w->ReadPrivileges(QStringLiteral("NOBODY"));
+        QVERIFY(kestrel::test::finishWork(*w));
         QVERIFY(!w->session().rows.at(0).checked(editor::Box::S));
         QVERIFY(!w->session().rows.at(1).checked(editor::Box::X));
         fx::runSql(server, working,

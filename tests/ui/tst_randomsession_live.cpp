@@ -176,6 +176,7 @@ class TestRandomSessionLive : public QObject {
                           : QStringLiteral("key up in the user list");
             QTest::keyClick(w->cbUser->lineEdit(), down ? Qt::Key_Down : Qt::Key_Up);
         }
+        QVERIFY(kestrel::test::finishWork(*w)); // the readings of the keys
         action += QStringLiteral(" -> ") + w->cbUser->currentText();
     }
 

@@ -129,6 +129,7 @@ class TestRoleMembershipPanel : public QObject {
         QLineEdit* edit = w->cbUser->lineEdit();
         edit->selectAll();
         QTest::keyClicks(edit, name);
+        QVERIFY(kestrel::test::finishWork(*w)); // the reading of the last text
         QCOMPARE(w->cbUser->currentText(), name);
     }
 
@@ -235,6 +236,7 @@ private slots:
             QStringLiteral("CUSTOMER")
                 .leftJustified(editor::nameFieldWidth(w->session().odsMajorVersion())));
         w->ReadPrivileges(QStringLiteral("ANNA"));
+        QVERIFY(kestrel::test::finishWork(*w));
         QVERIFY(!customer.detail(editor::Box::S));
         clickBox(QStringLiteral("R_SALES"));
         QVERIFY(customer.detail(editor::Box::S));

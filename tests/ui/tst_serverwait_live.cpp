@@ -152,6 +152,8 @@ private slots:
                 freeze();
                 w->cbUser->setEditText(QStringLiteral("BORIS"));
                 guarded([&] { w->cbUserChange(w->cbUser); })(); // as the user list's handler
+                QVERIFY(w->working());                          // not waited for
+                QVERIFY(kestrel::test::finishWork(*w));
             };
         } else if (work == QLatin1String("click")) {
             action = [&] {

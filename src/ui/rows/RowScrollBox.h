@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QPointer>
 #include <QStaticText>
 #include <exception>
 #include <functional>
@@ -103,19 +104,20 @@ public:
     void rowChanged(int index);
 
     // For its lifetime, the rows that change are noted instead of repainted one by one; at its
-    // end all of them that are in view are repainted at once, in one paint. Batches nest.
+    // end all of them that are in view are repainted at once, in one paint. Batches nest. A
+    // batch may outlive its box (held across an operation that the box's window is gone before).
     class ChangeBatch {
     public:
-        explicit ChangeBatch(RowScrollBox& box) : box_(box) { ++box_.batchDepth_; }
+        explicit ChangeBatch(RowScrollBox& box) : box_(&box) { ++box_->batchDepth_; }
         ~ChangeBatch() {
-            if (--box_.batchDepth_ == 0)
-                box_.flushChanges();
+            if (box_ && --box_->batchDepth_ == 0)
+                box_->flushChanges();
         }
         ChangeBatch(const ChangeBatch&) = delete;
         ChangeBatch& operator=(const ChangeBatch&) = delete;
 
     private:
-        RowScrollBox& box_;
+        QPointer<RowScrollBox> box_;
     };
 
     // The focused box; invalid when none. setFocusBox expects a shown box of an existing row (or

@@ -5,6 +5,7 @@
 // server, its boxes show what the server holds and that they wait.
 #include "../BoxCatcher.h"
 #include "../KestrelTestMain.h"
+#include "../WindowWork.h"
 #include "support/AdminConnection.h"
 #include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
@@ -211,6 +212,7 @@ private slots:
         fx::runSql(server, window->working(), {"drop table GONE"});
         w->cbUser->setEditText(user);
         w->ReadPrivileges(user); // as typing it does
+        QVERIFY(kestrel::test::finishWork(*w));
         const int row = rowOf(object);
         QVERIFY(row >= 0);
         const QSet<QString> before = committed(user.section(u' ', 0, 0));
@@ -231,6 +233,7 @@ private slots:
         // The view takes the next click as usual.
         w->cbUser->setEditText(QStringLiteral("ANNA"));
         w->ReadPrivileges(QStringLiteral("ANNA"));
+        QVERIFY(kestrel::test::finishWork(*w));
         clickBox(rowOf(QStringLiteral("PRODUCT")), Box::I);
         QCOMPARE(catcher.boxes().size(), 1);
         QVERIFY(committed(QStringLiteral("ANNA")).contains(QStringLiteral("PRODUCT:I")));
@@ -285,6 +288,7 @@ private slots:
         if (!grants.isEmpty()) {
             fx::runSql(server, window->working(), grants);
             w->ReadPrivileges(anna);
+            QVERIFY(kestrel::test::finishWork(*w));
         }
         const int orders = rowOf(QStringLiteral("ORDERS"));
         editor::TfrTable& row = w->session().rows.at(orders);
