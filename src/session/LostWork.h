@@ -14,4 +14,10 @@ inline constexpr int LostWorkListed = 15;
 // messages.
 QString lostWorkQuestion(const QString& failure, const QStringList& lost);
 
+// The same told where nobody answers (standard error, at an end a signal asked for): the lines of
+// `failure`, then, when `lost` holds statements, the question's heading and every one of them,
+// indented and ending in ";" as a script has them. Lines end in LF, and each of the first ones
+// begins with `prefix` ("kestrel: ").
+QString lostWorkReport(const QString& prefix, const QString& failure, const QStringList& lost);
+
 } // namespace kestrel::session

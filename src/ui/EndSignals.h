@@ -12,7 +12,8 @@ namespace kestrel::ui {
 // The signals that ask a desktop program to end (SIGTERM at logout or from kill, SIGINT from
 // Ctrl+C in a terminal, SIGHUP when the terminal or the session goes), turned into a Qt signal:
 // the handlers only write the signal's number into a pipe, and received() is emitted from the
-// event loop when it next runs, so the program ends the way it does when its window is closed.
+// event loop when it next runs, so the program ends the way it does when its window is closed
+// (KestrelApplication::run, which then asks nothing at the end).
 //
 // The handlers replace whatever was installed before, the Firebird client library's among them
 // (it shuts down every attachment on SIGINT and SIGTERM and lets the process go on, which loses

@@ -73,16 +73,24 @@ int KestrelApplication::run() {
         CloseMessage();
     }
 
-    // The signals that ask the program to end close the window, as the user would.
+    // The signals that ask the program to end close the window, as the user would; nobody may be
+    // there to answer a question, so that end asks none.
+    bool signalled = false;
     EndSignals endSignals;
-    connect(&endSignals, &EndSignals::received, this, [&mainWindow] {
+    connect(&endSignals, &EndSignals::received, this, [&] {
+        signalled = true;
+        serverWait.end(ServerWait::Ending::Signal);
         mainWindow->close();
         QCoreApplication::exit(0);
     });
+    // Exit, or the window's close, ends the program: no server holds that end long either.
+    serverWait.endWithClose(mainWindow.get());
     mainWindow->show();
     const int result = exec();
 
-    mainWindow->disconnectDatabases();
+    serverWait.end(ServerWait::Ending::Asked);
+    mainWindow->disconnectDatabases([&signalled] { return signalled; });
+    serverWait.endWithClose(nullptr);
     mainWindow->setConnectDialog(nullptr);
     connectDialog.reset();
     mainWindow.reset();

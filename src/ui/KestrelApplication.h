@@ -39,8 +39,13 @@ public:
     // cannot be created (the client library cannot be loaded, say) is shown in the error box and
     // ends the program with 1. End: dbMain, then dbISC4 are disconnected, which commits the work of
     // the last connection; a commit that fails is rolled back and its text shown in the error box
-    // before run() returns. The windows are destroyed, then the session. Returns the loop's exit
-    // code. Call it once, on the user-interface thread.
+    // (or the question whether to send its statements again) before run() returns; after a
+    // signal, on standard error instead, with no question (TfoMain::disconnectDatabases). From the
+    // main window's close (Exit among the ways) or the signal on, no server holds the end long
+    // (ServerWait::end): a call waited for then is cancelled at once, the end's own commit once the
+    // server leaves it unanswered a while, and the connection is dropped when the cancel goes
+    // unanswered too. The windows are destroyed, then the session. Returns the loop's exit code.
+    // Call it once, on the user-interface thread.
     int run();
 
     // The default handler: shows the message box described above and waits until it is closed.

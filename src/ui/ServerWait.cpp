@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,12 +14,15 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace kestrel::ui {
 
 ServerWait::ServerWait()
     : dispatcher_(QAbstractEventDispatcher::instance()), busyTimer_(new QTimer(this)),
       abortTimer_(new QTimer(this)) {
+    clock_.start();
     db::setCallWaiter(this);
     busyTimer_->setSingleShot(true);
     busyTimer_->setTimerType(Qt::PreciseTimer);
@@ -65,8 +69,58 @@ void ServerWait::ended() {
 }
 
 ServerWait::~ServerWait() {
+    endWithClose(nullptr);
     db::setCallWaiter(nullptr);
     delete window_;
+}
+
+void ServerWait::end(Ending how) {
+    const qint64 now = clock_.elapsed();
+    if (endAt_ < 0)
+        endAt_ = now;
+    if (how == Ending::Signal && signalAt_ < 0)
+        signalAt_ = now;
+    // The innermost call at once; the waits around it see to theirs when they turn again.
+    if (call_ && !call_->cancelRequested())
+        call_->cancel();
+    // An operation watched the same, then dropped as soon as a call would be.
+    if (watched_) {
+        if (!std::exchange(cancelAsked_, true) && cancelWatched_)
+            cancelWatched_();
+        if (!abortTimer_->isActive() || abortTimer_->remainingTime() > EndAbortMilliseconds)
+            abortTimer_->start(EndAbortMilliseconds);
+    }
+    wake();
+}
+
+void ServerWait::endWithClose(QWidget* window) {
+    if (endWindow_)
+        endWindow_->removeEventFilter(this);
+    endWindow_ = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool ServerWait::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == endWindow_ && event->type() == QEvent::Close)
+        end(Ending::Asked);
+    return QObject::eventFilter(watched, event);
+}
+
+std::optional<qint64> ServerWait::cancelDue(qint64 startedAt) const {
+    std::optional<qint64> due;
+    const auto bound = [&](qint64 endedAt, int milliseconds) {
+        if (endedAt < 0)
+            return;
+        // A call already waited for when the end came is cancelled at once; the wait of a later
+        // one began CallBlockMilliseconds before it came here.
+        const qint64 at =
+            startedAt <= endedAt ? endedAt : startedAt - db::CallBlockMilliseconds + milliseconds;
+        due = due ? std::min(*due, at) : at;
+    };
+    bound(endAt_, ExitCancelMilliseconds);
+    bound(signalAt_, SignalCancelMilliseconds);
+    return due;
 }
 
 QWidget* ServerWait::window() const {
@@ -87,7 +141,7 @@ void ServerWait::cancel() {
     } else {
         if (cancelWatched_)
             cancelWatched_();
-        abortTimer_->start();
+        abortTimer_->start(endAt_ >= 0 ? EndAbortMilliseconds : AbortMilliseconds);
     }
     if (text_) {
         text_->setText(tr("Отмена запроса..."));
@@ -99,6 +153,7 @@ void ServerWait::wait(db::PendingCall& call) {
     db::PendingCall* outer = call_;
     call_ = &call;
     ++depth_;
+    const qint64 startedAt = clock_.elapsed();
     QElapsedTimer waited;
     waited.start();
     QElapsedTimer sinceCancel;
@@ -115,9 +170,16 @@ void ServerWait::wait(db::PendingCall& call) {
             break;
         if (!busy && waited.elapsed() + db::CallBlockMilliseconds >= BusyMilliseconds)
             showWindow();
-        if (cancelAsked_ && !sinceCancel.isValid())
+        if (const std::optional<qint64> due = cancelDue(startedAt);
+            due && !call.cancelRequested() && clock_.elapsed() >= *due)
+            call.cancel();
+        if (call.finished())
+            break;
+        const bool ended = endAt_ >= 0;
+        if ((cancelAsked_ || (ended && call.cancelRequested())) && !sinceCancel.isValid())
             sinceCancel.start();
-        if (!aborted && sinceCancel.isValid() && sinceCancel.elapsed() >= AbortMilliseconds &&
+        const int abortAfter = ended ? EndAbortMilliseconds : AbortMilliseconds;
+        if (!aborted && sinceCancel.isValid() && sinceCancel.elapsed() >= abortAfter &&
             call.abortable()) {
             aborted = true;
             call.abort();

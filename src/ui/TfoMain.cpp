@@ -61,6 +61,7 @@
 #include <QStandardItem>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace kestrel::ui {
@@ -1116,10 +1117,22 @@ QList<QWidget*> TfoMain::lockedControls() const {
     return controls;
 }
 
-void TfoMain::disconnectDatabases() {
-    session_.disconnectAll([this](const std::exception& error) {
-        if (!offerToResendLost(error))
-            KestrelApplication::showException(error);
+void TfoMain::disconnectDatabases(const std::function<bool()>& unattended) {
+    const auto alone = [&] { return unattended && unattended(); };
+    session_.disconnectAll([&](const std::exception& error) {
+        if (!alone()) {
+            if (!offerToResendLost(error))
+                KestrelApplication::showException(error);
+            // A signal that came meanwhile took the box's answer for No.
+            if (!alone())
+                return;
+        }
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        const QByteArray text = session::lostWorkReport(program + QStringLiteral(": "),
+                                                        messageOf(error), session_.lostStatements())
+                                    .toLocal8Bit();
+        std::fputs(text.constData(), stderr);
+        std::fflush(stderr);
     });
 }
 

@@ -264,8 +264,12 @@ public:
     // their active transactions. A failure (a refused commit, rolled back by the database
     // layer) is shown in the default error box with the server's text and the other one is
     // still disconnected; when the refused commit lost statements, offerToResend asks instead.
-    // Never throws.
-    void disconnectDatabases();
+    // When `unattended` is given and true at a failure (an end a signal asked for: nobody may be
+    // there to answer), nothing is shown or asked: the failure and the statements it lost go to
+    // standard error (session::lostWorkReport, each line of the failure after the program's
+    // name, "kestrel: "); so too when it turns true while the box is open (a signal then takes
+    // the box's answer for No). Never throws.
+    void disconnectDatabases(const std::function<bool()>& unattended = {});
 
     // After a refused commit that rolled back the statements of the session's
     // lostStatements(): asks whether to send them again (the question names the failure and
