@@ -910,8 +910,15 @@ void TfoMain::buSetClick(QObject* Sender) {
         return;
     }
     bulk_ = std::move(run);
-    session::BulkRun* running = bulk_.get();
-    beginWork(false, [running] { running->cancel(); });
+    beginWork(false, [this] {
+        // While the rows are read again after the action, the reading is what is cancelled.
+        if (bulk_ && bulk_->running()) {
+            bulk_->cancel();
+        } else {
+            cancelAsked_ = true;
+            session_.dbMain.cancelOperation();
+        }
+    });
     const int total = found.statements;
     if (total > BulkProgressMinimum) {
         // In the role list's place while the action runs.
@@ -957,8 +964,6 @@ void TfoMain::bulkEnded(std::exception_ptr failure) {
     paRoles->show();
     bulk_.reset();
     endWork();
-    if (closeRequested_)
-        QTimer::singleShot(0, this, &QWidget::close);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -1010,9 +1015,11 @@ void TfoMain::buCancelClick(QObject*) {
 }
 
 void TfoMain::closeEvent(QCloseEvent* event) {
-    if (bulk_) {
+    if (working()) {
+        // Closed once the work out has ended; a Set or Clear is cancelled for it.
         closeRequested_ = true;
-        bulk_->cancel();
+        if (bulk_)
+            bulk_->cancel();
         event->ignore();
         return;
     }
@@ -1072,6 +1079,8 @@ void TfoMain::endWork() {
     setBusyCursor(false);
     if (serverWait_)
         serverWait_->ended();
+    if (closeRequested_)
+        QTimer::singleShot(0, this, &QWidget::close);
     if (std::exchange(cancelAsked_, false) && session_.dbMain.connected()) {
         // A cancel that came as the operation ended would cancel the next call instead.
         db::Database& working = session_.dbMain;

@@ -117,7 +117,7 @@ public:
 
     // Shown in the middle of paButtons, under buInfo, while Set or Clear sends more than
     // BulkProgressMinimum statements: the statements sent of all ("%v / %m") and the button
-    // that stops the action after the current batch. Hidden otherwise; not among components().
+    // that cancels the action (buCancelClick). Hidden otherwise; not among components().
     static constexpr int BulkProgressMinimum = 300;
     QProgressBar* pbBulk;
     QPushButton* buCancel;
@@ -145,8 +145,8 @@ public:
     // while Set or Clear runs, without holding it (the call returns at once, the action goes
     // on with About open).
     void buInfoClick(QObject*);
-    // Closes the window, which ends the program; while Set or Clear runs, once the action has
-    // stopped after its current batch (closeEvent).
+    // Closes the window, which ends the program; while work is out, once it has ended (a Set
+    // or Clear cancelled for it; closeEvent).
     void buExitClick(QObject*);
 
     // Loads the privileges of `UserName` (unchanged) into every row under a busy-message
@@ -323,8 +323,8 @@ public:
     void rowChanged(int index) override;
 
 protected:
-    // While an action runs: notes the close, stops the action after the current batch and
-    // closes the window once it has ended.
+    // While work is out (working()): notes the close, cancels a Set or Clear, and closes the
+    // window once the work has ended.
     void closeEvent(QCloseEvent* event) override;
     // While an action runs: keeps presses and box keys from the rows (scrolling still works).
     bool eventFilter(QObject* watched, QEvent* event) override;

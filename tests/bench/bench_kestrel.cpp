@@ -54,6 +54,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <sys/resource.h>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +70,21 @@ namespace {
 double median(std::vector<double> runs) {
     std::sort(runs.begin(), runs.end());
     return runs.empty() ? 0 : runs[runs.size() / 2];
+}
+
+// The processor time the process has spent so far, its threads' (the client library's
+// among them) together, in seconds.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Turns the event loop until `done()`, woken by each event (no polling delay).
+template <typename Done> void loopUntil(Done done) {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void report(int objects, const char* name, double value) {
@@ -157,8 +173,7 @@ void measureSwitches(int objects, const Paths& paths, BoxCatcher& boxes, int swi
             timer.start();
             const Trips trips;
             w.cbUserChange(w.cbUser);
-            if (!QTest::qWaitFor([&] { return !w.busy(); }, 600000))
-                qFatal("the reading did not end");
+            loopUntil([&] { return !w.busy(); });
             QCoreApplication::processEvents();
             runs->kestrel.push_back(timer.nsecsElapsed() / 1e9);
             if (i == 0)
@@ -299,21 +314,25 @@ int main(int argc, char** argv) {
     report(objects, "startup", startup);
 
     std::vector<double> connects;
+    std::vector<double> connectCpu;
     double bytesPerRow = 0;
     for (int i = 0; i < repeat; ++i) {
         ConnectScope scope;
         const long before = residentBytes();
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = cpuSeconds();
         const Trips trips;
         connect(scope, paths, boxes);
         connects.push_back(timer.nsecsElapsed() / 1e9);
+        connectCpu.push_back(cpuSeconds() - cpuBefore);
         if (i == repeat - 1)
             trips.report(objects, "kestrel.connect");
         if (i == 0)
             bytesPerRow = double(residentBytes() - before) / scope.main->session().rows.count();
     }
     report(objects, "connect", median(connects));
+    report(objects, "connect.cpu", median(connectCpu));
     report(objects, "bytes_per_row", bytesPerRow);
 
     std::vector<double> clicks;
@@ -345,6 +364,7 @@ int main(int argc, char** argv) {
     report(objects, "click", median(clicks));
 
     std::vector<double> bulks;
+    std::vector<double> bulkCpu;
     std::vector<double> gaps;
     int statements = 0;
     for (int i = 0; i < repeat; ++i) {
@@ -375,12 +395,13 @@ int main(int argc, char** argv) {
         });
         ticks.start(10);
         timer.start();
+        const double cpuBefore = cpuSeconds();
         const Trips trips;
         w.buSetClick(w.buSet);
         // The action runs while the event loop turns; it has ended when the window unlocks.
-        if (!QTest::qWaitFor([&] { return !w.bulkRunning(); }, 600000))
-            qFatal("the bulk action did not end");
+        loopUntil([&] { return !w.bulkRunning(); });
         const double seconds = timer.nsecsElapsed() / 1e9;
+        bulkCpu.push_back(cpuSeconds() - cpuBefore);
         gap = std::max(gap, timer.nsecsElapsed() - last);
         ticks.stop();
         if (!boxes.texts().isEmpty())
@@ -396,6 +417,7 @@ int main(int argc, char** argv) {
     std::printf("# %d %d grants through buSet\n", objects, statements);
     report(objects, "grant_batch", median(bulks));
     report(objects, "grant_batch.each", statements > 0 ? median(bulks) / statements : 0);
+    report(objects, "grant_batch.cpu", median(bulkCpu));
     report(objects, "bulk_max_gap", median(gaps));
 
     measureObjectGrantees(objects, paths, boxes, repeat);
