@@ -210,6 +210,63 @@ void Session::rollbackWork() {
     trMain.setActive(true);
 }
 
+void Session::commitWorkThen(QObject* receiver, std::function<void(std::exception_ptr)> done) {
+    roleGraphRead_ = false; // also what other sessions committed meanwhile
+    lost_.clear();
+    const QStringList work = host.sent();
+    host.forgetSent();
+    runOperation(
+        receiver,
+        [this] {
+            trMain.commit();
+            trMain.setActive(true);
+            return true;
+        },
+        [this, work, done = std::move(done)](Outcome<bool>& outcome) {
+            if (outcome.failure) {
+                lost_ = work;
+                try {
+                    std::rethrow_exception(outcome.failure);
+                } catch (const std::exception& failure) {
+                    log.rolledBack(reasonOf(failure));
+                } catch (...) {
+                    log.rolledBack();
+                }
+            } else {
+                log.committed();
+            }
+            done(outcome.failure);
+        });
+}
+
+void Session::rollbackWorkThen(QObject* receiver, std::function<void(std::exception_ptr)> done) {
+    lost_.clear();
+    roles_.reset();
+    roleGraphRead_ = false;
+    host.forgetSent();
+    runOperation(
+        receiver,
+        [this] {
+            trMain.rollback();
+            trMain.setActive(true);
+            return true;
+        },
+        [this, done = std::move(done)](Outcome<bool>& outcome) {
+            if (outcome.failure) {
+                try {
+                    std::rethrow_exception(outcome.failure);
+                } catch (const std::exception& failure) {
+                    log.rolledBack(reasonOf(failure));
+                } catch (...) {
+                    log.rolledBack();
+                }
+            } else {
+                log.rolledBack();
+            }
+            done(outcome.failure);
+        });
+}
+
 void Session::beginWork() {
     if (!trMain.active())
         trMain.setActive(true);

@@ -99,6 +99,13 @@ public:
     void rollbackWork();
     // Starts trMain when it is inactive. Throws Error.
     void beginWork();
+    // commitWork and rollbackWork as operations the window does not wait for: the commit (or
+    // roll back) and the new transaction's start run on the client library's thread, the log
+    // and lostStatements() change on `receiver`'s thread, where `done` then gets the failure
+    // (null for none), unless `receiver` is gone by then. Nothing else may read or send through
+    // the session meanwhile.
+    void commitWorkThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
+    void rollbackWorkThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
 
     // The longest name a grantee can have in a database of ODS `odsMajor`: as many characters
     // as the server's user and privilege columns hold there (31 up to ODS 12, 63 from ODS 13).

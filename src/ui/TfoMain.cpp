@@ -648,15 +648,22 @@ void TfoMain::readFirstUser(const QString& user) {
 }
 
 void TfoMain::commitWork() {
-    try {
-        session_.commitWork();
+    if (working())
         return;
-    } catch (const std::exception& failure) {
-        if (!offerToResendLost(failure))
-            KestrelApplication::showException(failure);
-    }
-    session_.beginWork();
-    readPrivilegesNow(session_.granteeText(), session_.grantee().kind);
+    beginWork();
+    session_.commitWorkThen(this, guarded([this](std::exception_ptr failure) {
+                                endWork();
+                                if (!failure)
+                                    return;
+                                try {
+                                    std::rethrow_exception(failure);
+                                } catch (const std::exception& error) {
+                                    if (!offerToResendLost(error))
+                                        KestrelApplication::showException(error);
+                                }
+                                session_.beginWork();
+                                ReadPrivileges(session_.granteeText(), session_.grantee().kind);
+                            }));
 }
 
 void TfoMain::buRightsScriptClick(QObject*) {
@@ -690,8 +697,15 @@ void TfoMain::saveRightsScript(const QString& path) {
 }
 
 void TfoMain::rollbackWork() {
-    session_.rollbackWork();
-    readPrivilegesNow(session_.granteeText(), session_.grantee().kind);
+    if (working())
+        return;
+    beginWork();
+    session_.rollbackWorkThen(this, guarded([this](std::exception_ptr failure) {
+                                  endWork();
+                                  if (failure)
+                                      std::rethrow_exception(failure);
+                                  ReadPrivileges(session_.granteeText(), session_.grantee().kind);
+                              }));
 }
 
 void TfoMain::connectEditor() {

@@ -371,12 +371,12 @@ private:
         QPointer<QWidget> focus_; // the focus when it locked
         friend class TfoMain;
     };
-    // The log panel's commit: Session::commitWork; a refused one rolled its statements back:
-    // offerToResendLost, else the failure is shown; then a new transaction starts and the rows
-    // are read again for the session's grantee.
+    // The log panel's commit: Session::commitWorkThen, the window locked meanwhile; a refused
+    // one rolled its statements back: offerToResendLost, else the failure is shown; then a new
+    // transaction starts and the rows are read again for the session's grantee.
     void commitWork();
-    // The log panel's roll back: Session::rollbackWork, then the rows are read again for the
-    // session's grantee, so that they show the server's state.
+    // The log panel's roll back: Session::rollbackWorkThen, the window locked meanwhile, then
+    // the rows are read again for the session's grantee, so that they show the server's state.
     void rollbackWork();
 
     // ConnectionView: the busy message, cbUser and the rows.

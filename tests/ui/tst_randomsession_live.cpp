@@ -451,11 +451,13 @@ private slots:
             } else if (roll < 92) {
                 action = QStringLiteral("commit now");
                 QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
+                QVERIFY(kestrel::test::finishWork(*w));
                 committed = model;
                 commit = true;
             } else if (roll < 96) {
                 action = QStringLiteral("roll back now");
                 QTest::mouseClick(w->paLog->buRollback, Qt::LeftButton);
+                QVERIFY(kestrel::test::finishWork(*w));
                 model = committed;
             } else if (roll < 98) {
                 action = QStringLiteral("reconnect");

@@ -350,6 +350,7 @@ private slots:
         // the same Clear goes through.
         other.rollBack();
         QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(catcher.texts(), QStringList{});
         QCOMPARE(other.column("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'ANNA' "
                               "and RDB$PRIVILEGE = 'S'"),

@@ -185,12 +185,14 @@ private slots:
             QVERIFY(catcher.texts()[0].contains(QStringLiteral("does not exist")));
         }
         QTest::mouseClick(log->buCommit, Qt::LeftButton);
+        QVERIFY(kestrel::test::finishWork(*w));
         QVERIFY(fx::privilegesOf(server, working, "ANNA").contains("CUSTOMER:U"));
         w->SBox->verticalScrollBar()->setValue(0);
         clickBox("PRODUCT", Box::I);
         clickBox("PRODUCT", Box::D);
         QVERIFY(checked("PRODUCT", Box::I) && checked("PRODUCT", Box::D));
         QTest::mouseClick(log->buRollback, Qt::LeftButton);
+        QVERIFY(kestrel::test::finishWork(*w));
         QVERIFY(!checked("PRODUCT", Box::I) && !checked("PRODUCT", Box::D));
         QVERIFY(checked("CUSTOMER", Box::U) && checked("ORDERS", Box::S));
         clickBox("CUSTOMER", Box::D);
@@ -230,6 +232,8 @@ private slots:
         QCOMPARE(savedScript(), all);
 
         QTest::mouseClick(log->buCommit, Qt::LeftButton);
+
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(lines().last().mid(9), "подтверждён|" + d);
         const QString script = savedScript();
         QCOMPARE(script, "set sql dialect 3;\n" + u + ";\ncommit;\n" + d + ";\ncommit;\n");
@@ -328,6 +332,7 @@ private slots:
         BoxCatcher catcher;
         catcher.answer = QMessageBox::No;
         QTest::mouseClick(log->buCommit, Qt::LeftButton);
+        QVERIFY(kestrel::test::finishWork(*w));
         QTRY_COMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Question);
         QVERIFY(catcher.texts()[0].contains(fx::commitGuardMessage()));
@@ -341,6 +346,7 @@ private slots:
 
         clickBox("PRODUCT", Box::U);
         QTest::mouseClick(log->buCommit, Qt::LeftButton);
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(catcher.boxes().size(), 1);
         QCOMPARE(lines().last().section(u'|', 1, 1), QStringLiteral("подтверждён"));
         QCOMPARE(fx::privilegesOf(server, working, "ANNA"), QSet<QString>{"PRODUCT:U"});
@@ -496,6 +502,8 @@ private slots:
                  qPrintable(log->laFile->text()));
 
         QTest::mouseClick(log->buCommit, Qt::LeftButton);
+
+        QVERIFY(kestrel::test::finishWork(*w));
         std::signal(SIGXFSZ, oldHandler);
         QFile file(logFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
