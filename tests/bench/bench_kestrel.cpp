@@ -54,10 +54,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
-#include <sys/resource.h>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
