@@ -1102,7 +1102,8 @@ void TfoMain::endWork() {
     }
 }
 
-TfoMain::WorkLock::WorkLock(TfoMain& window, bool keepGranteeList) : window_(window) {
+TfoMain::WorkLock::WorkLock(TfoMain& window, bool keepGranteeList)
+    : window_(window), focus_(window.focusWidget()) {
     for (QWidget* control : window.findChildren<QWidget*>()) {
         if (control->property(AnswersDuringWork).toBool() || !control->isEnabled() ||
             (keepGranteeList && control == window.cbUser) ||
@@ -1117,7 +1118,6 @@ TfoMain::WorkLock::WorkLock(TfoMain& window, bool keepGranteeList) : window_(win
     }
     window.SBox->viewport()->installEventFilter(&window);
     window.SBox->installEventFilter(&window);
-    focus_ = window.focusWidget();
 }
 
 TfoMain::WorkLock::~WorkLock() {
