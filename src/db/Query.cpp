@@ -365,7 +365,20 @@ void Query::close() {
 
 void forEachRecord(Query& query, const std::function<void()>& each) {
     try {
-        for (query.open(); !query.eof(); query.next())
+        query.open();
+    } catch (...) {
+        try {
+            query.close();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+    forEachRemainingRecord(query, each);
+}
+
+void forEachRemainingRecord(Query& query, const std::function<void()>& each) {
+    try {
+        for (; !query.eof(); query.next())
             each();
     } catch (...) {
         try {

@@ -107,5 +107,7 @@ private:
 // opening, fetching or `each` throws, the query is still closed (a failure of that close is
 // swallowed: the first failure is the one that goes on).
 void forEachRecord(Query& query, const std::function<void()>& each);
+// The same for a query already open, from its current record on.
+void forEachRemainingRecord(Query& query, const std::function<void()>& each);
 
 } // namespace kestrel::db

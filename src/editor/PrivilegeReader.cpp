@@ -426,21 +426,10 @@ void applyDetails(RowList& rows, db::Query& query, const Grantee& grantee, const
             roleRecords->add();
         step();
     };
-    if (opened) {
-        try {
-            for (; !query.eof(); query.next())
-                each();
-        } catch (...) {
-            try {
-                query.close();
-            } catch (const std::exception&) {
-            }
-            throw;
-        }
-        query.close();
-    } else {
+    if (opened)
+        db::forEachRemainingRecord(query, each);
+    else
         db::forEachRecord(query, each);
-    }
     boxes.apply(step);
     if (roleRecords)
         roleRecords->finish();

@@ -48,6 +48,21 @@ void commitAndLog(editor::StatementHost& host, StatementLog& log, QStringList& l
     log.committed();
 }
 
+// Logs the open transaction rolled back, by `failure` when there is one.
+void logRolledBack(StatementLog& log, const std::exception_ptr& failure) {
+    if (!failure) {
+        log.rolledBack();
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        log.rolledBack(reasonOf(error));
+    } catch (...) {
+        log.rolledBack();
+    }
+}
+
 } // namespace
 
 QStringList Session::usersQueryText() {
@@ -155,6 +170,15 @@ editor::Grantee Session::heldGrantee() const {
     return held;
 }
 
+void Session::noteFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        noteFailure(error);
+    } catch (...) {
+    }
+}
+
 void Session::noteFailure(const std::exception& failure) {
     if (!lostConnection(failure) || std::exchange(connectionLost_, true))
         return;
@@ -225,13 +249,7 @@ void Session::commitWorkThen(QObject* receiver, std::function<void(std::exceptio
         [this, work, done = std::move(done)](Outcome<bool>& outcome) {
             if (outcome.failure) {
                 lost_ = work;
-                try {
-                    std::rethrow_exception(outcome.failure);
-                } catch (const std::exception& failure) {
-                    log.rolledBack(reasonOf(failure));
-                } catch (...) {
-                    log.rolledBack();
-                }
+                logRolledBack(log, outcome.failure);
             } else {
                 log.committed();
             }
@@ -252,17 +270,7 @@ void Session::rollbackWorkThen(QObject* receiver, std::function<void(std::except
             return true;
         },
         [this, done = std::move(done)](Outcome<bool>& outcome) {
-            if (outcome.failure) {
-                try {
-                    std::rethrow_exception(outcome.failure);
-                } catch (const std::exception& failure) {
-                    log.rolledBack(reasonOf(failure));
-                } catch (...) {
-                    log.rolledBack();
-                }
-            } else {
-                log.rolledBack();
-            }
+            logRolledBack(log, outcome.failure);
             done(outcome.failure);
         });
 }
@@ -509,16 +517,10 @@ void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
                         if (failure) // the rows show nobody's rights rather than the last's
                             editor::clearPrivilegeDetails(rows);
                         rows.refilter();
-                        if (failure) {
-                            try {
-                                std::rethrow_exception(failure);
-                            } catch (const std::exception& error) {
-                                noteFailure(error);
-                            } catch (...) {
-                            }
-                        } else {
+                        if (failure)
+                            noteFailure(failure);
+                        else
                             readText_ = userText;
-                        }
                         done(failure);
                     });
 }
@@ -688,14 +690,8 @@ void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception
                     failure = std::current_exception();
                 }
             }
-            if (failure) {
-                try {
-                    std::rethrow_exception(failure);
-                } catch (const std::exception& error) {
-                    noteFailure(error);
-                } catch (...) {
-                }
-            }
+            if (failure)
+                noteFailure(failure);
             done(failure);
         });
 }

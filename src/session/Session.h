@@ -271,6 +271,7 @@ private:
 
     // Notes a failure of `failure`'s kind: a lost connection turns connectionLost() true.
     void noteFailure(const std::exception& failure);
+    void noteFailure(const std::exception_ptr& failure);
 
     bool connectionLost_ = false;
     std::function<void()> connectionLostHandler_;
