@@ -2,8 +2,8 @@
 # Configures and builds Kestrel in ./build (Release with debug info).
 #   build.sh --sanitize   the same with AddressSanitizer, LeakSanitizer and UBSan, in ./build-asan
 #   build.sh --thread-sanitize
-#                         the tests of the client library's thread (tst_clientthread) with
-#                         ThreadSanitizer, in ./build-tsan
+#                         the tests of the client library's thread (tst_clientthread,
+#                         tst_clientthreadcalls) with ThreadSanitizer, in ./build-tsan
 # KESTREL_WERROR=1 in the environment (the CI run, .ci/run, sets it) makes every compiler warning
 # an error; otherwise the build is configured with warnings as warnings.
 set -euo pipefail
@@ -19,7 +19,7 @@ if [ "${1:-}" = --sanitize ]; then
 elif [ "${1:-}" = --thread-sanitize ]; then
   dir=build-tsan
   options+=(-DKESTREL_TSAN=ON -DKESTREL_FUZZ=OFF)
-  targets=(--target tst_clientthread)
+  targets=(--target tst_clientthread tst_clientthreadcalls)
 fi
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

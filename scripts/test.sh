@@ -3,9 +3,9 @@
 # whole test suite against it. The server is stopped on every way out.
 #   test.sh [ctest arguments]              the suite against this machine's Firebird (3 on Debian 12)
 #   test.sh --sanitize [ctest arguments]   the suite built with the sanitizers (build-asan)
-#   test.sh --thread-sanitize              the test of the client library's thread
-#                                          (tst_clientthread) built with ThreadSanitizer
-#                                          (build-tsan)
+#   test.sh --thread-sanitize              the tests of the client library's thread
+#                                          (tst_clientthread, tst_clientthreadcalls) built
+#                                          with ThreadSanitizer (build-tsan)
 #   test.sh --firebird4 [ctest arguments]  the suite against a Firebird 4 server run from a Debian 13
 #                                          root folder (build/firebird4/root, or the one
 #                                          KESTREL_FIREBIRD_ROOT names; made by
@@ -53,7 +53,7 @@ else
   run_dir=$(pwd)/$dir
   suffix=
   default_tests=(-LE benchmark)
-  [ -z "$tsan" ] || default_tests=(-R '^tst_clientthread$')
+  [ -z "$tsan" ] || default_tests=(-R '^tst_clientthread(calls)?$')
 fi
 server_dir=$run_dir/test-server$suffix
 stop_server() { scripts/firebird-test-server.sh stop "$server_dir"; }

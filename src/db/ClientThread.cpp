@@ -115,6 +115,10 @@ private:
     void abandon() override {
         {
             const std::lock_guard lock(mutex);
+            // Too late once the call has returned: its result is the asking thread's, which
+            // would otherwise drop it unreleased (an attachment left open).
+            if (finished())
+                return;
             abandoned = true;
             markFinished();
         }

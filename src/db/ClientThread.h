@@ -78,7 +78,8 @@ public:
     // waits: for a call made on no attachment yet (an attach), which the server cannot be asked
     // to cancel. When the waiter cancels it (PendingCall::cancel), the call is abandoned: this
     // returns nullopt at once while the call goes on there, and `release` then runs on its
-    // result (to detach what it attached) on that thread. Library calls made by `call` and
+    // result (to detach what it attached) on that thread; a cancel once the call has returned is
+    // too late and changes nothing. Library calls made by `call` and
     // `release` run in place on that thread. Both are kept by value and may outlive the asking
     // frame, so they must hold what they use (the library among it). Throws what `call` threw.
     template <typename Result>
