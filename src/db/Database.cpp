@@ -169,6 +169,10 @@ void Database::withdrawCancel() const {
     d->api().cancelOperation(ignored, &handle, fb_cancel_enable);
 }
 
+void Database::awaitOperations() const {
+    d->library->thread().run(d->handle, [] {});
+}
+
 int Database::sqlDialect() const {
     return d->info(isc_info_db_sql_dialect).value_or(1);
 }

@@ -60,6 +60,11 @@ public:
     // does not cancel the next call instead (fb_cancel_disable, then fb_cancel_enable). On the
     // client library's thread, between calls.
     void withdrawCancel() const;
+    // Returns once every call and operation asked of the client library's thread before it has
+    // run (db::runOnClientThread), so that what such an operation used may be freed: waited for
+    // as a call on this connection is, whose waiter's cancel (or drop) is this connection's
+    // (cancelOperation) and so ends an operation that waits on its server.
+    void awaitOperations() const;
 
     // The attached database's SQL dialect (1 or 3; 1 from a server too old to tell) and its
     // on-disk structure's major version (11 for Firebird 2.x, 12 for Firebird 3), each asked

@@ -86,15 +86,22 @@ std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& trans
 }
 
 std::vector<Grantee> readCodeGrantees(db::Database& database, db::Transaction& transaction) {
-    std::vector<Grantee> grantees;
     const int ods = database.odsMajorVersion();
     if (!hasFirebird3Objects(ods))
-        return grantees;
+        return {};
     db::Query query(database, transaction);
-    const QString name = QStringLiteral("NAME");
-    const QString type = QStringLiteral("USER_TYPE");
-    query.addField(name, nameFieldWidth(ods));
-    query.addField(type, 6);
+    return readCodeGrantees(query, ods);
+}
+
+std::vector<Grantee> readCodeGrantees(db::Query& query, int odsMajor) {
+    std::vector<Grantee> grantees;
+    if (!hasFirebird3Objects(odsMajor))
+        return grantees;
+    query.clearFields();
+    query.addField(QStringLiteral("NAME"), nameFieldWidth(odsMajor));
+    query.addField(QStringLiteral("USER_TYPE"), 6);
+    const int name = query.fieldIndex(QStringLiteral("NAME"));
+    const int type = query.fieldIndex(QStringLiteral("USER_TYPE"));
     forEachRecord(query, codeGranteesQueryText(), [&] {
         if (const auto kind = granteeKindOfType(query.field(type).trimmed().toInt()))
             grantees.push_back({withoutTrailingBlanks(query.field(name)), *kind, false});

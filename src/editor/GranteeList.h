@@ -8,6 +8,7 @@
 
 namespace kestrel::db {
 class Database;
+class Query;
 class Transaction;
 } // namespace kestrel::db
 
@@ -30,6 +31,10 @@ std::vector<Grantee> readGrantees(db::Database& database, db::Transaction& trans
 // it holds a privilege or not, sorted by name: what a grantee of those kinds can be chosen from.
 // From ODS 12; empty before. Throws Error with the server's text.
 std::vector<Grantee> readCodeGrantees(db::Database& database, db::Transaction& transaction);
+// The same with `query` (on the working database, of ODS `odsMajor`), whose text and fields it
+// sets; nothing else is touched (so it may run on the client library's thread while `query` is
+// the operation's own). The query is closed again.
+std::vector<Grantee> readCodeGrantees(db::Query& query, int odsMajor);
 
 // The grantee a name typed or chosen stands for among `grantees` (sorted as readGrantees sorts
 // them): the entry of that exact name, the role where a user and a role share it (the server's

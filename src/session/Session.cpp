@@ -187,6 +187,7 @@ void Session::noteFailure(const std::exception& failure) {
 }
 
 Session::~Session() {
+    dropCodeGranteesReading();
     // An operation still out works on the connections and queries of this session.
     db::waitForClientThread();
     rows.clear();
@@ -208,6 +209,7 @@ void Session::disconnect() {
 }
 
 void Session::disconnectWorking() {
+    dropCodeGranteesReading();
     lost_.clear();
     if (dbMain.connected())
         commitAndLog(host, log, lost_, [this] { dbMain.setConnected(false); });
@@ -329,6 +331,7 @@ void Session::connect(const ConnectionParameters& parameters, settings::Registry
 }
 
 void Session::abandon() noexcept {
+    dropCodeGranteesReading();
     rows.clear();
     try {
         if (trMain.active())
@@ -485,6 +488,41 @@ const std::vector<editor::Grantee>& Session::codeGrantees() {
         codeGrantees_ = editor::readCodeGrantees(dbMain, trMain);
     }
     return *codeGrantees_;
+}
+
+void Session::readCodeGranteesThen(QObject* receiver,
+                                   std::function<void(std::exception_ptr)> done) {
+    if (codeGrantees_ || codeGranteesAwaited_ || !dbMain.connected() || !trMain.active())
+        return;
+    if (!codeGranteesQuery_)
+        codeGranteesQuery_ = std::make_unique<db::Query>(dbMain, trMain);
+    codeGranteesAwaited_ = std::make_shared<const bool>(true);
+    runOperation(
+        receiver,
+        [query = codeGranteesQuery_.get(), ods = ods_] {
+            return editor::readCodeGrantees(*query, ods);
+        },
+        [this, awaited = std::weak_ptr<const bool>(codeGranteesAwaited_),
+         done = std::move(done)](Outcome<std::vector<editor::Grantee>>& outcome) {
+            if (awaited.expired())
+                return; // dropped: an older connection's
+            // The query stays until the disconnect: freeing it here would wait for the client
+            // thread, busy maybe with another operation.
+            codeGranteesAwaited_.reset();
+            if (outcome.failure)
+                noteFailure(outcome.failure);
+            else if (!codeGrantees_)
+                codeGrantees_ = std::move(*outcome.value);
+            done(outcome.failure);
+        });
+}
+
+void Session::dropCodeGranteesReading() {
+    if (codeGranteesAwaited_) {
+        codeGranteesAwaited_.reset();
+        dbMain.awaitOperations(); // the operation may still use the query
+    }
+    codeGranteesQuery_.reset();
 }
 
 editor::Grantee Session::chooseGrantee(const QString& userText,

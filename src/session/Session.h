@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace kestrel::settings {
 class RegistryStore;
@@ -192,6 +193,16 @@ public:
     // (editor::readCodeGrantees), read at the first call after a connection, in the working
     // transaction. Throws Error.
     const std::vector<editor::Grantee>& codeGrantees();
+    // Reads codeGrantees() as one operation of the client library's thread, with a query of its
+    // own in the working transaction, and returns at once; `done` then gets the failure (null
+    // for none) on `receiver`'s thread, unless `receiver` (which the session outlives) is gone
+    // by then, and from then on codeGrantees() gives what was read without reading (after a
+    // failure, it reads at its next call). Nothing when they are read or a reading is out, or
+    // unless dbMain is connected and trMain active. The next disconnect drops a reading still
+    // out: its `done` is never called. The session may read and send meanwhile.
+    void readCodeGranteesThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
+    // Whether codeGrantees() holds this connection's, read.
+    bool codeGranteesRead() const { return codeGrantees_.has_value(); }
     // The text the rows were last read for (readPrivileges, also when the reading failed): the
     // grantee every statement of the rows, the role list and "Как у..." names, and the one a
     // re-read reads. Empty after disconnect() until the first reading.
@@ -284,6 +295,14 @@ private:
     editor::Grantee grantee_; // the grantee the rows were last read for
     std::vector<editor::Grantee> grantees_;
     std::optional<std::vector<editor::Grantee>> codeGrantees_;
+    // readCodeGranteesThen's query, made and freed on this thread (at the disconnect) and used by
+    // its operation; and while a reading is out, what its answer finds still held unless the
+    // reading was dropped.
+    std::unique_ptr<db::Query> codeGranteesQuery_;
+    std::shared_ptr<const bool> codeGranteesAwaited_;
+    // Drops the reading out, once the client thread has run it (its answer then goes nowhere),
+    // and frees its query.
+    void dropCodeGranteesReading();
     // grantee_ with the name the privilege queries look it up by (heldName).
     editor::Grantee heldGrantee() const;
     std::optional<QString> readText_;

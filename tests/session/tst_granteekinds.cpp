@@ -5,19 +5,27 @@
 // log's script replayed on a fresh copy gives the same privileges.
 #include "RecordingView.h"
 #include "core/Error.h"
+#include "db/ServerCalls.h"
 #include "editor/BulkAction.h"
 #include "editor/DdlPrivilege.h"
 #include "editor/Grantee.h"
+#include "editor/GranteeList.h"
 #include "editor/NameFilter.h"
 #include "session/RoleMembershipEditor.h"
 #include "session/Session.h"
 #include "settings/RegistryStore.h"
+#include "support/AdminConnection.h"
 #include "support/Fixtures.h"
+#include "support/OwnServer.h"
 #include "support/TestServer.h"
+#include "support/TestText.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <functional>
 
 using namespace kestrel;
 using editor::Box;
@@ -49,6 +57,44 @@ const QStringList objectsSql{
     "create package PK_ORDERS as begin procedure NOTE_ORDER; end",
     "create package body PK_ORDERS as begin procedure NOTE_ORDER as begin end end",
     "create trigger TR_ORDERS for ORDERS before insert as begin end",
+};
+
+// A waiter of the test's own, installed while it lives: once a call has waited `dropAfter` ms,
+// it drops the call's connection (PendingCall::abort); after 5 s it gives up and calls `giveUp`
+// (which must make the call return).
+class DroppingWaiter : public db::CallWaiter {
+public:
+    DroppingWaiter(int dropAfter, std::function<void()> giveUp)
+        : dropAfter_(dropAfter), giveUp_(std::move(giveUp)) {
+        db::setCallWaiter(this);
+    }
+    ~DroppingWaiter() override { db::setCallWaiter(nullptr); }
+    DroppingWaiter(const DroppingWaiter&) = delete;
+    DroppingWaiter& operator=(const DroppingWaiter&) = delete;
+
+    void wait(db::PendingCall& call) override {
+        QElapsedTimer waited;
+        waited.start();
+        bool gaveUp = false;
+        while (!call.finished()) {
+            QThread::msleep(10);
+            if (!dropped && waited.elapsed() >= dropAfter_ && call.abortable()) {
+                dropped = true;
+                call.abort();
+            }
+            if (!gaveUp && waited.elapsed() >= 5000) {
+                gaveUp = true;
+                giveUp_();
+            }
+        }
+    }
+    void wake() override {}
+
+    bool dropped = false;
+
+private:
+    int dropAfter_;
+    std::function<void()> giveUp_;
 };
 
 } // namespace
@@ -306,6 +352,78 @@ private slots:
                        .replaceInStrings(QRegularExpression(";$"), QString()));
         auto copyOf = connect(replay);
         QCOMPARE(table(*copyOf), worked);
+    }
+
+    // The routines, triggers and views read by an operation of the client thread: none when the
+    // call returns, the answer by the event loop only (the session reads meanwhile, after it),
+    // the same as read at once; a disconnect before the answer drops it, and the next
+    // connection's reading gives that database's.
+    void codeGranteesReadApart() {
+        const QString first = database({});
+        const QString second =
+            database({"create trigger TR_SECOND for ORDERS before insert as begin end"});
+        const auto names = [](const std::vector<editor::Grantee>& grantees) {
+            QStringList all;
+            for (const editor::Grantee& grantee : grantees)
+                all << grantee.name + u':' + editor::granteeKindLabel(grantee.kind);
+            return all;
+        };
+        QObject receiver;
+        QStringList answers;
+        const auto answer = [&answers](const QString& which) {
+            return [&answers, which](std::exception_ptr failure) {
+                answers << which + (failure ? QStringLiteral(" failed") : QString());
+            };
+        };
+        auto c = connect(first);
+        c->session.readCodeGranteesThen(&receiver, answer("first"));
+        QVERIFY(!c->session.codeGranteesRead());
+        c->choose("ANNA");
+        QCOMPARE(answers, QStringList());
+        QTRY_COMPARE(answers, QStringList{"first"});
+        QVERIFY(c->session.codeGranteesRead());
+        const QStringList read = names(c->session.codeGrantees());
+        QCOMPARE(read, names(editor::readCodeGrantees(c->session.dbMain, c->session.trMain)));
+        QVERIFY2(read.contains("TR_ORDERS:триггер") && read.contains("ADD_ORDER:процедура"),
+                 qPrintable(read.join(", ")));
+
+        c->session.disconnect();
+        c->session.connect({QString(), first, server.user(), server.password()}, c->store, c->view);
+        c->session.readCodeGranteesThen(&receiver, answer("dropped"));
+        c->session.disconnect();
+        c->session.connect({QString(), second, server.user(), server.password()}, c->store,
+                           c->view);
+        QVERIFY(!c->session.codeGranteesRead());
+        c->session.readCodeGranteesThen(&receiver, answer("second"));
+        QTRY_COMPARE(answers, (QStringList{"first", "second"}));
+        QVERIFY(names(c->session.codeGrantees()).contains("TR_SECOND:триггер"));
+    }
+
+    // A reading left waiting on a server that stopped answering holds the disconnect, which
+    // waits for it, only as long as the waiter lets it: dropped by the waiter, the connection
+    // goes with the reading, whose answer is never given.
+    void readingOnAFrozenServerDropped() {
+        test::OwnServer own;
+        const QString path = own.remotePath(QStringLiteral("frozen.fdb"));
+        test::AdminConnection::create(path, server.user(), own.password(), 1);
+        Connected c;
+        c.session.connect({QString(), path, server.user(), own.password()}, c.store, c.view);
+        QObject receiver;
+        bool answered = false;
+        own.freeze();
+        c.session.readCodeGranteesThen(&receiver, [&](std::exception_ptr) { answered = true; });
+        DroppingWaiter waiter(300, [&] { own.thaw(); });
+        QElapsedTimer disconnecting;
+        disconnecting.start();
+        const QString failure = test::errorOf([&] { c.session.disconnect(); });
+        own.thaw();
+        QVERIFY(waiter.dropped);
+        QVERIFY2(disconnecting.elapsed() < 5000,
+                 qPrintable(QString::number(disconnecting.elapsed())));
+        QVERIFY(!c.session.dbMain.connected());
+        QVERIFY(!failure.isEmpty()); // the commit found the connection lost
+        QCoreApplication::processEvents();
+        QVERIFY(!answered);
     }
 };
 
