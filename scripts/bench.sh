@@ -101,7 +101,8 @@ else
 isql.connect/floor.connect kestrel.connect/floor.connect \
 kestrel.grant_batch/floor.grant_batch isql.grant_one/kestrel.grant_batch \
 kestrel.switch.none/floor.switch.none kestrel.switch.held/floor.switch.held \
-extract.kestrel/extract.isql kestrel.object_grantees/floor.object_grantees"
+extract.kestrel/extract.isql kestrel.object_grantees/floor.object_grantees \
+kestrel.completion_read/floor.completion_read kestrel.first_keystroke/kestrel.keystroke_again"
 fi
 
 # Ratios at each size (numerator / denominator; pairs whose lines are missing are left out),

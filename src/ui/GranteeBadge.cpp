@@ -9,21 +9,23 @@ namespace kestrel::ui {
 
 namespace {
 
+constexpr int BadgeSize = 12;
+
 // A badge with one letter on a coloured square.
 QIcon badgeIcon(QChar letter, QColor colour) {
-    QPixmap pixmap(12, 12);
+    QPixmap pixmap(BadgeSize, BadgeSize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(colour);
     painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
+    painter.drawRoundedRect(QRectF(0, 0, BadgeSize, BadgeSize), 3, 3);
     QFont font = designFont();
     font.setPixelSize(9);
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 12, 12), Qt::AlignCenter, QString(letter));
+    painter.drawText(QRect(0, 0, BadgeSize, BadgeSize), Qt::AlignCenter, QString(letter));
     return QIcon(pixmap);
 }
 
@@ -55,6 +57,15 @@ QIcon granteeIcon(editor::GranteeKind kind, bool sharedName) {
         return view;
     }
     return {};
+}
+
+QIcon noBadgeIcon() {
+    static const QIcon empty = [] {
+        QPixmap pixmap(BadgeSize, BadgeSize);
+        pixmap.fill(Qt::transparent);
+        return QIcon(pixmap);
+    }();
+    return empty;
 }
 
 } // namespace kestrel::ui

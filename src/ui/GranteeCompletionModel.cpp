@@ -2,11 +2,26 @@
 
 #include "ui/GranteeBadge.h"
 
+#include <iterator>
+
 namespace kestrel::ui {
 
 void GranteeCompletionModel::setGrantees(std::vector<editor::Grantee> grantees) {
     beginResetModel();
     grantees_ = std::move(grantees);
+    // The labels' lengths looked up once, not per entry (each is a translation).
+    qsizetype label[std::size(editor::GranteeKinds)] = {};
+    for (const editor::GranteeKind kind : editor::GranteeKinds)
+        label[size_t(kind)] = editor::granteeKindLabel(kind).size();
+    longest_ = -1;
+    qsizetype most = -1;
+    for (size_t row = 0; row < grantees_.size(); ++row) {
+        const qsizetype size = grantees_[row].name.size() + label[size_t(grantees_[row].kind)];
+        if (size > most) {
+            most = size;
+            longest_ = int(row);
+        }
+    }
     endResetModel();
 }
 
@@ -21,8 +36,10 @@ QVariant GranteeCompletionModel::data(const QModelIndex& index, int role) const 
     switch (role) {
     case Qt::DisplayRole:
         return grantee.name + QStringLiteral("  — ") + editor::granteeKindLabel(grantee.kind);
-    case Qt::DecorationRole:
-        return granteeIcon(grantee.kind, grantee.sharedName);
+    case Qt::DecorationRole: {
+        const QIcon badge = granteeIcon(grantee.kind, grantee.sharedName);
+        return badge.isNull() ? noBadgeIcon() : badge;
+    }
     case NameRole:
         return grantee.name;
     case KindRole:

@@ -51,14 +51,18 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStandardItem>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -443,19 +447,50 @@ void TfoMain::makeCompletion() {
         return;
     completionMade_ = true;
     std::vector<editor::Grantee> grantees = session_.grantees();
-    QSet<std::pair<QString, int>> listed;
-    for (const editor::Grantee& grantee : grantees)
-        listed.insert({grantee.name, int(grantee.kind)});
-    try {
+    if (session_.codeGranteesRead()) {
+        QSet<std::pair<QString, int>> listed;
+        for (const editor::Grantee& grantee : grantees)
+            listed.insert({grantee.name, int(grantee.kind)});
         for (const editor::Grantee& grantee : session_.codeGrantees())
             if (!listed.contains({grantee.name, int(grantee.kind)}))
                 grantees.push_back(grantee);
-    } catch (const std::exception&) {
-        // The completion is a help: without the routines it offers the list's grantees, and
-        // the reading that follows the keystroke tells what failed.
-        completionMade_ = false;
     }
     completionModel_->setGrantees(std::move(grantees));
+    // Its entries share one size (uniform), which the popup's width must hold whole: that of
+    // the entry of the longest text.
+    if (const int longest = completionModel_->longestEntry(); longest >= 0) {
+        QAbstractItemView* popup = granteeCompleter_->popup();
+        QStyleOptionViewItem option;
+        option.initFrom(popup->viewport());
+        const int icon = popup->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, popup);
+        option.decorationSize = popup->iconSize().isValid() ? popup->iconSize() : QSize(icon, icon);
+        const QSize entry =
+            popup->itemDelegate()->sizeHint(option, completionModel_->index(longest));
+        popup->setMinimumWidth(entry.width() + popup->verticalScrollBar()->sizeHint().width() +
+                               2 * popup->frameWidth());
+    }
+}
+
+void TfoMain::readCompletion() {
+    if (session_.connectionLost())
+        return;
+    session_.readCodeGranteesThen(this, guarded([this](std::exception_ptr) { completionRead(); }));
+}
+
+void TfoMain::completionRead() {
+    // Read or not (a failure leaves the list's grantees offered), the entries are made again
+    // with what there is; while the user types (the entries were made at a keystroke, and the
+    // text is still in the window's focus), the popup shows them at once, also where the list
+    // had nothing to offer.
+    const QWidget* focus = focusWidget();
+    const bool typing =
+        granteeCompleter_->popup()->isVisible() ||
+        (completionMade_ && focus && (focus == cbUser || cbUser->isAncestorOf(focus)) &&
+         !granteeCompleter_->completionPrefix().isEmpty());
+    completionMade_ = false;
+    makeCompletion();
+    if (typing)
+        granteeCompleter_->complete();
 }
 
 void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::GranteeKind> kind) {
@@ -574,6 +609,7 @@ bool TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
         enableConnectionControls(true);
         laDBPath->setText(parameters.databasePath);
         laDBPath->adjustSize();
+        readCompletion();
     } catch (const std::exception& error) {
         busy_ = nullptr;
         SBox->rowsChanged(); // the session freed the rows it had made
@@ -729,6 +765,10 @@ void TfoMain::connectEditor() {
     granteeCompleter_->setCaseSensitivity(Qt::CaseInsensitive);
     granteeCompleter_->setCompletionRole(GranteeNameRole);
     granteeCompleter_->setMaxVisibleItems(12);
+    // Every entry is one line of text beside a badge: one size for all, so that the list lays
+    // out at once however many match (measured one by one, 30,000 took 0.2 s a keystroke).
+    if (auto* list = qobject_cast<QListView*>(granteeCompleter_->popup()))
+        list->setUniformItemSizes(true);
     cbUser->lineEdit()->setCompleter(granteeCompleter_);
     connect(granteeCompleter_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             guarded([this](const QModelIndex& index) {
@@ -751,6 +791,8 @@ void TfoMain::connectEditor() {
             }));
     connect(cbUser->lineEdit(), &QLineEdit::textEdited, this, guarded([this](const QString& text) {
                 userEdited_ = true;
+                if (!session_.codeGranteesRead())
+                    readCompletion(); // after a failure; nothing while the reading is out
                 if (!completionMade_ && !text.isEmpty()) {
                     // The first edit of a connection: the line edit has asked the completion
                     // before it had entries.

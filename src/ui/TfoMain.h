@@ -173,8 +173,10 @@ public:
                   GranteeNameRole == GranteeCompletionModel::NameRole);
     // The completion of cbUser's text over every grantee of the database: those of its list
     // and every routine, trigger and view (Session::codeGrantees), each shown with its kind,
-    // matched anywhere in the name without regard to case; made at the first edit after a
-    // connection. Choosing one reads that grantee of that kind.
+    // matched anywhere in the name without regard to case. The routines, triggers and views are
+    // read by an operation of the client thread once a connection is made (the window does not
+    // wait for it); until they come, the list's grantees are offered, and the entries (an open
+    // popup too) take them when they come. Choosing one reads that grantee of that kind.
     QCompleter* granteeCompleter() const { return granteeCompleter_; }
 
     // The connection sequence the connect dialog asks for (TfoConnect::buOKClick, once it has
@@ -184,9 +186,10 @@ public:
     // message the session connects (Session::connect with `parameters` and `store`: the user
     // names into cbUser, entry 0 chosen, the rows made, the column buttons aligned over the
     // first row, the chosen user's privileges read, the settings saved); the controls are
-    // enabled and the working path shown. cbUser's change signals are blocked while the
-    // sequence sets it. Returns true when connected; then names of the security database that
-    // could be no grantee are told in a warning box.
+    // enabled, the working path shown and the completion's reading started (readCompletion).
+    // cbUser's change signals are blocked while the sequence sets it. Returns true when
+    // connected; then names of the security database that could be no grantee are told in a
+    // warning box.
     //
     // A failure after the busy message is shown leaves no connection (the session undoes its
     // steps: no rows, both databases detached), closes the busy message, shows the failure's
@@ -407,9 +410,18 @@ private:
     bool userEdited_ = false; // the user has just edited cbUser's text
     QCompleter* granteeCompleter_ = nullptr;
     GranteeCompletionModel* completionModel_ = nullptr;
-    bool completionMade_ = false; // granteeCompleter_'s entries are those of this connection
+    // granteeCompleter_'s entries are those of this connection (its routines, triggers and
+    // views among them once read).
+    bool completionMade_ = false;
     // Fills granteeCompleter_'s entries when they are not yet this connection's.
     void makeCompletion();
+    // Starts the reading of the routines, triggers and views for the completion
+    // (Session::readCodeGranteesThen), unless the connection is lost; completionRead follows its
+    // answer.
+    void readCompletion();
+    // The entries made again with what was read; the popup shows them when it is open or the
+    // user is typing into cbUser.
+    void completionRead();
     // The kind of cbUser's current entry when its text is the entry's, else none.
     std::optional<editor::GranteeKind> chosenKind() const;
     QPointer<TfoObjectGrantees> objectGrantees_; // while openObjectGrantees shows it

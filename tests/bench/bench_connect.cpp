@@ -62,6 +62,8 @@ private slots:
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         auto& w = *scope.main;
         QVERIFY(w.session().rows.count() >= Tables + Procedures);
+        // The completion's reading that the connection started, out of the way of what follows.
+        QTRY_VERIFY_WITH_TIMEOUT(w.session().codeGranteesRead(), 60000);
 
         timer.restart();
         w.ReadPrivileges(QStringLiteral("JOHN"));
@@ -88,9 +90,13 @@ private slots:
         const qint64 reconnectMs = timer.elapsed();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
 
-        // The first keystroke in the user list after a connection: its completion over every
-        // routine, trigger and view of the database is made then, and the text is read as a
-        // grantee, as after every keystroke.
+        // The completion over every routine, trigger and view of the database, read by an
+        // operation of the client thread that the connection started (the window does not wait
+        // for it); then the first keystroke in the user list: the completion shown, and the text
+        // read as a grantee, as after every keystroke.
+        timer.restart();
+        QTRY_VERIFY_WITH_TIMEOUT(w.session().codeGranteesRead(), 60000);
+        const qint64 completionReadMs = timer.elapsed();
         timer.restart();
         w.cbUser->lineEdit()->selectAll();
         QTest::keyClicks(w.cbUser->lineEdit(), QStringLiteral("P"));
@@ -100,10 +106,11 @@ private slots:
         QVERIFY(offered >= Procedures);
 
         qInfo("%d rows: connect %lld ms, read privileges %lld ms, select all %lld ms, "
-              "range %lld ms, paint mid-list %lld ms, connect again %lld ms, first keystroke in "
-              "the user list %lld ms (%d grantees offered)",
+              "range %lld ms, paint mid-list %lld ms, connect again %lld ms, the completion read "
+              "within %lld ms after it (the window free), first keystroke in the user list "
+              "%lld ms (%d grantees offered)",
               w.session().rows.count(), connectMs, readMs, selectAllMs, selectRangeMs, paintMs,
-              reconnectMs, completionMs, offered);
+              reconnectMs, completionReadMs, completionMs, offered);
         QVERIFY2(connectMs < 10000, "connecting took too long");
         QVERIFY2(reconnectMs < 10000, "connecting again took too long");
         QVERIFY2(readMs < 2000, "reading privileges took too long");

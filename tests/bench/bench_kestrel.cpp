@@ -35,6 +35,14 @@
 //                          opened: its records read with one query, its rows made, the window
 //                          shown and painted; floor.object_grantees the bare client executing
 //                          that query, by turns with it
+//   kestrel.completion_read the completion's reading of every routine, trigger and view (an
+//                          operation of the client thread that a connection starts) from the end
+//                          of the connection to the completion's entries made;
+//                          floor.completion_read the bare client executing that query and
+//                          fetching its records, by turns with it
+//   kestrel.first_keystroke the first keystroke in the user list once the entries are made, until
+//                          the events it left are handled; kestrel.keystroke_again the same
+//                          keystroke made again
 // --grants N: buSet on the first N tables only (as bench_floor's --grants). Through scripts/
 // bench.sh's delaying relay (KESTREL_BENCH_TRIPS set), each measurement also prints
 // "<objects> kestrel.<name>.trips <n>": the round trips of its last run.
@@ -43,6 +51,7 @@
 
 #include "BareClient.h"
 #include "editor/Box.h"
+#include "editor/CatalogQueries.h"
 #include "session/ObjectGranteesEditor.h"
 #include "ui/BoxCatcher.h"
 #include "ui/ConnectFixture.h"
@@ -53,6 +62,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -256,6 +266,64 @@ void measureObjectGrantees(int objects, const Paths& paths, BoxCatcher& boxes, i
     report(objects, "object_grantees", median(kestrel));
 }
 
+// The completion of the user list after a connection: the reading of every routine, trigger
+// and view that the connection starts as an operation of the client thread, from the end of the
+// connection (the window then free) to the completion's entries made, by turns with the bare
+// client executing the same query (prepared once) and fetching every record; then the first
+// keystroke in the user list once they are made, until the events it left are handled (its
+// completion shown, its privilege reading made), and the same keystroke again.
+void measureCompletion(int objects, const Paths& paths, BoxCatcher& boxes, int repeat) {
+    bare::Attachment db(paths.working.toStdString(), "SYSDBA", paths.password.toStdString());
+    bare::Transaction tr(db);
+    const QByteArray sql = editor::codeGranteesQueryText().join(u'\n').toUtf8();
+    bare::Query query(db, tr, sql.constData());
+    std::vector<double> floor;
+    std::vector<double> read;
+    std::vector<double> first;
+    std::vector<double> again;
+    int records = 0;
+    int offered = 0;
+    for (int i = 0; i < std::max(repeat, 5); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        records = query.each(tr, std::string());
+        floor.push_back(timer.nsecsElapsed() / 1e9);
+
+        ConnectScope scope;
+        ui::TfoMain& w = *scope.main;
+        showExposed(w, "the main window");
+        connect(scope, paths, boxes);
+        timer.start();
+        QTimer late;
+        QObject::connect(&late, &QTimer::timeout,
+                         [] { qFatal("the completion's reading was not answered in 60 s"); });
+        late.start(60000);
+        while (!w.session().codeGranteesRead())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        late.stop();
+        read.push_back(timer.nsecsElapsed() / 1e9);
+
+        QLineEdit* text = w.cbUser->lineEdit();
+        text->setFocus();
+        for (std::vector<double>* runs : {&first, &again}) {
+            text->selectAll();
+            timer.start();
+            QTest::keyClicks(text, QStringLiteral("P"));
+            QCoreApplication::processEvents();
+            runs->push_back(timer.nsecsElapsed() / 1e9);
+        }
+        offered = w.granteeCompleter()->completionCount();
+    }
+    if (!boxes.texts().isEmpty())
+        qFatal("the completion failed: %s", qPrintable(boxes.texts().join(u'\n')));
+    std::printf("# %d %d routines, triggers and views read, %d entries offered for P\n", objects,
+                records, offered);
+    std::printf("%d floor.completion_read %.6f\n", objects, median(floor));
+    report(objects, "completion_read", median(read));
+    report(objects, "first_keystroke", median(first));
+    report(objects, "keystroke_again", median(again));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -421,6 +489,7 @@ int main(int argc, char** argv) {
     report(objects, "bulk_max_gap", median(gaps));
 
     measureObjectGrantees(objects, paths, boxes, repeat);
+    measureCompletion(objects, paths, boxes, repeat);
 
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +51,36 @@ class TestGranteeKindsLive : public QObject {
     }
     int rowOf(const QString& name) const { return test::rowOf(w->session().rows, name); }
 
+    // A trigger whose name has as many characters as a Firebird 3 name may have.
+    static constexpr const char* LongTrigger = "TR_ON_ORDERS_BEFORE_INSERT_R_01";
+
+    // What the completion offers now, as shown.
+    static QStringList offered(const QCompleter* completer) {
+        QStringList shown;
+        const QAbstractItemModel* model = completer->completionModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            shown << model->index(row, 0).data().toString();
+        return shown;
+    }
+    // Every entry the open popup offers is shown whole: the popup's width and the entry's row
+    // hold the room its text and badge take.
+    static void entriesFit(const QCompleter* completer) {
+        QAbstractItemView* popup = completer->popup();
+        QVERIFY(popup->isVisible());
+        for (int row = 0; row < popup->model()->rowCount(); ++row) {
+            const QModelIndex index = popup->model()->index(row, 0);
+            const QSize needed = popup->sizeHintForIndex(index);
+            const QSize room(popup->viewport()->width(), popup->visualRect(index).height());
+            QVERIFY2(room.width() >= needed.width() && room.height() >= needed.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                                    .arg(index.data().toString())
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(room.width())
+                                    .arg(room.height())));
+        }
+    }
+
 private slots:
     void initTestCase() {
         KESTREL_REQUIRE_SERVER(server);
@@ -73,10 +104,12 @@ private slots:
             << "grant select on ORDERS to view V_X"
             << "grant select on ORDERS to R_X"
             << "grant select on ORDERS to ROSA";
-        // Many triggers, one of which is to be found.
+        // Many triggers, one of which is to be found, and one of a name as long as names are.
         for (int i = 0; i < 300; ++i)
             sql << QStringLiteral("create trigger TR_%1 for ORDERS before insert as begin end")
                        .arg(i, 4, 10, QLatin1Char('0'));
+        sql << QStringLiteral("create trigger %1 for ORDERS before insert as begin end")
+                   .arg(LongTrigger);
         for (const QString& statement : sql)
             fx::runSql(server, path, {statement}, 1);
         scope = std::make_unique<ConnectScope>();
@@ -216,14 +249,9 @@ private slots:
         QCompleter* completer = w->granteeCompleter();
         QVERIFY(completer);
         QTRY_VERIFY(completer->popup()->isVisible());
-        QStringList offered;
-        for (int i = 0; i < completer->completionCount(); ++i) {
-            completer->setCurrentRow(i);
-            offered << completer->currentIndex().data().toString();
-        }
-        QCOMPARE(offered.size(), 10); // TR_0150 .. TR_0159
-        QVERIFY2(offered.contains(QStringLiteral("TR_0150  — триггер")),
-                 qPrintable(offered.join(", ")));
+        QTRY_COMPARE(completer->completionCount(), 10); // TR_0150 .. TR_0159
+        QVERIFY2(offered(completer).contains(QStringLiteral("TR_0150  — триггер")),
+                 qPrintable(offered(completer).join(", ")));
         completer->setCurrentRow(0);
         emit completer->activated(completer->currentIndex());
         QVERIFY(kestrel::test::finishWork(*w));
@@ -263,6 +291,56 @@ private slots:
                      templates.contains(QStringLiteral("JOHN")),
                  qPrintable(templates.join(", ")));
         QCOMPARE(text.simplified(), QStringLiteral("grant Select on CUSTOMER to trigger TR_0150;"));
+    }
+
+    // A connection's routines, triggers and views are read off the window's thread: typed into
+    // at once, the completion offers the list's grantees (the keystroke does not wait for the
+    // reading), and once they are read the triggers come into the popup by themselves, also
+    // where the list had none to offer, each entry whole in its row (the entries share one size,
+    // the popup as wide as the longest).
+    void routinesComeOnceRead() {
+        scope->dialog->buOKClick(scope->dialog->buOK);
+        QVERIFY(!w->session().codeGranteesRead());
+        QCompleter* completer = w->granteeCompleter();
+        std::optional<QStringList> atKeystroke;
+        bool readAtKeystroke = true;
+        const QMetaObject::Connection watch =
+            connect(w->cbUser->lineEdit(), &QLineEdit::textEdited, this, [&] {
+                atKeystroke = offered(completer);
+                readAtKeystroke = w->session().codeGranteesRead();
+            });
+        w->cbUser->lineEdit()->setFocus();
+        w->cbUser->lineEdit()->selectAll();
+        // No grantee of the list has a 9 in its name; 57 of the triggers TR_0000 .. TR_0299 do.
+        QTest::keyClicks(w->cbUser->lineEdit(), QStringLiteral("9"));
+        disconnect(watch);
+        QVERIFY(atKeystroke);
+        QVERIFY(!readAtKeystroke);
+        QCOMPARE(*atKeystroke, QStringList());
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 57);
+        QVERIFY(offered(completer).contains(QStringLiteral("TR_0299  — триггер")));
+
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        w->cbUser->lineEdit()->selectAll();
+        // The keys after the first wait for its reading of the rows.
+        QTest::keyClicks(w->cbUser->lineEdit(), QStringLiteral("r_01"));
+        QTRY_COMPARE(completer->completionCount(), 101); // TR_0100 .. TR_0199 and the long one
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QVERIFY(offered(completer).contains(QString::fromLatin1(LongTrigger) +
+                                            QStringLiteral("  — триггер")));
+        entriesFit(completer);
+        // Entries with a badge and users without one, a user last.
+        w->cbUser->lineEdit()->selectAll();
+        QTest::keyClicks(w->cbUser->lineEdit(), QStringLiteral("a"));
+        QTRY_COMPARE(completer->completionPrefix(), QStringLiteral("a"));
+        QTRY_VERIFY(completer->popup()->isVisible());
+        const QStringList withA = offered(completer);
+        QVERIFY2(withA.contains(QStringLiteral("ADD_ORDER  — процедура")) &&
+                     withA.value(withA.size() - 1).endsWith(QStringLiteral("  — пользователь")),
+                 qPrintable(withA.join(", ")));
+        entriesFit(completer);
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
     }
 };
 
