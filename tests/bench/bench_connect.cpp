@@ -100,6 +100,8 @@ private slots:
         timer.restart();
         w.cbUser->lineEdit()->selectAll();
         QTest::keyClicks(w.cbUser->lineEdit(), QStringLiteral("P"));
+        while (w.busy()) // its reading answered, each event taken at once
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         const qint64 completionMs = timer.elapsed();
         const int offered = w.granteeCompleter()->completionCount();

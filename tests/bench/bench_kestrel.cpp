@@ -270,8 +270,8 @@ void measureObjectGrantees(int objects, const Paths& paths, BoxCatcher& boxes, i
 // and view that the connection starts as an operation of the client thread, from the end of the
 // connection (the window then free) to the completion's entries made, by turns with the bare
 // client executing the same query (prepared once) and fetching every record; then the first
-// keystroke in the user list once they are made, until the events it left are handled (its
-// completion shown, its privilege reading made), and the same keystroke again.
+// keystroke in the user list once they are made, until its privilege reading has been answered
+// and the events it left are handled (its completion shown), and the same keystroke again.
 void measureCompletion(int objects, const Paths& paths, BoxCatcher& boxes, int repeat) {
     bare::Attachment db(paths.working.toStdString(), "SYSDBA", paths.password.toStdString());
     bare::Transaction tr(db);
@@ -298,8 +298,7 @@ void measureCompletion(int objects, const Paths& paths, BoxCatcher& boxes, int r
         QObject::connect(&late, &QTimer::timeout,
                          [] { qFatal("the completion's reading was not answered in 60 s"); });
         late.start(60000);
-        while (!w.session().codeGranteesRead())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loopUntil([&] { return w.session().codeGranteesRead(); });
         late.stop();
         read.push_back(timer.nsecsElapsed() / 1e9);
 
@@ -309,6 +308,7 @@ void measureCompletion(int objects, const Paths& paths, BoxCatcher& boxes, int r
             text->selectAll();
             timer.start();
             QTest::keyClicks(text, QStringLiteral("P"));
+            loopUntil([&] { return !w.busy(); });
             QCoreApplication::processEvents();
             runs->push_back(timer.nsecsElapsed() / 1e9);
         }
