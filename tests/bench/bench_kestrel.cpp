@@ -14,11 +14,14 @@
 //   kestrel.connect        TfoConnect's OK: the connection sequence on bench-security.fdb and
 //                          bench-<OBJECTS>.fdb to the rows made and the first user's privileges
 //                          read (the same work as floor.connect, plus the rows and windows)
+//   kestrel.connect.cpu    the process's processor time (every thread, getrusage) over that
+//                          connection
 //   kestrel.bytes_per_row  the growth of the resident memory over the first connection, by
 //                          the rows it made (bytes, not seconds)
 //   kestrel.grant_batch    buSet with every row selected and sbS pressed, for the user BENCH
 //                          (who holds nothing): one "grant Select" per table, as floor.grant_batch
 //                          sends them; the working transaction is rolled back afterwards
+//   kestrel.grant_batch.cpu the process's processor time over that buSet
 //   kestrel.bulk_max_gap   the longest time the event loop did not turn during that buSet (a
 //                          10 ms timer's late firing): how long a click waits at most
 //   kestrel.click          a click on the S box of the first table for BENCH: its GRANT and the
