@@ -23,19 +23,17 @@ struct BulkRun::Shared {
 
     // On the client thread: sends one batch, cancellable meanwhile.
     template <typename Send> void send(Send&& sendBatch) {
-        {
-            const std::lock_guard lock(mutex);
-            inFlight = true;
-        }
-        try {
-            sendBatch();
-        } catch (...) {
-            const std::lock_guard lock(mutex);
-            inFlight = false;
-            throw;
-        }
-        const std::lock_guard lock(mutex);
-        inFlight = false;
+        // Marks the batch as out for its lifetime, also when it throws.
+        struct Out {
+            Shared& shared;
+            explicit Out(Shared& s) : shared(s) { set(true); }
+            ~Out() { set(false); }
+            void set(bool out) {
+                const std::lock_guard lock(shared.mutex);
+                shared.inFlight = out;
+            }
+        } out(*this);
+        sendBatch();
     }
 
     // On the window's thread.
