@@ -1144,42 +1144,19 @@ void TfoMain::endWork() {
     }
 }
 
-TfoMain::WorkLock::WorkLock(TfoMain& window, bool keepGranteeList)
-    : window_(window), focus_(window.focusWidget()) {
-    for (QWidget* control : window.findChildren<QWidget*>()) {
-        if (control->property(AnswersDuringWork).toBool() || !control->isEnabled() ||
-            (keepGranteeList && control == window.cbUser) ||
-            !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
-              qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control)))
-            continue;
-        // A line edit of a combo box goes with its box.
-        if (qobject_cast<QLineEdit*>(control) && qobject_cast<QComboBox*>(control->parent()))
-            continue;
-        control->setEnabled(false);
-        locked_.append(control);
-    }
+TfoMain::RowsLock::RowsLock(TfoMain& window, bool keepGranteeList)
+    : controls(window, keepGranteeList ? window.cbUser : nullptr), window_(window) {
     window.SBox->viewport()->installEventFilter(&window);
     window.SBox->installEventFilter(&window);
 }
 
-TfoMain::WorkLock::~WorkLock() {
+TfoMain::RowsLock::~RowsLock() {
     window_.SBox->viewport()->removeEventFilter(&window_);
     window_.SBox->removeEventFilter(&window_);
-    for (const QPointer<QWidget>& control : locked_)
-        if (control)
-            control->setEnabled(true);
-    // A disabled control gives its focus away: it comes back.
-    if (focus_ && focus_->isEnabled())
-        focus_->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QWidget*> TfoMain::lockedControls() const {
-    QList<QWidget*> controls;
-    if (lock_)
-        for (const QPointer<QWidget>& control : lock_->locked_)
-            if (control)
-                controls << control;
-    return controls;
+    return lock_ ? lock_->controls.locked() : QList<QWidget*>();
 }
 
 void TfoMain::disconnectDatabases(const std::function<bool()>& unattended) {

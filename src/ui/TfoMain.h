@@ -8,6 +8,7 @@
 #include "session/Session.h"
 #include "ui/GranteeCompletionModel.h"
 #include "ui/SortedComboBox.h"
+#include "ui/WorkLock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -248,7 +249,7 @@ public:
     // The controls the running action has locked (WorkLock); empty when none runs.
     QList<QWidget*> lockedControls() const;
     // The property (bool) that keeps a control usable while an action runs.
-    static constexpr const char* AnswersDuringWork = "answersDuringWork";
+    static constexpr const char* AnswersDuringWork = WorkLock::AnswersDuringWork;
     // The window that offers Отмена while an action waits on the server (not owned; none by
     // default: nothing is offered).
     void setServerWait(ServerWait* wait) { serverWait_ = wait; }
@@ -360,19 +361,19 @@ private:
     // cancelled); endWork() undoes all of it (nothing when no work was begun).
     void beginWork(bool keepGranteeList = false, std::function<void()> cancel = {});
     void endWork();
-    // The window locked while it lives (buSetClick), put back as it was then.
-    class WorkLock {
+    // The window locked while it lives (WorkLock), and the rows taking no click or key that
+    // changes them.
+    class RowsLock {
     public:
-        WorkLock(TfoMain& window, bool keepGranteeList);
-        ~WorkLock();
-        WorkLock(const WorkLock&) = delete;
-        WorkLock& operator=(const WorkLock&) = delete;
+        RowsLock(TfoMain& window, bool keepGranteeList);
+        ~RowsLock();
+        RowsLock(const RowsLock&) = delete;
+        RowsLock& operator=(const RowsLock&) = delete;
+
+        WorkLock controls;
 
     private:
         TfoMain& window_;
-        QList<QPointer<QWidget>> locked_;
-        QPointer<QWidget> focus_; // the focus when it locked
-        friend class TfoMain;
     };
     // The log panel's commit: Session::commitWorkThen, the window locked meanwhile; a refused
     // one rolled its statements back: offerToResendLost, else the failure is shown; then a new
@@ -426,7 +427,7 @@ private:
     std::optional<editor::GranteeKind> chosenKind() const;
     QPointer<TfoObjectGrantees> objectGrantees_; // while openObjectGrantees shows it
     std::unique_ptr<session::BulkRun> bulk_;     // while Set or Clear runs
-    std::optional<WorkLock> lock_;               // while bulk_ runs
+    std::optional<RowsLock> lock_;               // while bulk_ runs
     bool closeRequested_ = false;                // the window was closed while the action ran
     bool cancelAsked_ = false; // the wait window's Отмена cancelled the work
     ServerWait* serverWait_ = nullptr;
