@@ -254,12 +254,27 @@ private slots:
         QCOMPARE(same.status, 0);
         QCOMPARE(same.out, QByteArray());
 
+        // The client library's lines of an error, one line: the file's name and why.
         const Run missing = kestrel({"--extract", server.remotePath("no-such-file.fdb")});
         QCOMPARE(missing.status, 2);
         QCOMPARE(missing.out, QByteArray());
-        QVERIFY2(missing.err.startsWith("kestrel: ") && missing.err.contains("no-such-file.fdb"),
+        QVERIFY2(missing.err.startsWith("kestrel: ") && missing.err.contains("no-such-file.fdb") &&
+                     missing.err.contains("; No such file or directory") &&
+                     missing.err.indexOf('\n') == missing.err.size() - 1,
                  missing.err.constData());
         QCOMPARE(kestrel({"--diff", a, server.remotePath("no-such-file.fdb")}).status, 2);
+        const QString notADatabase = server.uniqueFileName("not-a-database");
+        {
+            QFile file(server.embeddedPath(notADatabase));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+        }
+        const Run garbage = kestrel({"--extract", server.remotePath(notADatabase)});
+        QCOMPARE(garbage.status, 2);
+        QVERIFY2(garbage.err.startsWith("kestrel: ") &&
+                     garbage.err.contains(notADatabase.toUtf8()) &&
+                     garbage.err.indexOf('\n') == garbage.err.size() - 1,
+                 garbage.err.constData());
 
         const Run wrong = run(KESTREL_PROGRAM, {"--extract", a}, server.user(), "wrong");
         QCOMPARE(wrong.status, 2);
