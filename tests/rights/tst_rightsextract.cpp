@@ -318,6 +318,23 @@ private slots:
                    "revoke \"R_BORIS\" from user \"RX21_BORIS\" granted by \"RX21_BORIS\""});
     }
 
+    // ALTER DATABASE and DROP DATABASE, to a user and a role (bugs/core_6182 grants DROP
+    // DATABASE beside EXECUTE).
+    void rightsOnTheDatabase() {
+        const QByteArray carl = Carl.toUtf8();
+        roundTrip("database",
+                  {"create role R_DBA", "grant execute on procedure P1 to " + Carl,
+                   "grant drop database to " + Carl,
+                   "grant alter database to " + Carl + " with grant option",
+                   "grant alter database to role R_DBA"},
+                  {}, {"create role R_DBA"},
+                  {"grant drop database to user \"" + carl + "\"",
+                   "grant alter database to user \"" + carl + "\" with grant option",
+                   "grant alter database to role \"R_DBA\""},
+                  {"revoke drop database from user \"" + carl + "\"",
+                   "revoke alter database from role \"R_DBA\""});
+    }
+
     // Exit statuses and messages of the command: equal 0 and nothing written; an error 2 with
     // the program's name and the reason on standard error; no login without ISC_USER.
     void statuses() {
