@@ -132,6 +132,10 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
         if (databases.size() != (extracting ? 1 : 2))
             return failure(program, extracting ? QStringLiteral("--extract takes one database.")
                                                : QStringLiteral("--diff takes two databases."));
+        // An empty name (say, an unset shell variable) would stand for every grantee.
+        if (parser.isSet(grantee) && parser.value(grantee).isEmpty())
+            return failure(program,
+                           QStringLiteral("--grantee takes a grantee's name, not an empty text."));
         CommandLineRequest request{false, 0, QString(), QString(), {}, QString()};
         request.rights.action =
             extracting ? RightsRequest::Action::Extract : RightsRequest::Action::Diff;

@@ -34,8 +34,8 @@ struct CommandLineRequest {
 // xcb", "--style=Fusion"). --help wins over --version. An unknown option, a missing value, an
 // argument that is no option or a bare "--" gives exit code 2 and, in error, "<program>:
 // <what>" and "Try '<program> --help' ..."; so do --extract without exactly one database,
-// --diff without exactly two, both at once, and --grantee without either. Needs no application
-// object and no display.
+// --diff without exactly two, both at once, --grantee without either and --grantee with an
+// empty name (which would stand for every grantee). Needs no application object and no display.
 CommandLineRequest readCommandLine(const QStringList& arguments);
 
 // Runs what a RightsRequest asks and gives the exit status; the program's name for messages.

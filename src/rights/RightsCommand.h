@@ -23,8 +23,8 @@ CommandLogin commandLogin(const QProcessEnvironment& environment, const QString&
 // Runs --extract (the script of the database's rights, or of one grantee's, on standard output;
 // exit status 0) or --diff (the statements that make B's rights A's on standard output; 0 when
 // equal and nothing written, 1 when they differ). Any failure (standard output that cannot be
-// written whole too): "<program>: <message>" on standard error and exit status 2. Needs no
-// display.
+// written whole too): "<program>: <message>" on standard error, one line (the message's lines
+// joined by "; "), and exit status 2. Needs no display.
 int runRightsCommand(const RightsRequest& request, const QString& program);
 
 } // namespace kestrel::rights
