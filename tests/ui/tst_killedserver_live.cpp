@@ -4,6 +4,7 @@
 // statements, and the connection then made shows that database's state.
 #include "BoxCatcher.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "db/StatusVector.h"
 #include "editor/DdlPrivilege.h"
 #include "support/AdminConnection.h"
@@ -116,7 +117,7 @@ private slots:
 
         // Pressed again, OK connects to the new database, whose rows are read from it.
         scope.dialog->edPassword->setText(server.password());
-        scope.dialog->buOKClick(scope.dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope.dialog, *w));
         QCOMPARE(scope.dialog->result(), int(QDialog::Accepted));
         QCOMPARE(catcher.boxes().size(), 2);
         QCOMPARE(w->laDBPath->text(), next);

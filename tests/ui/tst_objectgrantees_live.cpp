@@ -5,6 +5,7 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "db/StatusVector.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -43,7 +44,7 @@ class TestObjectGranteesLive : public QObject {
         scope = std::make_unique<ConnectScope>();
         w = scope->main.get();
         scope->type(security, working, server.user(), server.password());
-        scope->dialog->buOKClick(scope->dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope->dialog, *w));
         QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
         w->show();
