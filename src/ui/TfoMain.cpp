@@ -581,8 +581,11 @@ void TfoMain::enableConnectionControls(bool enabled) {
 void TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
                               settings::RegistryStore& store,
                               std::function<void(ConnectOutcome)> done) {
-    if (connecting_ || working())
+    if (connecting_ || working()) {
+        if (done)
+            done(ConnectOutcome::NotStarted);
         return;
+    }
     connecting_ = true;
     // Told once, whichever way the attempt ends.
     const auto finished = [this, done = std::move(done)](ConnectOutcome outcome) {

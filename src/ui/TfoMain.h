@@ -207,8 +207,8 @@ public:
     // default error box and `done` gets NotStarted; but when it is a refused commit that lost
     // statements, offerToResendThen asks about them instead: Yes sends them again and the
     // attempt goes on (also when they are refused again, which is told), No ends it (Failed).
-    // Nothing while an attempt is out. `store` must outlive the attempt; `done` is dropped when
-    // the window is gone first.
+    // While an attempt or other work is out, nothing but `done` told NotStarted. `store` must
+    // outlive the attempt; `done` is dropped when the window is gone first.
     void connectDatabase(const session::ConnectionParameters& parameters,
                          settings::RegistryStore& store, std::function<void(ConnectOutcome)> done);
 

@@ -103,8 +103,8 @@ private slots:
         catcher.answer = QMessageBox::No;
         QElapsedTimer attempt;
         attempt.start();
-        scope.dialog->buOKClick(scope.dialog->buOK);
-        QTRY_COMPARE(catcher.boxes().size(), 2);
+        QVERIFY(test::connectAndFinish(*scope.dialog, *w));
+        QCOMPARE(catcher.boxes().size(), 2);
         const BoxCatcher::Box question = catcher.boxes()[1];
         QCOMPARE(question.icon, QMessageBox::Question);
         QVERIFY2(question.text.contains(db::lostConnectionNote()), qPrintable(question.text));
