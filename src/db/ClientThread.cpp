@@ -128,8 +128,33 @@ private:
 
 } // namespace
 
-bool ClientThread::runApartCall(std::function<void()> call, std::function<void()> release) {
+bool ClientThread::ApartSlot::cancel() {
+    const std::lock_guard lock(mutex_);
+    if (!call_)
+        return false;
+    call_->cancel();
+    return true;
+}
+
+bool ClientThread::runApartCall(std::function<void()> call, std::function<void()> release,
+                                ApartSlot* slot) {
     auto shared = std::make_shared<ApartCall>();
+    // Kept in the slot while this frame waits for it, which holds it until then.
+    struct Kept {
+        ApartSlot* slot;
+        Kept(ApartSlot* s, PendingCall* call) : slot(s) {
+            if (slot) {
+                const std::lock_guard lock(slot->mutex_);
+                slot->call_ = call;
+            }
+        }
+        ~Kept() {
+            if (slot) {
+                const std::lock_guard lock(slot->mutex_);
+                slot->call_ = nullptr;
+            }
+        }
+    } kept(slot, shared.get());
     if (waiterThread.load() == std::this_thread::get_id())
         shared->waiter = installedWaiter.load();
     apartRunning.fetch_add(1);

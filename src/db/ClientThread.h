@@ -74,23 +74,40 @@ public:
     // that runs now.
     void post(std::function<void()> work);
 
+    // Where a call run apart is kept while it is waited for, so that any other thread can
+    // cancel it (an attach made inside an operation of the client thread, which has no waiter).
+    class ApartSlot {
+    public:
+        // Cancels the call waited for now, as the waiter's cancel would (PendingCall::cancel:
+        // abandoned); true when one was waited for, false (nothing done) when none is.
+        bool cancel();
+
+    private:
+        friend class ClientThread;
+        std::mutex mutex_;
+        PendingCall* call_ = nullptr;
+    };
+
     // Runs `call` on a thread of its own rather than on the client thread, waited for as run()
     // waits: for a call made on no attachment yet (an attach), which the server cannot be asked
-    // to cancel. When the waiter cancels it (PendingCall::cancel), the call is abandoned: this
-    // returns nullopt at once while the call goes on there, and `release` then runs on its
-    // result (to detach what it attached) on that thread; a cancel once the call has returned is
-    // too late and changes nothing. Library calls made by `call` and
-    // `release` run in place on that thread. Both are kept by value and may outlive the asking
-    // frame, so they must hold what they use (the library among it). Throws what `call` threw.
+    // to cancel. When the waiter cancels it (PendingCall::cancel), or another thread through
+    // `slot` (when given) while it is waited for, the call is abandoned: this returns nullopt at
+    // once while the call goes on there, and `release` then runs on its result (to detach what
+    // it attached) on that thread; a cancel once the call has returned is too late and changes
+    // nothing. Library calls made by `call` and `release` run in place on that thread. Both are
+    // kept by value and may outlive the asking frame, so they must hold what they use (the
+    // library among it). Throws what `call` threw.
     template <typename Result>
     static std::optional<Result> runApart(std::function<Result()> call,
-                                          std::function<void(Result&)> release) {
+                                          std::function<void(Result&)> release,
+                                          ApartSlot* slot = nullptr) {
         auto result = std::make_shared<std::optional<Result>>();
         const bool kept = runApartCall([call = std::move(call), result] { *result = call(); },
                                        [release = std::move(release), result] {
                                            if (*result)
                                                release(**result);
-                                       });
+                                       },
+                                       slot);
         if (!kept)
             return std::nullopt;
         return std::move(*result);
@@ -98,7 +115,8 @@ public:
 
 private:
     // runApart with the result kept by the lambdas; false when abandoned.
-    static bool runApartCall(std::function<void()> call, std::function<void()> release);
+    static bool runApartCall(std::function<void()> call, std::function<void()> release,
+                             ApartSlot* slot);
 
     class Task final : public PendingCall {
     public:

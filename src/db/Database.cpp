@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <optional>
+#include <utility>
 
 namespace kestrel::db {
 
@@ -49,7 +50,8 @@ void Database::Impl::connect() {
         [library = library](Attempt& made) {
             if (made.attached)
                 StatusVector(*library).attempt(library->api().detachDatabase, &made.handle);
-        });
+        },
+        &attaching);
     if (!attempt)
         throw Error(QCoreApplication::translate("Database", "Соединение отменено"),
                     Error::Kind::Cancelled);
@@ -62,6 +64,7 @@ void Database::Impl::connect() {
                            .arg(dpb.connectTimeout());
         throw Error(message, Error::Kind::Other, attempt->codes);
     }
+    const std::lock_guard lock(handleMutex);
     handle = attempt->handle;
 }
 
@@ -90,9 +93,13 @@ void Database::Impl::disconnect() {
                 failure = error;
         }
     }
-    StatusVector status(*library, &handle);
-    const bool detached = status.attempt(api().detachDatabase, &handle);
-    handle = 0;
+    isc_db_handle detaching = 0;
+    {
+        const std::lock_guard lock(handleMutex);
+        detaching = std::exchange(handle, 0);
+    }
+    StatusVector status(*library, &detaching);
+    const bool detached = status.attempt(api().detachDatabase, &detaching);
     if (failure)
         throw *failure;
     if (!detached)
@@ -153,7 +160,13 @@ void Database::setConnected(bool connected) {
 }
 
 void Database::cancelOperation(bool drop) const {
-    isc_db_handle handle = d->handle;
+    if (d->attaching.cancel())
+        return;
+    isc_db_handle handle = 0;
+    {
+        const std::lock_guard lock(d->handleMutex);
+        handle = d->handle;
+    }
     if (!handle)
         return;
     ISC_STATUS ignored[20] = {};

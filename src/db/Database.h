@@ -54,7 +54,10 @@ public:
     // closes the client's side of the connection instead (abort): the call fails at once as a
     // lost connection, and the server rolls back the connection's work. May be called from any
     // thread while the connection is attached; nothing when it is not, or when no call runs.
-    // Returns at once, also when the server does not answer.
+    // An attach that waits now for its server (setConnected(true) on another thread) is
+    // abandoned instead, drop or not, as the waiter's cancel abandons it: that setConnected
+    // throws Error("Соединение отменено") of Error::Kind::Cancelled at once. Returns at once,
+    // also when the server does not answer.
     void cancelOperation(bool drop = false) const;
     // Withdraws a cancel asked for by cancelOperation() that came when no call ran, so that it
     // does not cancel the next call instead (fb_cancel_disable, then fb_cancel_enable). On the

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,10 @@ class SessionMember;
 struct Database::Impl {
     std::shared_ptr<const ClientLibrary> library = ClientLibrary::acquire();
     isc_db_handle handle = 0;
+    // Written under handleMutex, which cancelOperation() reads it under from any thread.
+    mutable std::mutex handleMutex;
+    // The attach waited for now, which cancelOperation() abandons from any thread.
+    mutable ClientThread::ApartSlot attaching;
     QString name;
     QString userName;
     QString password;

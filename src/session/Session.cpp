@@ -9,10 +9,11 @@
 #include "editor/PrivilegeReader.h"
 #include "editor/PrivilegeStatement.h"
 #include "editor/RoleMembership.h"
-#include "session/ConnectionView.h"
 #include "session/Operation.h"
 #include "settings/ConnectionSettings.h"
 #include <QCoreApplication>
+#include <QPointer>
+#include <QSet>
 
 namespace kestrel::session {
 
@@ -81,8 +82,10 @@ Session::Session()
     : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
       quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quPrivilegeDetails(dbMain, trMain),
       quRowPrivileges(dbMain, trMain), quGranteeRowPrivileges(dbMain, trMain),
-      quRoleGraph(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec), rows(host) {
+      quRoleGraph(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec), rows(host),
+      trResend_(dbResend_), sqResend_(dbResend_, trResend_) {
     trMain.setReadCommitted(LockTimeoutSeconds);
+    trResend_.setReadCommitted(LockTimeoutSeconds);
     quUsers.sql() = usersQueryText();
     quUsers.addField(QStringLiteral("USER_NAME"), 128);
     quTables.sql() = tablesQueryText();
@@ -242,7 +245,7 @@ Session::~Session() {
     rows.clear();
 }
 
-void Session::disconnect() {
+void Session::forgetConnection() {
     rows.clear();
     roles_.reset();
     roleGraph_.clear();
@@ -252,12 +255,66 @@ void Session::disconnect() {
     host.setGranteeText(QString());
     host.setGranteeKind(editor::GranteeKind::User, false);
     grantee_ = {};
+}
+
+void Session::disconnect() {
+    forgetConnection();
     if (dbISC4.connected())
         dbISC4.setConnected(false);
     disconnectWorking();
 }
 
+void Session::disconnectThen(QObject* receiver, std::function<void(std::exception_ptr)> done) {
+    forgetConnection();
+    // The reading out runs before the detach on the client thread; its answer goes nowhere.
+    codeGranteesAwaited_.reset();
+    lost_.clear();
+    const bool working = dbMain.connected();
+    runOperation(
+        receiver,
+        [this, working] {
+            if (dbISC4.connected())
+                dbISC4.setConnected(false);
+            std::exception_ptr refused; // the working connection's commit
+            if (working) {
+                try {
+                    dbMain.setConnected(false);
+                } catch (...) {
+                    refused = std::current_exception();
+                }
+            }
+            return refused;
+        },
+        [this, working, done = std::move(done)](Outcome<std::exception_ptr>& outcome) {
+            // Released by the detach: freed with no library call.
+            codeGranteesQuery_.reset();
+            if (outcome.failure) { // dbISC4's: dbMain still connected, its work still open
+                done(outcome.failure);
+                return;
+            }
+            if (working) {
+                const QStringList work = host.sent();
+                host.forgetSent();
+                if (const std::exception_ptr refused = *outcome.value) {
+                    lost_ = work;
+                    logRolledBack(log, refused);
+                    done(refused);
+                    return;
+                }
+                log.committed();
+            }
+            done({});
+        });
+}
+
 void Session::disconnectWorking() {
+    if (attempt_) {
+        // A connection attempt still out (the program ends while it waits): dropped, and its
+        // answer with it; its operation then ends at once.
+        cancelConnection(true);
+        attempt_.reset();
+        db::waitForClientThread();
+    }
     dropCodeGranteesReading();
     lost_.clear();
     if (dbMain.connected())
@@ -331,57 +388,206 @@ void Session::beginWork() {
         trMain.setActive(true);
 }
 
-void Session::resend(const QStringList& statements) {
-    db::Database database;
-    db::Transaction transaction(database);
-    db::Statement statement(database, transaction);
-    statement.setDialect(dialect_);
-    transaction.setReadCommitted(LockTimeoutSeconds);
-    attach(database, last_, last_.databasePath);
-    transaction.setActive(true);
+Session::Resent Session::resendOn(const QStringList& statements, int dialect,
+                                  const ConnectionParameters& to,
+                                  const std::shared_ptr<const Attempt>& attempt) {
+    Resent resent;
     try {
+        sqResend_.setDialect(dialect);
+        attach(dbResend_, to, to.databasePath);
+        resent.attached = true;
+        trResend_.setActive(true);
         for (const QString& sql : statements) {
-            statement.sql().clear();
-            statement.sql() << sql;
+            if (attempt && attempt->cancelled)
+                throw Error(QCoreApplication::translate("Database", "Соединение отменено"),
+                            Error::Kind::Cancelled);
+            sqResend_.sql().clear();
+            sqResend_.sql() << sql;
             try {
-                statement.execQuery();
-            } catch (const std::exception& failure) {
-                log.statementRefused(sql, reasonOf(failure));
+                sqResend_.execQuery();
+            } catch (...) {
+                resent.refused = true;
                 throw;
             }
-            log.statementDone(sql);
+            ++resent.done;
         }
-    } catch (const std::exception& failure) {
+        trResend_.commit();
+        resent.committed = true;
+        dbResend_.setConnected(false);
+    } catch (...) {
+        resent.failure = std::current_exception();
         try {
-            transaction.rollback();
+            if (trResend_.active())
+                trResend_.rollback();
         } catch (const std::exception&) {
         }
-        log.rolledBack(reasonOf(failure));
-        throw;
+        try {
+            dbResend_.setConnected(false);
+        } catch (const std::exception&) {
+        }
     }
-    try {
-        transaction.commit();
-    } catch (const std::exception& failure) {
-        log.rolledBack(reasonOf(failure));
-        throw;
-    }
-    log.committed();
-    database.setConnected(false);
+    return resent;
 }
 
-void Session::connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
-                      ConnectionView& view) {
+void Session::applyResend(const QStringList& statements, const Resent& resent) {
+    for (int i = 0; i < resent.done; ++i)
+        log.statementDone(statements[i]);
+    if (resent.committed) {
+        log.committed();
+        return;
+    }
+    if (!resent.failure || !resent.attached) // a failed attach sent nothing
+        return;
     try {
-        connectSteps(parameters, store, view);
+        std::rethrow_exception(resent.failure);
+    } catch (const std::exception& failure) {
+        if (resent.refused)
+            log.statementRefused(statements[resent.done], reasonOf(failure));
+        log.rolledBack(reasonOf(failure));
+    } catch (...) {
+        log.rolledBack();
+    }
+}
+
+void Session::resend(const QStringList& statements) {
+    const Resent resent = resendOn(statements, dialect_, last_, nullptr);
+    applyResend(statements, resent);
+    if (resent.failure)
+        std::rethrow_exception(resent.failure);
+}
+
+void Session::resendThen(QObject* receiver, const QStringList& statements,
+                         std::function<void(std::exception_ptr)> done) {
+    attempt_ = std::make_shared<Attempt>();
+    runOperation(
+        receiver,
+        [this, statements, dialect = dialect_, to = last_,
+         attempt = std::shared_ptr<const Attempt>(attempt_)] {
+            return resendOn(statements, dialect, to, attempt);
+        },
+        [this, statements, attempt = std::weak_ptr<Attempt>(attempt_),
+         done = std::move(done)](Outcome<Resent>& outcome) {
+            if (attempt.expired())
+                return; // dropped at the program's end
+            attempt_.reset();
+            const Resent& resent = outcome.get();
+            applyResend(statements, resent);
+            done(resent.failure);
+        });
+}
+
+void Session::cancelConnection(bool drop) {
+    if (attempt_)
+        attempt_->cancelled = true;
+    for (const db::Database* database : {&dbISC4, &dbMain, &dbResend_})
+        database->cancelOperation(drop);
+}
+
+void Session::saveConnection(settings::RegistryStore& store) const {
+    settings::saveConnectionSettings(
+        store, {last_.securityPath, last_.databasePath, last_.login, {}, {}, {}});
+}
+
+ConnectionRead Session::connect(const ConnectionParameters& parameters,
+                                settings::RegistryStore& store, const QString& firstUser,
+                                int rowWidth) {
+    beginConnection(parameters);
+    ConnectionRead read;
+    readConnection(parameters, {}, nullptr, read);
+    try {
+        takeConnection(parameters, read, rowWidth);
+        readPrivileges(firstUser.isEmpty() && !read.listed.empty() ? read.listed.front().name
+                                                                   : firstUser);
+        saveConnection(store);
     } catch (...) {
         abandon();
         throw;
     }
+    return read;
+}
+
+void Session::connectThen(QObject* receiver, const ConnectionParameters& parameters, int rowWidth,
+                          std::function<void(const QString&)> stepStarted,
+                          std::function<void(Outcome<ConnectionRead>&)> done) {
+    beginConnection(parameters);
+    attempt_ = std::make_shared<Attempt>();
+    const QPointer<QObject> guard(receiver);
+    runOperation(
+        receiver,
+        [this, parameters, guard, stepStarted, attempt = std::shared_ptr<const Attempt>(attempt_)] {
+            Outcome<ConnectionRead> read;
+            read.value.emplace();
+            try {
+                readConnection(
+                    parameters,
+                    [guard, stepStarted](const QString& text) {
+                        deliverTo(guard, [stepStarted, text] { stepStarted(text); });
+                    },
+                    attempt, *read.value);
+            } catch (...) {
+                read.failure = std::current_exception();
+            }
+            return read;
+        },
+        [this, parameters, rowWidth, attempt = std::weak_ptr<Attempt>(attempt_),
+         done = std::move(done)](Outcome<Outcome<ConnectionRead>>& answer) {
+            if (attempt.expired())
+                return; // dropped at the program's end
+            attempt_.reset();
+            Outcome<ConnectionRead>& outcome = *answer.value;
+            if (!outcome.failure) {
+                try {
+                    takeConnection(parameters, *outcome.value, rowWidth);
+                } catch (...) {
+                    outcome.failure = std::current_exception();
+                    // The connections are left attached: undone before anything else.
+                    abandonConnectionThen(nullptr, [] {});
+                }
+            }
+            done(outcome);
+        });
+}
+
+void Session::finishConnectionThen(QObject* receiver, const QString& firstUser,
+                                   std::optional<editor::GranteeKind> kind,
+                                   settings::RegistryStore& store,
+                                   std::function<void(std::exception_ptr)> done) {
+    const QPointer<QObject> guard(receiver);
+    readPrivilegesThen(receiver, firstUser, kind,
+                       [this, guard, &store, done = std::move(done)](std::exception_ptr failure) {
+                           if (!failure) {
+                               try {
+                                   saveConnection(store);
+                               } catch (...) {
+                                   failure = std::current_exception();
+                               }
+                           }
+                           if (!failure) {
+                               done({});
+                               return;
+                           }
+                           abandonConnectionThen(guard, [done, failure] { done(failure); });
+                       });
+}
+
+void Session::abandonConnectionThen(QObject* receiver, std::function<void()> done) {
+    dropCodeGranteesReading();
+    rows.clear();
+    db::runOnClientThread([this, guard = QPointer<QObject>(receiver), hasReceiver = bool(receiver),
+                           done = std::move(done)] {
+        abandonConnection();
+        if (hasReceiver)
+            deliverTo(guard, done);
+    });
 }
 
 void Session::abandon() noexcept {
     dropCodeGranteesReading();
     rows.clear();
+    abandonConnection();
+}
+
+void Session::abandonConnection() noexcept {
     try {
         if (trMain.active())
             trMain.rollback();
@@ -395,103 +601,127 @@ void Session::abandon() noexcept {
     }
 }
 
-void Session::connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
-                           ConnectionView& view) {
+void Session::readConnection(const ConnectionParameters& parameters,
+                             const std::function<void(const QString&)>& stepStarted,
+                             const std::shared_ptr<const Attempt>& attempt, ConnectionRead& read) {
+    const auto cancelled = [&attempt] {
+        if (attempt && attempt->cancelled)
+            throw Error(QCoreApplication::translate("Database", "Соединение отменено"),
+                        Error::Kind::Cancelled);
+    };
+    try {
+        const bool usersFromServer = parameters.securityPath.isEmpty();
+        if (!usersFromServer) {
+            cancelled();
+            attach(dbISC4, parameters, parameters.securityPath);
+            read.userNameLimit = maxUserNameLength(dbISC4.odsMajorVersion());
+            std::vector<editor::Grantee> users;
+            quUsers.open();
+            while (!quUsers.eof()) {
+                const QString name = quUsers.field(QStringLiteral("USER_NAME"));
+                if (name.size() > read.userNameLimit)
+                    read.skippedUsers << name;
+                else
+                    users.push_back(editor::Grantee{name});
+                quUsers.next();
+            }
+            quUsers.close();
+            dbISC4.setConnected(false);
+            read.listed = std::move(users);
+            read.listRead = true;
+        }
+
+        if (stepStarted)
+            stepStarted(QCoreApplication::translate("Session", "Соединение с рабочей базой..."));
+        cancelled();
+        attach(dbMain, parameters, parameters.databasePath);
+        trMain.setActive(true);
+        read.dialect = dbMain.sqlDialect();
+        read.ods = dbMain.odsMajorVersion();
+        const int dialect = read.dialect;
+        const int ods = read.ods;
+        setUpNameFields(ods);
+        const bool firebird3 = editor::hasFirebird3Objects(ods);
+        for (db::Query* query : {&quTables, &quProcs, &quPrivileges, &quPrivilegeDetails,
+                                 &quRowPrivileges, &quRoleGraph})
+            query->setDialect(dialect);
+        if (firebird3)
+            read.currentUser = readCurrentUser(dialect, ods);
+        if (usersFromServer) {
+            read.grantees = editor::readGrantees(dbMain, trMain);
+            read.listed = read.grantees;
+            read.listRead = true;
+        } else {
+            // The users came from the security database: the roles say which names are roles.
+            db::Query roles(dbMain, trMain);
+            roles.setDialect(dialect);
+            roles.sql() = editor::rolesQueryText();
+            roles.addField(QStringLiteral("RDB$ROLE_NAME"), editor::nameFieldWidth(ods));
+            db::forEachRecord(roles, [&] {
+                read.grantees.push_back(
+                    {editor::withoutTrailingBlanks(roles.field(QStringLiteral("RDB$ROLE_NAME"))),
+                     editor::GranteeKind::Role, false});
+            });
+        }
+
+        const auto readObjects = [&](db::Query& query, const QString& column,
+                                     editor::ObjectKind kind) {
+            cancelled();
+            query.open();
+            while (!query.eof()) {
+                read.objects.push_back({kind, query.field(column)});
+                query.next();
+            }
+            query.close();
+        };
+        quProcs.sql() = editor::rowProceduresQueryText(ods);
+        readObjects(quTables, QStringLiteral("RDB$RELATION_NAME"), editor::ObjectKind::TableOrView);
+        readObjects(quProcs, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure);
+        for (const editor::ObjectListQuery& list : editor::firebird3ObjectQueries(ods)) {
+            db::Query query(dbMain, trMain);
+            query.setDialect(dialect);
+            query.sql() = list.sql;
+            query.addField(list.column, editor::nameFieldWidth(ods));
+            readObjects(query, list.column, list.kind);
+        }
+        for (const QString& caption : editor::ddlPrivilegeCaptions(ods))
+            read.objects.push_back({editor::ObjectKind::Ddl, caption});
+        // Prepared now, with the connection's other round trips: a click's statement and the
+        // reading of its row are then two.
+        if (firebird3)
+            quRowPrivileges.prepare();
+    } catch (...) {
+        abandonConnection();
+        throw;
+    }
+}
+
+void Session::beginConnection(const ConnectionParameters& parameters) {
     skippedUsers_.clear();
     grantees_.clear();
     codeGrantees_.reset();
     connectionLost_ = false;
     last_ = parameters;
     host.forgetSent();
-    const bool usersFromServer = parameters.securityPath.isEmpty();
-    QString firstUser;
-    if (!usersFromServer) {
-        attach(dbISC4, parameters, parameters.securityPath);
-        userNameLimit_ = maxUserNameLength(dbISC4.odsMajorVersion());
-        quUsers.open();
-        while (!quUsers.eof()) {
-            const QString name = quUsers.field(QStringLiteral("USER_NAME"));
-            if (name.size() > userNameLimit_)
-                skippedUsers_ << name;
-            else
-                view.userRead(editor::Grantee{name});
-            quUsers.next();
-        }
-        quUsers.close();
-        dbISC4.setConnected(false);
-        firstUser = view.chooseFirstUser();
-    }
-
-    view.stepStarted(QCoreApplication::translate("Session", "Соединение с рабочей базой..."));
-    attach(dbMain, parameters, parameters.databasePath);
-    trMain.setActive(true);
-    dialect_ = dbMain.sqlDialect();
-    ods_ = dbMain.odsMajorVersion();
-    setUpNameFields(ods_);
-    log.setConnection(parameters.databasePath, parameters.login, dialect_);
-    const bool firebird3 = editor::hasFirebird3Objects(ods_);
-    for (db::Query* query :
-         {&quTables, &quProcs, &quPrivileges, &quPrivilegeDetails, &quRowPrivileges, &quRoleGraph})
-        query->setDialect(dialect_);
-    host.setDialect(dialect_);
-    host.setCurrentUser(firebird3 ? readCurrentUser() : QString());
-    QSet<QString> serverNames;
-    if (usersFromServer) {
-        grantees_ = editor::readGrantees(dbMain, trMain);
-        for (const editor::Grantee& grantee : grantees_) {
-            serverNames.insert(grantee.name);
-            view.userRead(grantee);
-        }
-        firstUser = view.chooseFirstUser();
-    } else {
-        // The users came from the security database: the roles say which names are roles.
-        db::Query roles(dbMain, trMain);
-        roles.setDialect(dialect_);
-        roles.sql() = editor::rolesQueryText();
-        roles.addField(QStringLiteral("RDB$ROLE_NAME"), editor::nameFieldWidth(ods_));
-        db::forEachRecord(roles, [&] {
-            grantees_.push_back(
-                {editor::withoutTrailingBlanks(roles.field(QStringLiteral("RDB$ROLE_NAME"))),
-                 editor::GranteeKind::Role, false});
-        });
-    }
-    host.setServerNames(serverNames);
-
-    quProcs.sql() = editor::rowProceduresQueryText(ods_);
-    addRows(quTables, QStringLiteral("RDB$RELATION_NAME"), editor::ObjectKind::TableOrView, view);
-    addRows(quProcs, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure, view);
-    for (const editor::ObjectListQuery& list : editor::firebird3ObjectQueries(ods_)) {
-        db::Query query(dbMain, trMain);
-        query.setDialect(dialect_);
-        query.sql() = list.sql;
-        query.addField(list.column, editor::nameFieldWidth(ods_));
-        addRows(query, list.column, list.kind, view);
-    }
-    for (const QString& caption : editor::ddlPrivilegeCaptions(ods_)) {
-        rows.add(editor::ObjectKind::Ddl, caption, view.rowWidth());
-        view.rowsAdded();
-    }
-    view.rowsMade();
-    // Prepared now, with the connection's other round trips: a click's statement and the
-    // reading of its row are then two.
-    if (firebird3)
-        quRowPrivileges.prepare();
-    view.readFirstUser(firstUser);
-
-    settings::saveConnectionSettings(
-        store, {parameters.securityPath, parameters.databasePath, parameters.login, {}, {}, {}});
 }
 
-void Session::addRows(db::Query& query, const QString& column, editor::ObjectKind kind,
-                      ConnectionView& view) {
-    const int width = view.rowWidth();
-    query.open();
-    while (!query.eof()) {
-        rows.add(kind, query.field(column), width);
-        view.rowsAdded();
-        query.next();
-    }
-    query.close();
+void Session::takeConnection(const ConnectionParameters& parameters, const ConnectionRead& read,
+                             int rowWidth) {
+    skippedUsers_ = read.skippedUsers;
+    grantees_ = read.grantees;
+    userNameLimit_ = read.userNameLimit;
+    dialect_ = read.dialect;
+    ods_ = read.ods;
+    log.setConnection(parameters.databasePath, parameters.login, dialect_);
+    host.setDialect(dialect_);
+    host.setCurrentUser(read.currentUser);
+    QSet<QString> serverNames;
+    if (parameters.securityPath.isEmpty())
+        for (const editor::Grantee& grantee : grantees_)
+            serverNames.insert(grantee.name);
+    host.setServerNames(serverNames);
+    for (const ConnectionRead::Object& object : read.objects)
+        rows.add(object.kind, object.name, rowWidth);
 }
 
 editor::Grantee Session::granteeOf(const QString& userText,
@@ -802,11 +1032,11 @@ QStringList Session::columnsOf(int index) {
     return columns;
 }
 
-QString Session::readCurrentUser() {
+QString Session::readCurrentUser(int dialect, int ods) {
     db::Query query(dbMain, trMain);
-    query.setDialect(dialect_);
+    query.setDialect(dialect);
     query.sql() << QStringLiteral("select CURRENT_USER as LOGIN_NAME from RDB$DATABASE");
-    query.addField(QStringLiteral("LOGIN_NAME"), editor::nameFieldWidth(ods_));
+    query.addField(QStringLiteral("LOGIN_NAME"), editor::nameFieldWidth(ods));
     query.open();
     const QString name = editor::withoutTrailingBlanks(query.field(QStringLiteral("LOGIN_NAME")));
     query.close();

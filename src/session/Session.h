@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "editor/RowList.h"
 #include "editor/StatementHost.h"
 #include "session/ConnectionParameters.h"
+#include "session/ConnectionRead.h"
+#include "session/Operation.h"
 #include "session/StatementLog.h"
 
 #include <QObject>
@@ -28,12 +31,11 @@ class RegistryStore;
 
 namespace kestrel::session {
 
-class ConnectionView;
-
 // The program's database session, with no display: the two connections, their transactions,
 // the kept queries, the statement component, and the object rows whose boxes send their
 // statements through it (row -> host -> sqExec). One connection attempt is disconnect(), then
-// connect().
+// connect(); for the window, which does not wait, disconnectThen(), then connectThen() and
+// finishConnectionThen().
 class Session {
 public:
     // The queries' texts, as sent.
@@ -82,6 +84,13 @@ public:
     // working transaction's, its statements are in lostStatements().
     void disconnect();
 
+    // disconnect() as an operation the window does not wait for: the rows and the grantee are
+    // freed at once (a reading of codeGrantees still out is dropped), the detaches (and the
+    // commit) run on the client library's thread, the log and lostStatements() change on
+    // `receiver`'s thread, where `done` then gets the failure (null for none), unless `receiver`
+    // is gone by then. Nothing else may read or send through the session meanwhile.
+    void disconnectThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
+
     // The statements of the working transaction whose commit was last refused (and rolled
     // back), in the order sent; empty when the last commit went through or held nothing.
     const QStringList& lostStatements() const { return lost_; }
@@ -89,6 +98,12 @@ public:
     // last connect() (same path and login), in one fresh transaction, and commits it. A
     // statement or the commit that fails rolls all of them back and throws its Error.
     void resend(const QStringList& statements);
+    // resend as an operation the window does not wait for: the connection, the statements and
+    // the commit run on the client library's thread, the log takes their outcomes on
+    // `receiver`'s thread, where `done` then gets the failure (null for none), unless `receiver`
+    // is gone by then. cancelConnection() cancels it as it cancels a connection attempt.
+    void resendThen(QObject* receiver, const QStringList& statements,
+                    std::function<void(std::exception_ptr)> done);
 
     // Commits the working transaction (dbMain stays connected) and starts a new one; the log's
     // open statements turn committed. A refused commit is rolled back: its statements are in
@@ -116,29 +131,66 @@ public:
     // that database's ODS.
     int userNameLimit() const { return userNameLimit_; }
 
-    // The rest of a connection attempt, in this order: attaches dbISC4 with `parameters`
-    // (security path, login, password), reads every user name into the view (a name longer
-    // than maxUserNameLength of that database's ODS is no grantee and would make every reading
-    // fail: it is left out and kept in skippedUsers()), detaches it; lets the view choose the first
-    // user; "Соединение с рабочей базой..."; attaches dbMain (working path), starts trMain and
-    // reads the database's SQL dialect and ODS version (every kept query then reads names as wide
-    // as that ODS makes them, editor::nameFieldWidth); makes one row per table and view, then per
-    // procedure (from ODS 12 the stand-alone ones only: a packaged procedure is granted through
-    // its package), then per stand-alone function, package, sequence and exception (ODS 12 and
-    // later), in the queries' order (the view hears of each); the view aligns its columns, then
-    // reads the first user's privileges; saves the three texts into `store` as the last used
-    // values and their history.
+    // The rest of a connection attempt, read as one operation of the client library's thread
+    // (its every library call in place there) that the window does not wait for, in this
+    // order: attaches dbISC4 with `parameters` (security path, login, password), reads every
+    // user name (a name longer than maxUserNameLength of that database's ODS is no grantee and
+    // would make every reading fail: it is left out, in skippedUsers), detaches it;
+    // `stepStarted` gets "Соединение с рабочей базой..."; attaches dbMain (working path), starts
+    // trMain and reads the database's SQL dialect and ODS version (every kept query then reads
+    // names as wide as that ODS makes them, editor::nameFieldWidth); reads one object per table
+    // and view, then per procedure (from ODS 12 the stand-alone ones only: a packaged procedure
+    // is granted through its package), then per stand-alone function, package, sequence and
+    // exception (ODS 12 and later), in the queries' order.
     //
     // With no security path, the users come from the working database itself instead (its
-    // users, roles and holders of privileges, readGrantees), read once it is attached; the view
-    // chooses the first user then. Those names are the server's own: a user text equal to one
-    // of them stands for it exactly (StatementHost::setServerNames).
+    // users, roles and holders of privileges, readGrantees), read once it is attached. Those
+    // names are the server's own: a user text equal to one of them stands for it exactly
+    // (StatementHost::setServerNames).
     //
-    // The first failure ends the sequence and leaves no connection: the rows are freed, trMain
-    // (which holds no statement yet) is rolled back, both connections are detached; then its
-    // Error is thrown.
-    void connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
-                 ConnectionView& view);
+    // On `receiver`'s thread (dropped when it is gone): `stepStarted` as each step starts; then
+    // the session takes what was read (dialect(), odsMajorVersion(), skippedUsers(), grantees(),
+    // the host's dialect, login and server names, the log's connection) and makes one row of
+    // `rowWidth` per object, then one per DDL privilege; then `done` gets what was read (for
+    // the grantee list). The first failure ends the attempt and leaves no connection: trMain
+    // (which holds no statement yet) rolled back and both connections detached on the client
+    // thread, no rows; `done` then gets it, with what was read before it (the grantee list
+    // when it was whole: ConnectionRead::listRead). Expects no connection and nothing else read or
+    // sent through the session meanwhile (disconnectThen first); finishConnectionThen follows.
+    void connectThen(QObject* receiver, const ConnectionParameters& parameters, int rowWidth,
+                     std::function<void(const QString&)> stepStarted,
+                     std::function<void(Outcome<ConnectionRead>&)> done);
+    // While a connection attempt (connectThen, resendThen, or the first reading after it) waits
+    // on the server: an attach that waits is abandoned at once (its connection closed once its
+    // server answers; the attempt fails with Error("Соединение отменено"), Kind::Cancelled); a
+    // reading is cancelled in the server (the attempt fails with the server's "operation was
+    // cancelled"), or with `drop` its connection is dropped. Nothing when none waits. Returns
+    // at once, also when the server does not answer.
+    void cancelConnection(bool drop);
+    // The end of a connection attempt that connectThen read: the privileges of `firstUser` (of
+    // `kind` when given) read into the rows (readPrivilegesThen), then the three texts of the
+    // attempt saved into `store` as the last used values and their history; `done` then gets
+    // the failure (null for none) on `receiver`'s thread. A failure leaves no connection, as in
+    // connectThen: the rows freed, trMain rolled back and dbMain detached on the client
+    // library's thread before `done` gets it.
+    void finishConnectionThen(QObject* receiver, const QString& firstUser,
+                              std::optional<editor::GranteeKind> kind,
+                              settings::RegistryStore& store,
+                              std::function<void(std::exception_ptr)> done);
+    // A connection attempt given up after connectThen (what the window does with what was read
+    // failed): the rows freed at once, trMain rolled back and both connections detached on the
+    // client library's thread, failures swallowed; then `done` on `receiver`'s thread, unless
+    // `receiver` (null: none) is gone by then.
+    void abandonConnectionThen(QObject* receiver, std::function<void()> done);
+    // The width of a row in the main window (its scroll box less the scroll bar's room).
+    static constexpr int WindowRowWidth = 272;
+    // The whole connection attempt at once, the calling thread waiting for the server, for
+    // tests and benchmarks: what connectThen reads (its library calls handed over one by one),
+    // the rows of `rowWidth` made, then what finishConnectionThen does, for `firstUser` (the
+    // first grantee read when empty) read as the text stands (readPrivileges). Returns what was
+    // read; the first failure leaves no connection, as there, and is thrown.
+    ConnectionRead connect(const ConnectionParameters& parameters, settings::RegistryStore& store,
+                           const QString& firstUser = QString(), int rowWidth = WindowRowWidth);
 
     // Whether a statement or reading since the last connect() found the working connection
     // lost: the server has rolled back its work, and the rows no longer show what it holds.
@@ -277,14 +329,52 @@ private:
     // record holds) when it has more characters than the names of the working database but
     // fits the queries' markers.
     QString heldName(const QString& grantee) const;
-    void connectSteps(const ConnectionParameters& parameters, settings::RegistryStore& store,
-                      ConnectionView& view);
+    // connectThen's reading into `read`, on the thread that calls it; `stepStarted` is called
+    // there. On a failure, abandonConnection() has run before it is thrown, and `read` holds
+    // what was read before it.
+    struct Attempt;
+    void readConnection(const ConnectionParameters& parameters,
+                        const std::function<void(const QString&)>& stepStarted,
+                        const std::shared_ptr<const Attempt>& attempt, ConnectionRead& read);
+    // The start of a connection attempt: what the last one read forgotten.
+    void beginConnection(const ConnectionParameters& parameters);
+    // What was read taken, on the window's thread: the session's state and the rows.
+    void takeConnection(const ConnectionParameters& parameters, const ConnectionRead& read,
+                        int rowWidth);
+    // Saves the three texts of the last connection attempt into `store`.
+    void saveConnection(settings::RegistryStore& store) const;
     // The login's name as the working database tells it (CURRENT_USER).
-    QString readCurrentUser();
-    // Frees the rows, rolls trMain back and detaches both connections, swallowing failures.
+    QString readCurrentUser(int dialect, int ods);
+    // Rolls trMain back and detaches both connections, swallowing failures: library calls only.
+    void abandonConnection() noexcept;
+    // Frees the rows and abandonConnection().
     void abandon() noexcept;
-    void addRows(db::Query& query, const QString& column, editor::ObjectKind kind,
-                 ConnectionView& view);
+    // The rows, the role graph and the grantee of the last connection freed (disconnect's first
+    // part).
+    void forgetConnection();
+
+    // While a connection attempt is out (connectThen, resendThen): whether Отмена came, which
+    // the reading looks at between its steps. The window's thread holds it while the attempt is
+    // out; reset, its answer is dropped.
+    struct Attempt {
+        std::atomic<bool> cancelled{false};
+    };
+    std::shared_ptr<Attempt> attempt_;
+    // The connection of resend().
+    db::Database dbResend_;
+    db::Transaction trResend_;
+    db::Statement sqResend_;
+    // What a resend did, the log's part of it applied on the window's thread (applyResend).
+    struct Resent {
+        bool attached = false;
+        int done = 0;         // the statements that went through, in order
+        bool refused = false; // the statement after them was refused
+        bool committed = false;
+        std::exception_ptr failure;
+    };
+    Resent resendOn(const QStringList& statements, int dialect, const ConnectionParameters& to,
+                    const std::shared_ptr<const Attempt>& attempt);
+    void applyResend(const QStringList& statements, const Resent& resent);
 
     // Disconnects dbMain, committing; on a refused commit keeps the statements in lost_.
     void disconnectWorking();

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QHideEvent>
 #include <QIcon>
+#include <QPointer>
 #include <QShowEvent>
 #include <QStyle>
 #include <algorithm>
@@ -173,15 +174,33 @@ void TfoConnect::FormDestroy(QObject*) {
 }
 
 void TfoConnect::buOKClick(QObject*) {
+    connectWith(false);
+}
+
+void TfoConnect::connectWith(bool automatic) {
+    if (lock_)
+        return;
     if (edPassword->text().isEmpty()) {
         errorBox(tr("Пароль не задан"));
         return;
     }
-    if (main_.connectDatabase({cbISC4Path->currentText(), cbDBPath->currentText(),
-                               cbLogin->currentText(), edPassword->text(),
-                               int(settings::connectTimeout(*RegIni))},
-                              *RegIni))
-        accept();
+    lock_.emplace(*this);
+    main_.connectDatabase(
+        {cbISC4Path->currentText(), cbDBPath->currentText(), cbLogin->currentText(),
+         edPassword->text(), int(settings::connectTimeout(*RegIni))},
+        *RegIni, [dialog = QPointer<TfoConnect>(this), automatic](TfoMain::ConnectOutcome outcome) {
+            if (!dialog)
+                return;
+            dialog->lock_.reset();
+            if (outcome == TfoMain::ConnectOutcome::Connected ||
+                (automatic && outcome == TfoMain::ConnectOutcome::Failed))
+                dialog->accept();
+        });
+}
+
+void TfoConnect::reject() {
+    if (!lock_)
+        QDialog::reject();
 }
 
 void TfoConnect::TimerTimer(QObject*) {
@@ -194,8 +213,7 @@ void TfoConnect::TimerTimer(QObject*) {
         warningBox(settings::refusedPasswordMessage(stored.refusedFile));
     if (edPassword->text().isEmpty())
         return;
-    buOKClick(this);
-    accept();
+    connectWith(true);
 }
 
 } // namespace kestrel::ui

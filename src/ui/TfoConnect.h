@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/RegistryStore.h"
+#include "ui/WorkLock.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 namespace kestrel::ui {
 
@@ -19,8 +21,10 @@ class TfoMain;
 // the login and the password, with the remembered values and their history. Created once at
 // start-up, hidden, and shown modally for every connection. Its OK button asks the main window
 // to connect with the dialog's fields (TfoMain::connectDatabase, which empties and then fills
-// the main window); the dialog closes when that succeeds, after the automatic connection of
-// Timer whatever its outcome, or on cancel (Esc, buCancel, the close box).
+// the main window, and answers once it has ended); the dialog closes when that succeeds, after
+// the automatic connection of Timer whatever its outcome, or on cancel (Esc, buCancel, the
+// close box). While the attempt is out the dialog is locked by the work rule (WorkLock) and
+// takes no cancel.
 class TfoConnect : public QDialog {
     Q_OBJECT
 public:
@@ -67,17 +71,24 @@ public:
     // The connection. An empty edPassword: the error box "Пароль не задан" and nothing else.
     // Otherwise the main window connects with the four fields and the connect time-out of
     // RegIni (settings::connectTimeout), the settings saved into RegIni
-    // (TfoMain::connectDatabase); when that succeeds the dialog is accepted. A failure leaves
-    // the dialog's result as it was; buOKClick returns normally, unless disconnecting the
-    // previous connections failed, whose kestrel::Error goes on (as connectDatabase says).
+    // (TfoMain::connectDatabase), and buOKClick returns at once; when the attempt succeeds the
+    // dialog is accepted. A failure, or a failed disconnect of the previous connections (told
+    // as connectDatabase says), leaves the dialog's result as it was. Nothing while an attempt
+    // is out (connecting()).
     void buOKClick(QObject*);
+    // Whether the attempt buOKClick or TimerTimer started is out.
+    bool connecting() const { return lock_.has_value(); }
 
     // Timer's event: stops Timer, puts the stored password (settings::readStoredPassword:
     // kestrel.ini beside the program, then in RegIni's folder) into edPassword and repaints it;
-    // when it is not empty, runs buOKClick and then accepts the dialog, whatever buOKClick
-    // achieved (unless buOKClick threw, which goes on). A password refused because others can
-    // read its file leaves edPassword empty and is told in one warning box.
+    // when it is not empty, connects as buOKClick does and then accepts the dialog once the
+    // attempt has ended, whatever it achieved (unless disconnecting the previous connections
+    // failed). A password refused because others can read its file leaves edPassword empty and
+    // is told in one warning box.
     void TimerTimer(QObject*);
+
+    // Closes the dialog as cancelled, but not while an attempt is out.
+    void reject() override;
 
     // The folder whose kestrel.ini TimerTimer reads first; the program's folder unless set.
     QString programFolder() const { return programFolder_; }
@@ -94,11 +105,14 @@ protected:
 
 private:
     void createControls();
+    // buOKClick; `automatic` (TimerTimer's) accepts the dialog also after a failed attempt.
+    void connectWith(bool automatic);
 
     TfoMain& main_;
 
     QString programFolder_;
     bool shown_ = false; // from a showing to the next hiding that is not the window system's
+    std::optional<WorkLock> lock_; // while the attempt is out
 };
 
 } // namespace kestrel::ui

@@ -588,8 +588,21 @@ void TfoMain::enableConnectionControls(bool enabled) {
     }
 }
 
-bool TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
-                              settings::RegistryStore& store) {
+void TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
+                              settings::RegistryStore& store,
+                              std::function<void(ConnectOutcome)> done) {
+    if (connecting_ || working()) {
+        if (done)
+            done(ConnectOutcome::NotStarted);
+        return;
+    }
+    connecting_ = true;
+    // Told once, whichever way the attempt ends.
+    const auto finished = [this, done = std::move(done)](ConnectOutcome outcome) {
+        connecting_ = false;
+        if (done)
+            done(outcome);
+    };
     laDBPath->clear();
     laDBPath->adjustSize();
     enableConnectionControls(false);
@@ -600,46 +613,126 @@ bool TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
     }
     session_.rows.clear();
     SBox->rowsChanged();
-    try {
-        session_.disconnect();
-    } catch (const std::exception& error) {
-        if (!offerToResendLost(error))
-            throw;
-        return false;
-    }
+    beginWork(
+        false,
+        [this] {
+            cancelAsked_ = true;
+            session_.cancelConnection(false);
+        },
+        [this] { session_.cancelConnection(true); });
+    session_.disconnectThen(this, [this, parameters, &store, finished](std::exception_ptr failure) {
+        endWork();
+        if (!failure) {
+            connectNow(parameters, store, finished);
+            return;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            if (!session_.lostStatements().isEmpty()) {
+                // Sent again (or not, the failure told), the attempt goes on; No ends it.
+                offerToResendThen(error, [this, parameters, &store, finished](bool asked) {
+                    if (asked)
+                        connectNow(parameters, store, finished);
+                    else
+                        finished(ConnectOutcome::Failed);
+                });
+                return;
+            }
+            KestrelApplication::showException(error);
+        }
+        finished(ConnectOutcome::NotStarted);
+    });
+}
 
-    BusyMessage busy(BusyMessage::Global, tr("Соединение с базой пользователей..."));
-    busy_ = &busy;
+void TfoMain::connectNow(const session::ConnectionParameters& parameters,
+                         settings::RegistryStore& store, std::function<void(ConnectOutcome)> done) {
+    busy_ = std::make_unique<BusyMessage>(BusyMessage::Global,
+                                          tr("Соединение с базой пользователей..."));
     // With no security database the list is the server's own grantees: the placeholder "none"
     // stands for nobody there and leaves the list when the first of them is read.
     placeholderLeft_ = parameters.securityPath.isEmpty();
     completionMade_ = false;
+    beginWork(
+        false,
+        [this] {
+            cancelAsked_ = true;
+            session_.cancelConnection(false);
+        },
+        [this] { session_.cancelConnection(true); });
+    session_.connectThen(
+        this, parameters, rowWidth(),
+        [this](const QString& text) {
+            if (busy_)
+                busy_->setText(text);
+        },
+        [this, parameters, &store, done](session::Outcome<session::ConnectionRead>& outcome) {
+            const session::ConnectionRead& read = *outcome.value;
+            // The grantee list read shows also when the attempt failed after it.
+            for (const editor::Grantee& grantee : read.listed)
+                addGrantee(grantee);
+            const QString first = read.listRead ? chooseFirstUser() : QString();
+            if (outcome.failure) {
+                connectionFailed(outcome.failure, done);
+                return;
+            }
+            SBox->rowsChanged();
+            alignColumnButtons();
+            if (busy_)
+                busy_->setText(tr("Чтение прав доступа..."));
+            if (!session_.connectionLost()) // a new connection reads its rows: they are true
+                showConnectionLost(false);
+            paRoles->clear();
+            auto repaintOnce = std::make_shared<std::optional<RowScrollBox::ChangeBatch>>();
+            repaintOnce->emplace(*SBox);
+            session_.finishConnectionThen(
+                this, first, chosenKind(), store,
+                [this, parameters, first, repaintOnce, done](std::exception_ptr failure) {
+                    repaintOnce->reset();
+                    SBox->shownChanged();
+                    if (!failure) {
+                        try {
+                            paRoles->refresh(first);
+                        } catch (...) {
+                            const std::exception_ptr refused = std::current_exception();
+                            session_.abandonConnectionThen(
+                                this, [this, refused, done] { connectionFailed(refused, done); });
+                            return;
+                        }
+                    }
+                    if (failure) {
+                        connectionFailed(failure, done);
+                        return;
+                    }
+                    endWork();
+                    enableConnectionControls(true);
+                    laDBPath->setText(parameters.databasePath);
+                    laDBPath->adjustSize();
+                    readCompletion();
+                    busy_.reset();
+                    if (!session_.skippedUsers().isEmpty())
+                        warningBox(
+                            skippedUsersText(session_.skippedUsers(), session_.userNameLimit()));
+                    done(ConnectOutcome::Connected);
+                });
+        });
+}
+
+void TfoMain::connectionFailed(const std::exception_ptr& failure,
+                               const std::function<void(ConnectOutcome)>& done) {
+    endWork();
+    SBox->rowsChanged(); // the session freed the rows it had made
+    busy_.reset();
     try {
-        session_.connect(parameters, store, *this);
-        enableConnectionControls(true);
-        laDBPath->setText(parameters.databasePath);
-        laDBPath->adjustSize();
-        readCompletion();
+        std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        busy_ = nullptr;
-        SBox->rowsChanged(); // the session freed the rows it had made
-        CloseMessage();
         errorBox(messageOf(error));
-        return false;
+    } catch (...) {
     }
-    busy_ = nullptr;
-    CloseMessage();
-    if (!session_.skippedUsers().isEmpty())
-        warningBox(skippedUsersText(session_.skippedUsers(), session_.userNameLimit()));
-    return true;
+    done(ConnectOutcome::Failed);
 }
 
-void TfoMain::stepStarted(const QString& text) {
-    if (busy_)
-        busy_->setText(text);
-}
-
-void TfoMain::userRead(const editor::Grantee& grantee) {
+void TfoMain::addGrantee(const editor::Grantee& grantee) {
     KeepUserText keep(cbUser);
     if (std::exchange(placeholderLeft_, false)) {
         const int placeholder = cbUser->findText(QStringLiteral("none"));
@@ -672,11 +765,7 @@ int TfoMain::rowWidth() const {
     return SBox->width() - 25;
 }
 
-void TfoMain::rowsAdded() {
-    SBox->rowsChanged();
-}
-
-void TfoMain::rowsMade() {
+void TfoMain::alignColumnButtons() {
     const editor::RowList& rows = session_.rows;
     if (rows.count() == 0)
         return;
@@ -687,10 +776,6 @@ void TfoMain::rowsMade() {
                                                     {sbA, Box::All}};
     for (const auto& [button, box] : columns)
         button->move(first.boxLeft(box) + 2, button->y());
-}
-
-void TfoMain::readFirstUser(const QString& user) {
-    readPrivilegesNow(user, chosenKind());
 }
 
 void TfoMain::commitWork() {
@@ -1124,7 +1209,8 @@ bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TfoMain::beginWork(bool keepGranteeList, std::function<void()> cancel) {
+void TfoMain::beginWork(bool keepGranteeList, std::function<void()> cancel,
+                        std::function<void()> abort) {
     lock_.emplace(*this, keepGranteeList);
     setBusyCursor(true);
     cancelAsked_ = false;
@@ -1135,7 +1221,9 @@ void TfoMain::beginWork(bool keepGranteeList, std::function<void()> cancel) {
             cancelAsked_ = true;
             session_.dbMain.cancelOperation();
         };
-    serverWait_->watch(std::move(cancel), [this] { session_.dbMain.cancelOperation(true); });
+    if (!abort)
+        abort = [this] { session_.dbMain.cancelOperation(true); };
+    serverWait_->watch(std::move(cancel), std::move(abort));
 }
 
 void TfoMain::endWork() {
@@ -1193,6 +1281,37 @@ bool TfoMain::offerToResendLost(const std::exception& failure) {
         return false;
     offerToResend(failure);
     return true;
+}
+
+void TfoMain::offerToResendThen(const std::exception& failure, std::function<void(bool)> next) {
+    // From the event loop, so that nothing follows once it has ended (a signal ends the box's
+    // own loop too).
+    const auto goOn = [this, next = std::move(next)](bool asked) {
+        QTimer::singleShot(0, this, [next, asked] { next(asked); });
+    };
+    const QStringList lost = session_.lostStatements();
+    if (!questionBox(session::lostWorkQuestion(messageOf(failure), lost))) {
+        goOn(false);
+        return;
+    }
+    beginWork(
+        false,
+        [this] {
+            cancelAsked_ = true;
+            session_.cancelConnection(false);
+        },
+        [this] { session_.cancelConnection(true); });
+    session_.resendThen(this, lost, [this, goOn](std::exception_ptr refused) {
+        endWork();
+        if (refused) {
+            try {
+                std::rethrow_exception(refused);
+            } catch (const std::exception& error) {
+                KestrelApplication::showException(error);
+            }
+        }
+        goOn(true);
+    });
 }
 
 void TfoMain::offerToResend(const std::exception& failure) {

@@ -4,7 +4,6 @@
 #include "editor/ColumnButtons.h"
 #include "editor/RowHost.h"
 #include "session/BulkRun.h"
-#include "session/ConnectionView.h"
 #include "session/Session.h"
 #include "ui/GranteeCompletionModel.h"
 #include "ui/SortedComboBox.h"
@@ -54,7 +53,7 @@ class TfoObjectGrantees;
 // Geometry: client area 622 x 373 at design (outer 630 x 400 with the designed frame of
 // 4 px at the sides and the bottom and 23 px at the top); the width is fixed, the height at
 // least 273 (outer 300) and unlimited above. Every control carries its name as objectName.
-class TfoMain : public QWidget, public editor::RowView, private session::ConnectionView {
+class TfoMain : public QWidget, public editor::RowView {
     Q_OBJECT
 public:
     static constexpr int DesignClientWidth = 622;
@@ -180,26 +179,38 @@ public:
     // popup too) take them when they come. Choosing one reads that grantee of that kind.
     QCompleter* granteeCompleter() const { return granteeCompleter_; }
 
+    // How a connection attempt (connectDatabase) ended: connected; failed, its message shown in
+    // the error box (or the question about the previous work's lost statements answered No); or
+    // stopped before it began, the previous connections' disconnect having failed (its failure
+    // shown in the default error box).
+    enum class ConnectOutcome { Connected, Failed, NotStarted };
     // The connection sequence the connect dialog asks for (TfoConnect::buOKClick, once it has
-    // checked its fields): empties laDBPath, disables the connection-dependent controls
-    // (toggle buttons raised), resets cbUser's list to "none", then the session frees the rows
-    // and disconnects dbISC4 and dbMain (committing the previous work); then under a busy
-    // message the session connects (Session::connect with `parameters` and `store`: the user
-    // names into cbUser, entry 0 chosen, the rows made, the column buttons aligned over the
-    // first row, the chosen user's privileges read, the settings saved); the controls are
-    // enabled, the working path shown and the completion's reading started (readCompletion).
-    // cbUser's change signals are blocked while the sequence sets it. Returns true when
-    // connected; then names of the security database that could be no grantee are told in a
-    // warning box.
+    // checked its fields), as operations of the client thread that the window does not wait
+    // for: empties laDBPath, disables the connection-dependent controls (toggle buttons raised),
+    // resets cbUser's list to "none", then the session frees the rows and disconnects dbISC4
+    // and dbMain (committing the previous work: Session::disconnectThen); then under a busy
+    // message whose text follows the steps the session connects (Session::connectThen with
+    // `parameters`; the rows made); the grantees read go into cbUser, entry 0 chosen, the
+    // column buttons are aligned over the first row; under "Чтение прав доступа..." the chosen
+    // user's privileges are read and the settings saved into `store`
+    // (Session::finishConnectionThen); the controls are enabled, the working path shown and the
+    // completion's reading started (readCompletion); then names of the security database that
+    // could be no grantee are told in a warning box, and `done` gets Connected. cbUser's change
+    // signals are blocked while the sequence sets it. Until `done` is called the window is
+    // busy(), locked by the work rule (WorkLock) while an operation is out, and the server's
+    // wait window (setServerWait) offers Отмена, which abandons an attach that waits at once and
+    // cancels a reading (Session::cancelConnection), dropped 3 s later.
     //
-    // A failure after the busy message is shown leaves no connection (the session undoes its
-    // steps: no rows, both databases detached), closes the busy message, shows the failure's
-    // message in an error box and returns false. A failure while disconnecting the previous
-    // connections is not caught: its kestrel::Error leaves the call before the busy message is
-    // shown; but when it is a refused commit that lost statements, offerToResend asks about
-    // them instead and the call returns false.
-    bool connectDatabase(const session::ConnectionParameters& parameters,
-                         settings::RegistryStore& store);
+    // A failure after the busy message is shown leaves no connection (no rows, both databases
+    // detached), closes the busy message, shows the failure's message in an error box, and
+    // `done` gets Failed. A failure while disconnecting the previous connections is shown in the
+    // default error box and `done` gets NotStarted; but when it is a refused commit that lost
+    // statements, offerToResendThen asks about them instead: Yes sends them again and the
+    // attempt goes on (also when they are refused again, which is told), No ends it (Failed).
+    // While an attempt or other work is out, nothing but `done` told NotStarted. `store` must
+    // outlive the attempt; `done` is dropped when the window is gone first.
+    void connectDatabase(const session::ConnectionParameters& parameters,
+                         settings::RegistryStore& store, std::function<void(ConnectOutcome)> done);
 
     // The user list's change event. It runs for every edit of cbUser's text by the user (one
     // call per keystroke) and for every entry the user chooses (mouse, arrow keys, wheel) that
@@ -244,7 +255,8 @@ public:
     // true while work is out or waits to be started by what came meanwhile (keys typed into
     // cbUser, readings asked for): false once the window has nothing left to do.
     bool busy() const {
-        return working() || reading_ || !deferredKeys_.empty() || !nextReadings_.empty();
+        return working() || connecting_ || reading_ || !deferredKeys_.empty() ||
+               !nextReadings_.empty();
     }
     // The controls the running action has locked (WorkLock); empty when none runs.
     QList<QWidget*> lockedControls() const;
@@ -283,6 +295,11 @@ public:
     // offerToResend when the session's refused commit lost statements (true); false when it
     // lost none, and nothing is asked.
     bool offerToResendLost(const std::exception& failure);
+    // offerToResend with the statements sent again as an operation the window does not wait for
+    // (Session::resendThen: locked by the work rule meanwhile, Отмена offered, a failure shown
+    // in the error box); then `next` runs from the event loop (not when it has ended meanwhile,
+    // as at a signal), told whether the answer was Yes.
+    void offerToResendThen(const std::exception& failure, std::function<void(bool)> next);
 
     // The context menu of box `box` of row `index` (not owned; the caller deletes it):
     // "С правом передачи" (checkable: ticked when the box is held with the grant option; grants
@@ -351,8 +368,8 @@ private:
     void bulkFinished();
     // The window unlocked, a close asked for meanwhile carried out, then `failure` thrown.
     void bulkEnded(std::exception_ptr failure);
-    // ReadPrivileges made at once, the window waiting on the reading: for the first user of a
-    // connection, and after a commit, roll back or "Как у...". Throws Error.
+    // ReadPrivileges made at once, the window waiting on the reading: before ODS 12 and after
+    // "Как у...". Throws Error.
     void readPrivilegesNow(const QString& UserName, std::optional<editor::GranteeKind> kind);
     bool reading_ = false; // ReadPrivileges' reading is out
     // The readings asked for while one was out, in order, and the keys typed into cbUser
@@ -364,7 +381,9 @@ private:
     // `keepGranteeList`), the busy cursor on, and the server's wait window (setServerWait)
     // watching it, its Отмена calling `cancel` (by default: the working connection's call
     // cancelled); endWork() undoes all of it (nothing when no work was begun).
-    void beginWork(bool keepGranteeList = false, std::function<void()> cancel = {});
+    // `abort` (by default: the working connection dropped) follows an Отмена unanswered.
+    void beginWork(bool keepGranteeList = false, std::function<void()> cancel = {},
+                   std::function<void()> abort = {});
     void endWork();
     // The window locked while it lives (WorkLock), and the rows taking no click or key that
     // changes them.
@@ -388,14 +407,18 @@ private:
     // the rows are read again for the session's grantee, so that they show the server's state.
     void rollbackWork();
 
-    // ConnectionView: the busy message, cbUser and the rows.
-    void stepStarted(const QString& text) override;
-    void userRead(const editor::Grantee& grantee) override;
-    QString chooseFirstUser() override;
-    int rowWidth() const override;
-    void rowsAdded() override;
-    void rowsMade() override;
-    void readFirstUser(const QString& user) override;
+    // The connection sequence's parts (connectDatabase): the connection made once the previous
+    // one is disconnected; one grantee read added to cbUser; cbUser's entry 0 chosen, its text
+    // returned; the width the rows are made with; the column buttons aligned over the first row;
+    // and the end of a failed attempt (the session has left no connection).
+    void connectNow(const session::ConnectionParameters& parameters, settings::RegistryStore& store,
+                    std::function<void(ConnectOutcome)> done);
+    void addGrantee(const editor::Grantee& grantee);
+    QString chooseFirstUser();
+    int rowWidth() const;
+    void alignColumnButtons();
+    void connectionFailed(const std::exception_ptr& failure,
+                          const std::function<void(ConnectOutcome)>& done);
     // Adds "Получатели прав на объект..." (miObjectGrantees) for row `index` to `menu`,
     // enabled when openObjectGrantees would open the window.
     void addObjectGranteesItem(QMenu* menu, int index);
@@ -409,7 +432,9 @@ private:
     std::function<QString()>
         rightsPath_; // the file chooser of buRightsScriptClick; a dialog unless set
 
-    BusyMessage* busy_ = nullptr; // the connection sequence's busy message while it runs
+    // The connection sequence's busy message while it runs.
+    std::unique_ptr<BusyMessage> busy_;
+    bool connecting_ = false; // from connectDatabase until its `done`
     // True from the start of a connection without a security database until the first
     // grantee is read: the list's placeholder "none" then leaves it.
     bool placeholderLeft_ = false;

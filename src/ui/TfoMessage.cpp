@@ -3,11 +3,8 @@
 #include "ui/MainFont.h"
 #include "ui/Panel.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 
 namespace kestrel::ui {
 
@@ -46,11 +43,6 @@ void TfoMessage::showCentred() {
 
 void TfoMessage::showNow() {
     showCentred();
-    QElapsedTimer waited;
-    waited.start();
-    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 200)
-        QCoreApplication::processEvents(
-            QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers, 10);
     repaint();
 }
 

@@ -9,7 +9,8 @@ class Panel;
 
 // The busy-message window: borderless, always on top, centred on the screen, client area
 // 316 x 38, with one label `Msg` on a grey-green panel. It tells the user what the program
-// is doing while a step blocks the user-interface thread, so it paints synchronously. A
+// is doing: while an operation is out, shown as the event loop runs; while a short step holds
+// the user-interface thread, painted at once as far as the window system has shown it. A
 // splash-type window: no taskbar entry of its own.
 class TfoMessage : public QWidget {
     Q_OBJECT
@@ -18,8 +19,8 @@ public:
     TfoMessage();
 
     // Shows the window centred on the screen, on top and in front, and paints it at once
-    // (repaint, not a queued update). Waits briefly for the window system to map the window
-    // first, without handling user input or timers.
+    // (repaint, not a queued update) as far as the window system has shown it; the event loop
+    // paints it again once the window system shows it (it turns no event loop itself).
     void showNow();
     // Shows the window centred on the screen, on top and in front, painted when the event loop
     // next runs (for a message over an operation the window does not wait for).

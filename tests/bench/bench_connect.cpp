@@ -9,6 +9,7 @@
 #include "ui/BoxCatcher.h"
 #include "ui/ConnectFixture.h"
 #include "ui/KestrelTestMain.h"
+#include "ui/WindowWork.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QCompleter>
@@ -57,7 +58,7 @@ private slots:
 
         QElapsedTimer timer;
         timer.start();
-        scope.dialog->buOKClick(scope.dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope.dialog, *scope.main));
         const qint64 connectMs = timer.elapsed();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         auto& w = *scope.main;
@@ -86,7 +87,7 @@ private slots:
         const qint64 paintMs = timer.elapsed();
 
         timer.restart();
-        scope.dialog->buOKClick(scope.dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope.dialog, *scope.main));
         const qint64 reconnectMs = timer.elapsed();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
 
@@ -127,7 +128,7 @@ private slots:
         ConnectScope scope;
         BoxCatcher boxes;
         scope.type(security, working, server.user(), server.password());
-        scope.dialog->buOKClick(scope.dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope.dialog, *scope.main));
         auto& w = *scope.main;
         QVERIFY(w.session().rows.count() >= Tables + Procedures);
         w.show();

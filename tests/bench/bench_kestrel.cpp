@@ -139,6 +139,7 @@ struct Paths {
 void connect(ConnectScope& scope, const Paths& paths, BoxCatcher& boxes) {
     scope.type(paths.security, paths.working, QStringLiteral("SYSDBA"), paths.password);
     scope.dialog->buOKClick(scope.dialog->buOK);
+    loopUntil([&] { return !scope.dialog->connecting() && !scope.main->busy(); });
     if (!boxes.texts().isEmpty() || !scope.main->session().dbMain.connected())
         qFatal("connecting failed: %s", qPrintable(boxes.texts().join(u'\n')));
 }

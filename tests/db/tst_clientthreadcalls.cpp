@@ -447,6 +447,50 @@ private slots:
         QCOMPARE(waiter.wakes(), 0);
     }
 
+    // An attach inside an operation of the client thread has no waiter: another thread cancels
+    // it through its slot. Waited for, it is abandoned at once (runApart returns nullopt, its
+    // release runs once the call returns); with nothing waited for, the slot does nothing; a
+    // cancel once it has returned is too late.
+    void runApartCancelledThroughItsSlot() {
+        ClientThread::ApartSlot slot;
+        QVERIFY(!slot.cancel()); // nothing waited for
+        auto held = std::make_shared<Gate>();
+        auto started = std::make_shared<Gate>();
+        auto released = std::make_shared<std::atomic<int>>(0);
+        std::optional<std::optional<int>> result;
+        std::thread asking([&] {
+            result = ClientThread::runApart<int>(
+                [held, started] {
+                    started->open();
+                    return held->wait() ? 42 : -1;
+                },
+                [released](int& made) { *released = made; }, &slot);
+        });
+        QVERIFY(started->wait());
+        // Waited for once the call has started; the asking thread keeps it in the slot.
+        QElapsedTimer waited;
+        waited.start();
+        bool cancelled = false;
+        while (!(cancelled = slot.cancel()) && waited.elapsed() < Patience)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QVERIFY(cancelled);
+        asking.join(); // at once: the call is still held
+        QVERIFY(result.has_value());
+        QVERIFY(!result->has_value());
+        QVERIFY(!slot.cancel()); // no longer waited for
+        held->open();
+        QTRY_VERIFY_WITH_TIMEOUT(!abandonedCallsRunning(), Patience);
+        QCOMPARE(released->load(), 42);
+
+        // Answered before the cancel: the answer stands.
+        const std::optional<int> answered = ClientThread::runApart<int>(
+            [] { return 7; }, [released](int&) { *released = -1; }, &slot);
+        QVERIFY(!slot.cancel());
+        QCOMPARE(answered, std::optional<int>(7));
+        QTRY_VERIFY_WITH_TIMEOUT(!abandonedCallsRunning(), Patience);
+        QCOMPARE(released->load(), 42);
+    }
+
     // A cancel that comes once the attach has returned (Отмена clicked as the answer came)
     // is too late: the answer stands, and what it made is not released (it is the caller's).
     void runApartCancelledTooLate() {

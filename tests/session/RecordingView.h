@@ -1,7 +1,6 @@
 #pragma once
 
 #include "editor/RowHost.h"
-#include "session/ConnectionView.h"
 #include "session/Session.h"
 
 #include <QString>
@@ -29,8 +28,9 @@ inline QStringList tickedBoxes(const editor::RowList& rows) {
     return result;
 }
 
-// Records each step of the sequence; reads the chosen user's privileges as a window would.
-class RecordingView : public session::ConnectionView, public editor::RowView {
+// The rows' view of a session with no window, which connects it as the window would (the whole
+// sequence at once, Session::connect) and keeps what the connection read.
+class RecordingView : public editor::RowView {
 public:
     // Also the rows' view: the statements name `user`.
     explicit RecordingView(session::Session& session) : session_(session) {
@@ -42,30 +42,23 @@ public:
     void setBusyCursor(bool) override {}
     void rowChanged(int) override {}
 
-    void stepStarted(const QString& text) override { steps << QStringLiteral("step ") + text; }
-    void userRead(const editor::Grantee& grantee) override {
-        users << (grantee.kind == editor::GranteeKind::User
-                      ? grantee.name
-                      : editor::granteeKeyword(grantee.kind) + QLatin1Char(' ') + grantee.name);
-    }
-    QString chooseFirstUser() override {
-        steps << QStringLiteral("choose");
-        return chosen.isEmpty() ? users.value(0) : chosen;
-    }
-    int rowWidth() const override { return 272; }
-    void rowsAdded() override { ++added; }
-    void rowsMade() override { steps << QStringLiteral("rows %1").arg(session_.rows.count()); }
-    void readFirstUser(const QString& chosenUser) override {
-        steps << QStringLiteral("read ") + chosenUser;
-        user = chosenUser;
-        session_.readPrivileges(chosenUser);
+    // Connects the session with `parameters`, the rows' privileges read for `chosen` (the first
+    // grantee read when empty); then `read`, `users` and `user` tell what it read. Throws what
+    // the connection threw, `users` and `user` as before it.
+    void connect(const session::ConnectionParameters& parameters, settings::RegistryStore& store) {
+        read = session_.connect(parameters, store, chosen);
+        users.clear();
+        for (const editor::Grantee& grantee : read.listed)
+            users << (grantee.kind == editor::GranteeKind::User
+                          ? grantee.name
+                          : editor::granteeKeyword(grantee.kind) + QLatin1Char(' ') + grantee.name);
+        user = session_.granteeText();
     }
 
-    QString chosen; // the name the view's list shows first; the first one read when empty
+    QString chosen; // the name the list shows first; the first one read when empty
     QString user;   // the user list's text
-    QStringList steps;
-    QStringList users;
-    int added = 0;
+    session::ConnectionRead read;
+    QStringList users; // the grantees read, in order ("role R" for a role, and so on)
 
 private:
     session::Session& session_;

@@ -34,7 +34,7 @@ class TestConcurrency : public QObject {
 
         Connected(const QString& path, const test::TestServer& server, const QString& user) {
             view.chosen = user;
-            session.connect({QString(), path, server.user(), server.password()}, store, view);
+            view.connect({QString(), path, server.user(), server.password()}, store);
         }
         editor::TfrTable& row(const QString& name) {
             for (int i = 0; i < session.rows.count(); ++i)

@@ -38,7 +38,7 @@ struct Connected {
     Connected(const QString& security, const QString& path, const QString& login,
               const QString& password, const QString& chosen = QString()) {
         view.chosen = chosen;
-        session.connect({security, path, login, password}, store, view);
+        view.connect({security, path, login, password}, store);
     }
 
     editor::TfrTable& row(ObjectKind kind, const QString& name) {
@@ -140,7 +140,6 @@ private slots:
                                         QStringLiteral("PUBLIC"), QStringLiteral("role R_SALES")})
             QVERIFY2(c.view.users.contains(expected), qPrintable(c.view.users.join(", ")));
         QVERIFY(!c.session.dbISC4.connected());
-        QCOMPARE(c.view.steps.first(), QStringLiteral("step Соединение с рабочей базой..."));
 
         c.row(ObjectKind::TableOrView, QStringLiteral("ORDERS")).click(Box::U);
         c.session.trMain.commit();
@@ -166,7 +165,7 @@ private slots:
         QVERIFY(c.view.users.contains(QStringLiteral("role R_SALES")));
         QVERIFY(c.view.users.contains(QStringLiteral("GHOST")));
         // The rows show the login's own privileges; it may read the catalogue, nothing more.
-        QCOMPARE(c.view.steps.last(), "read " + c.view.users.value(0));
+        QCOMPARE(c.view.user, c.view.users.value(0));
     }
 
     // "john", "JOHN  " and "JOHN" stand for one grantee: the same rows, the same statements.

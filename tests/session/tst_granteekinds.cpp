@@ -138,7 +138,7 @@ class TestGranteeKinds : public QObject {
 
     std::unique_ptr<Connected> connect(const QString& path) {
         auto c = std::make_unique<Connected>();
-        c->session.connect({QString(), path, server.user(), server.password()}, c->store, c->view);
+        c->view.connect({QString(), path, server.user(), server.password()}, c->store);
         return c;
     }
 
@@ -408,11 +408,10 @@ private slots:
                  qPrintable(read.join(", ")));
 
         c->session.disconnect();
-        c->session.connect({QString(), first, server.user(), server.password()}, c->store, c->view);
+        c->view.connect({QString(), first, server.user(), server.password()}, c->store);
         c->session.readCodeGranteesThen(&receiver, answer("dropped"));
         c->session.disconnect();
-        c->session.connect({QString(), second, server.user(), server.password()}, c->store,
-                           c->view);
+        c->view.connect({QString(), second, server.user(), server.password()}, c->store);
         QVERIFY(!c->session.codeGranteesRead());
         c->session.readCodeGranteesThen(&receiver, answer("second"));
         QTRY_COMPARE(answers, (QStringList{"first", "second"}));
@@ -427,7 +426,7 @@ private slots:
         const QString path = own.remotePath(QStringLiteral("frozen.fdb"));
         test::AdminConnection::create(path, server.user(), own.password(), 1);
         Connected c;
-        c.session.connect({QString(), path, server.user(), own.password()}, c.store, c.view);
+        c.view.connect({QString(), path, server.user(), own.password()}, c.store);
         QObject receiver;
         bool answered = false;
         own.freeze();

@@ -72,7 +72,7 @@ class TestNameWidth : public QObject {
     std::unique_ptr<Connected> connect(const QString& user) {
         auto c = std::make_unique<Connected>();
         c->view.chosen = user;
-        c->session.connect({QString(), path, server.user(), server.password()}, c->store, c->view);
+        c->view.connect({QString(), path, server.user(), server.password()}, c->store);
         return c;
     }
 

@@ -73,7 +73,7 @@ class TestObjectGrantees : public QObject {
 
     std::unique_ptr<Connected> connect(const QString& path) {
         auto c = std::make_unique<Connected>();
-        c->session.connect({QString(), path, server.user(), server.password()}, c->store, c->view);
+        c->view.connect({QString(), path, server.user(), server.password()}, c->store);
         return c;
     }
 

@@ -117,8 +117,7 @@ class TestRights : public QObject {
                                        bool fromServer = false) {
         auto c = std::make_unique<Connected>();
         c->view.chosen = user;
-        c->session.connect({fromServer ? QString() : security, path, login, password}, c->store,
-                           c->view);
+        c->view.connect({fromServer ? QString() : security, path, login, password}, c->store);
         return c;
     }
 

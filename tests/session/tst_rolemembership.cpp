@@ -61,7 +61,7 @@ struct Connected {
     RoleMembershipEditor editor{session};
 
     Connected(const QString& security, const QString& path, const test::TestServer& server) {
-        session.connect({security, path, server.user(), server.password()}, store, view);
+        view.connect({security, path, server.user(), server.password()}, store);
     }
 
     // The membership records of the grantee, read in the working transaction.

@@ -5,7 +5,6 @@
 #include "db/StatusVector.h"
 #include "editor/CatalogQueries.h"
 #include "editor/DdlPrivilege.h"
-#include "session/ConnectionView.h"
 #include "session/Session.h"
 #include "settings/ConnectionSettings.h"
 #include "settings/RegistryStore.h"
@@ -54,20 +53,32 @@ private slots:
         fx::createSecurityDatabase(server, security, {"JOHN", "ANNA", "SYSDBA"});
     }
 
-    void connectRunsTheStepsInOrder() {
+    // What the connection read, the rows it made of it in the queries' order, the first user's
+    // privileges read, the settings saved.
+    void connectReadsInOrder() {
         const QString working = freshWorking();
         session::Session session;
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
         view.chosen = QStringLiteral("ANNA");
-        session.connect(parameters(working), store, view);
+        view.connect(parameters(working), store);
 
         QCOMPARE(view.users, (QStringList{"JOHN", "ANNA", "SYSDBA"}));
+        QCOMPARE(view.user, QStringLiteral("ANNA"));
+        QCOMPARE(session.readText(), std::optional<QString>(QStringLiteral("ANNA")));
         // The objects, then the DDL privileges' rows.
-        const int rows = 6 + int(editor::ddlPrivilegeCaptions(session.odsMajorVersion()).size());
-        QCOMPARE(view.steps, (QStringList{"choose", "step Соединение с рабочей базой...",
-                                          QStringLiteral("rows %1").arg(rows), "read ANNA"}));
-        QCOMPARE(view.added, rows);
+        const QStringList ddl = editor::ddlPrivilegeCaptions(session.odsMajorVersion());
+        const int rows = 6 + int(ddl.size());
+        QCOMPARE(int(view.read.objects.size()), rows);
+        QCOMPARE(session.rows.count(), rows);
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(session.rows.at(i).laTableName.caption, view.read.objects[size_t(i)].name);
+            QCOMPARE(session.rows.at(i).Kind, view.read.objects[size_t(i)].kind);
+        }
+        for (int i = 0; i < int(ddl.size()); ++i)
+            QCOMPARE(view.read.objects[size_t(6 + i)].name, ddl[i]);
+        QCOMPARE(view.read.dialect, session.dialect());
+        QCOMPARE(view.read.ods, session.odsMajorVersion());
 
         const QStringList names = {"CUSTOMER", "CUSTOMER_LIST", "ORDERS",
                                    "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};
@@ -104,12 +115,10 @@ private slots:
         settings::RegistryStore store(folder.path());
         session::Session session;
         RecordingView view(session);
-        const QString message =
-            test::errorOf([&] { session.connect(parameters(missing), store, view); });
+        const QString message = test::errorOf([&] { view.connect(parameters(missing), store); });
         QVERIFY2(message.contains(QStringLiteral("I/O error")), qPrintable(message));
-        QCOMPARE(view.users.size(), 3);
-        QCOMPARE(view.steps, (QStringList{"choose", "step Соединение с рабочей базой..."}));
         QCOMPARE(session.rows.count(), 0);
+        QVERIFY(!session.dbISC4.connected());
         QVERIFY(!session.dbMain.connected());
         settings::ConnectionFields saved;
         settings::loadConnectionSettings(store, saved);
@@ -133,11 +142,11 @@ private slots:
         session::Session session;
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
-        session.connect({users, freshWorking(), server.user(), server.password()}, store, view);
+        view.connect({users, freshWorking(), server.user(), server.password()}, store);
         QCOMPARE(session.userNameLimit(), limit);
         QCOMPARE(view.users, (QStringList{"ANNA", longest}));
         QCOMPARE(session.skippedUsers(), QStringList{longName});
-        QCOMPARE(view.steps.last(), QStringLiteral("read ANNA"));
+        QCOMPARE(view.user, QStringLiteral("ANNA"));
         QCOMPARE(boxesOf(session.rows.at(0)), QStringLiteral("S"));
     }
 
@@ -152,10 +161,10 @@ private slots:
         settings::RegistryStore store(folder.filePath(QStringLiteral("Quillon/Kestrel")));
         session::Session session;
         RecordingView view(session);
-        const QString message =
-            test::errorOf([&] { session.connect(parameters(working), store, view); });
+        const QString message = test::errorOf([&] { view.connect(parameters(working), store); });
         QVERIFY2(message.startsWith(QStringLiteral("Failed to create key")), qPrintable(message));
-        QCOMPARE(view.steps.last(), QStringLiteral("read JOHN")); // it failed after the reading
+        // It failed after the reading.
+        QCOMPARE(session.readText(), std::optional<QString>(QStringLiteral("JOHN")));
         QCOMPARE(session.rows.count(), 0);
         QVERIFY(!session.dbMain.connected());
         QVERIFY(!session.trMain.active());
@@ -169,7 +178,7 @@ private slots:
         session::Session session;
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
-        session.connect(parameters(working), store, view);
+        view.connect(parameters(working), store);
         session.readPrivileges(QStringLiteral("JOHN"));
         session.rows.at(3).click(Box::D); // PRODUCT
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>());
@@ -193,8 +202,8 @@ private slots:
         settings::RegistryStore store(settingsFolder.path());
         RecordingView firstView(first);
         RecordingView secondView(second);
-        first.connect(parameters(working), store, firstView);
-        second.connect(parameters(working), store, secondView);
+        firstView.connect(parameters(working), store);
+        secondView.connect(parameters(working), store);
         first.host.execStatement(QStringLiteral("grant select on PRODUCT to JOHN"));
         second.host.execStatement(QStringLiteral("grant delete on PRODUCT to ZOE"));
         first.disconnect();
@@ -251,7 +260,7 @@ private slots:
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
         view.chosen = QStringLiteral("ANNA");
-        session.connect(parameters(working), store, view);
+        view.connect(parameters(working), store);
         editor::TfrTable& customer = session.rows.at(0);
         editor::TfrTable& product = session.rows.at(3);
         customer.click(Box::U);
@@ -295,7 +304,7 @@ private slots:
         session::Session session;
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
-        session.connect(parameters(guarded), store, view);
+        view.connect(parameters(guarded), store);
         session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
         session.host.execStatement(fx::armCommitGuardSql());
 
@@ -325,7 +334,7 @@ private slots:
         session::Session session;
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
-        session.connect(parameters(working), store, view);
+        view.connect(parameters(working), store);
         session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
         fx::killOtherAttachments(server, working);
         std::optional<Error> lost;
@@ -354,7 +363,7 @@ private slots:
         session::Session session;
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
-        session.connect(parameters(guarded), store, view);
+        view.connect(parameters(guarded), store);
         session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
         session.host.execStatement(fx::armCommitGuardSql());
         session.dbISC4.setDatabaseName(security);

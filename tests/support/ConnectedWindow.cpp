@@ -2,6 +2,7 @@
 
 #include "editor/RowList.h"
 #include "support/Fixtures.h"
+#include "ui/WindowWork.h"
 
 #include <QTest>
 
@@ -26,7 +27,7 @@ void ConnectedWindow::connect(const QString& security, const QString& working, c
     const bool sysdba = login.isEmpty();
     scope.type(security, working, sysdba ? server_.user() : login,
                sysdba ? server_.password() : password);
-    scope.dialog->buOKClick(scope.dialog->buOK);
+    QVERIFY(connectAndFinish(*scope.dialog, *scope.main));
     QCOMPARE(scope.dialog->result(), int(QDialog::Accepted));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,14 @@ inline bool clickAndFinish(ui::TfoMain& window, QAbstractButton* button, int tim
 // operation out has ended, the keys typed meanwhile are handled); true once it has.
 inline bool finishWork(ui::TfoMain& window, int timeout = 60000) {
     return QTest::qWaitFor([&] { return !window.busy(); }, timeout);
+}
+
+// Presses the connect dialog's OK (buOKClick) and waits, with the event loop turning, until the
+// connection attempt it started has ended and the window has nothing left to do (the boxes it
+// showed answered by a BoxCatcher); true once it has.
+inline bool connectAndFinish(ui::TfoConnect& dialog, ui::TfoMain& window, int timeout = 60000) {
+    dialog.buOKClick(dialog.buOK);
+    return QTest::qWaitFor([&] { return !dialog.connecting() && !window.busy(); }, timeout);
 }
 
 } // namespace kestrel::test

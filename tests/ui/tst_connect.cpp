@@ -116,7 +116,7 @@ class TestConnect : public QObject {
         s.type(isc4, db, server.user(), server.password());
         s.dialog->setResult(0);
         BoxCatcher catcher;
-        s.dialog->buOKClick(s.dialog->buOK);
+        QVERIFY(test::connectAndFinish(*s.dialog, *s.main));
         QCOMPARE(catcher.texts(), QStringList());
         QCOMPARE(s.dialog->result(), int(QDialog::Accepted));
     }
@@ -338,7 +338,7 @@ private slots:
         QSignalSpy textChanges(w.cbUser, &QComboBox::currentTextChanged);
         QSignalSpy editChanges(w.cbUser, &QComboBox::editTextChanged);
         QSignalSpy indexChanges(w.cbUser, &QComboBox::currentIndexChanged);
-        s.dialog->buOKClick(s.dialog->buOK);
+        QVERIFY(test::connectAndFinish(*s.dialog, w));
 
         QCOMPARE(textChanges.count() + editChanges.count() + indexChanges.count(), 0);
         QCOMPARE(catcher.boxes().size(), 1);
@@ -386,7 +386,7 @@ private slots:
         BoxCatcher catcher;
         QElapsedTimer waited;
         waited.start();
-        s.dialog->buOKClick(s.dialog->buOK);
+        QVERIFY(test::connectAndFinish(*s.dialog, *s.main));
         const qint64 ms = waited.elapsed();
         QCOMPARE(catcher.boxes().size(), 1);
         QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("\r\nСервер не ответил за 2 с.")),
@@ -551,8 +551,9 @@ private slots:
     }
 
     // The previous work sent statements and its commit is refused: the question names the
-    // server's message and the lost statements; No leaves them lost, Yes sends them again in a
-    // new transaction (refused again here: the guard is armed by the statements themselves).
+    // server's message and the lost statements; No leaves them lost and ends the attempt there;
+    // Yes sends them again in a new transaction (refused again here: the guard is armed by the
+    // statements themselves, which is told) and the attempt goes on.
     void refusedCommitOffersToResend_data() {
         QTest::addColumn<bool>("yes");
         QTest::newRow("no") << false;
@@ -576,8 +577,8 @@ private slots:
         s.dialog->setResult(0);
         BoxCatcher catcher;
         catcher.answer = yes ? QMessageBox::Yes : QMessageBox::No;
-        s.dialog->buOKClick(s.dialog->buOK);
-        QTRY_COMPARE(catcher.boxes().size(), yes ? 2 : 1);
+        QVERIFY(test::connectAndFinish(*s.dialog, *s.main));
+        QCOMPARE(catcher.boxes().size(), yes ? 2 : 1);
         const BoxCatcher::Box question = catcher.boxes()[0];
         QCOMPARE(question.title, QStringLiteral("Подтверждение"));
         QCOMPARE(question.icon, QMessageBox::Question);
@@ -589,10 +590,36 @@ private slots:
             QCOMPARE(catcher.boxes()[1].title, QStringLiteral("Kestrel"));
             QVERIFY(catcher.texts()[1].contains(fx::commitGuardMessage()));
         }
-        QCOMPARE(s.dialog->result(), 0); // the attempt ended there
-        QCOMPARE(s.main->session().rows.count(), 0);
-        QVERIFY(!s.main->session().dbMain.connected());
+        QCOMPARE(s.dialog->result(), yes ? int(QDialog::Accepted) : 0);
+        QCOMPARE(objectRows(s.main->session()) > 0, yes);
+        QCOMPARE(s.main->session().dbMain.connected(), yes);
         QVERIFY(!fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER:U"));
+    }
+
+    // The connection was lost with a statement not committed: the next attempt asks about it,
+    // and Yes sends it again and goes on to connect, the one OK enough (the dialog closes).
+    void resentAfterALostConnection() {
+        const QString db = freshWorking();
+        ConnectScope s;
+        connectOk(s, security, db);
+        s.main->session().rows.at(1).click(Box::D); // CUSTOMER_LIST, for JOHN
+        QVERIFY(kestrel::test::finishWork(*s.main));
+        fx::killOtherAttachments(server, db);
+
+        s.type(security, db, server.user(), server.password());
+        s.dialog->setResult(0);
+        BoxCatcher catcher;
+        catcher.answer = QMessageBox::Yes;
+        s.dialog->buOKClick(s.dialog->buOK);
+        QTRY_COMPARE(s.dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Question);
+        QVERIFY2(catcher.texts()[0].contains("grant Delete on " + caption(db, "CUSTOMER_LIST")),
+                 qPrintable(catcher.texts()[0]));
+        QVERIFY(s.main->session().dbMain.connected());
+        QCOMPARE(objectRows(s.main->session()), 6);
+        QVERIFY(fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER_LIST:D"));
+        QVERIFY(s.main->session().rows.at(1).checked(Box::D)); // read from the server again
     }
 
     // Start-up as the program runs it, with a stored password beside the program or in the

@@ -115,7 +115,7 @@ private slots:
         scope = std::make_unique<ConnectScope>();
         w = scope->main.get();
         scope->type(QString(), path, server.user(), server.password());
-        scope->dialog->buOKClick(scope->dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope->dialog, *w));
         QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -301,7 +301,7 @@ private slots:
     // where the list had none to offer, each entry whole in its row (the entries share one size,
     // the popup as wide as the longest).
     void routinesComeOnceRead() {
-        scope->dialog->buOKClick(scope->dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope->dialog, *w));
         QVERIFY(!w->session().codeGranteesRead());
         QCompleter* completer = w->granteeCompleter();
         std::optional<QStringList> atKeystroke;

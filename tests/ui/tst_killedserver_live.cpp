@@ -105,8 +105,8 @@ private slots:
         catcher.answer = QMessageBox::No;
         QElapsedTimer attempt;
         attempt.start();
-        scope.dialog->buOKClick(scope.dialog->buOK);
-        QTRY_COMPARE(catcher.boxes().size(), 2);
+        QVERIFY(test::connectAndFinish(*scope.dialog, *w));
+        QCOMPARE(catcher.boxes().size(), 2);
         const BoxCatcher::Box question = catcher.boxes()[1];
         QCOMPARE(question.icon, QMessageBox::Question);
         QVERIFY2(question.text.contains(db::lostConnectionNote()), qPrintable(question.text));
@@ -119,7 +119,7 @@ private slots:
 
         // Pressed again, OK connects to the new database, whose rows are read from it.
         scope.dialog->edPassword->setText(server.password());
-        scope.dialog->buOKClick(scope.dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope.dialog, *w));
         QCOMPARE(scope.dialog->result(), int(QDialog::Accepted));
         QCOMPARE(catcher.boxes().size(), 2);
         QCOMPARE(w->laDBPath->text(), next);

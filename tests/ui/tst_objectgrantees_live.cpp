@@ -44,7 +44,7 @@ class TestObjectGranteesLive : public QObject {
         scope = std::make_unique<ConnectScope>();
         w = scope->main.get();
         scope->type(security, working, server.user(), server.password());
-        scope->dialog->buOKClick(scope->dialog->buOK);
+        QVERIFY(test::connectAndFinish(*scope->dialog, *w));
         QCOMPARE(scope->dialog->result(), int(QDialog::Accepted));
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
         w->show();

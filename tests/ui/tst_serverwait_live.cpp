@@ -203,9 +203,11 @@ private slots:
         QVERIFY(w->buConnect->isEnabled());
     }
 
-    // A connection attempt to a server that has stopped answering: Отмена, offered after about
-    // half a second, ends it at once, told as cancelled; the dialog stays, nothing is connected,
-    // and once the server runs again the same OK connects.
+    // A connection attempt to a server that has stopped answering is not waited for: the
+    // dialog and the window are locked by the work rule, the main window paints and About opens
+    // over it; Отмена, offered after about half a second, ends the attempt at once (the attach
+    // abandoned), told as cancelled; the dialog stays, nothing is connected, and once the server
+    // runs again the same OK connects. A second OK while the attempt is out does nothing.
     void cancelledConnectLeavesNoConnection() {
         OwnServer own;
         const QString path = own.remotePath(QStringLiteral("late.fdb"));
@@ -213,16 +215,44 @@ private slots:
             .run(QStringLiteral("create table ORDERS (ID integer)"));
         BoxCatcher catcher;
         ConnectedWindow window(server);
+        window.show();
+        TfoMain& w = window.main();
         window.scope.type(QString(), path, server.user(), own.password());
         TfoConnect& dialog = window.dialog();
+        PaintCounter painted;
         bool frozen = false;
+        bool locked = false;
+        bool aboutShown = false;
+        int mainPaints = 0;
         const Seen seen = watch(
             window.scope.serverWait, [&] { return frozen; },
             [&] {
                 own.freeze();
                 frozen = true;
                 dialog.buOKClick(dialog.buOK);
+                QVERIFY(dialog.connecting()); // not waited for
+                QVERIFY(w.working() && w.busy());
+                locked = !dialog.buOK->isEnabled() && !dialog.cbDBPath->isEnabled() &&
+                         !w.buConnect->isEnabled() && w.buInfo->isEnabled();
+                dialog.buOKClick(dialog.buOK); // nothing: one attempt at a time
+                const int paintsBefore = painted.paints(QStringLiteral("foMain"));
+                QTimer::singleShot(100, &w, [&] {
+                    QTimer::singleShot(100, &w, [&] {
+                        for (QWidget* top : QApplication::topLevelWidgets())
+                            if (top->objectName() == QLatin1String("foAbout") && top->isVisible()) {
+                                aboutShown = true;
+                                static_cast<QDialog*>(top)->reject();
+                            }
+                        w.update();
+                    });
+                    QTest::mouseClick(w.buInfo, Qt::LeftButton); // About, until it is closed
+                });
+                QVERIFY(QTest::qWaitFor([&] { return !dialog.connecting(); }, 10000));
+                mainPaints = painted.paints(QStringLiteral("foMain")) - paintsBefore;
             });
+        QVERIFY(locked);
+        QVERIFY(aboutShown);
+        QVERIFY2(mainPaints >= 1, qPrintable(QString::number(mainPaints)));
         QVERIFY2(seen.offered >= ServerWait::BusyMilliseconds - 150 && seen.offered < 1500,
                  qPrintable(QString::number(seen.offered)));
         QVERIFY2(seen.cancelled > 0 && seen.ended - seen.cancelled < 1000,
@@ -232,13 +262,56 @@ private slots:
         QVERIFY2(catcher.texts()[0].contains(QStringLiteral("Соединение отменено")),
                  qPrintable(catcher.texts()[0]));
         QVERIFY(dialog.result() != int(QDialog::Accepted));
-        QVERIFY(!window.main().session().dbMain.connected());
+        QVERIFY(!w.session().dbMain.connected());
+        QVERIFY(dialog.buOK->isEnabled());
+        QVERIFY(w.buConnect->isEnabled());
+        QVERIFY(!w.busy());
 
         own.thaw();
-        dialog.buOKClick(dialog.buOK);
+        QVERIFY(kestrel::test::connectAndFinish(dialog, w));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(window.main().session().dbMain.connected());
+        QVERIFY(w.session().dbMain.connected());
         QVERIFY(window.rowOf(QStringLiteral("ORDERS")) >= 0);
+        QCOMPARE(catcher.boxes().size(), 1);
+    }
+
+    // A connection attempt whose reading keeps the server busy (a security database whose USERS
+    // is a view over a procedure that counts for a long time): Отмена cancels the reading in
+    // the server at once; the attempt ends, told as cancelled, with nothing connected.
+    void cancelledConnectReading() {
+        const QString slow = server.remotePath(server.uniqueFileName(QStringLiteral("slow")));
+        AdminConnection::create(slow, server.user(), server.password(), 1)
+            .run({QStringLiteral("create procedure SLOW returns (USER_NAME varchar(128)) as "
+                                 "declare variable I integer = 0; begin "
+                                 "while (I < 2000000000) do I = I + 1; "
+                                 "USER_NAME = 'ANNA'; suspend; end"),
+                  QStringLiteral("create view USERS (USER_NAME) as select USER_NAME from SLOW")});
+        BoxCatcher catcher;
+        ConnectedWindow window(server);
+        TfoMain& w = window.main();
+        const QString working = server.remotePath(server.uniqueFileName(QStringLiteral("work")));
+        AdminConnection::create(working, server.user(), server.password(), 1)
+            .run(QStringLiteral("create table ORDERS (ID integer)"));
+        window.scope.type(slow, working, server.user(), server.password());
+        TfoConnect& dialog = window.dialog();
+        bool asked = false;
+        const Seen seen = watch(
+            window.scope.serverWait, [&] { return asked; },
+            [&] {
+                asked = true;
+                dialog.buOKClick(dialog.buOK);
+                QVERIFY(QTest::qWaitFor([&] { return !dialog.connecting(); }, 20000));
+            });
+        QVERIFY2(seen.cancelled > 0 && seen.ended - seen.cancelled < 1500,
+                 qPrintable(QStringLiteral("%1 %2").arg(seen.cancelled).arg(seen.ended)));
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts()[0].contains(QStringLiteral("cancel")),
+                 qPrintable(catcher.texts()[0]));
+        QVERIFY(dialog.result() != int(QDialog::Accepted));
+        QVERIFY(!w.session().dbISC4.connected());
+        QVERIFY(!w.session().dbMain.connected());
+        QCOMPARE(w.session().rows.count(), 0);
+        QVERIFY(!w.busy());
     }
 
     // A click's statement waits on another session's change of the same rights; Отмена cancels
