@@ -3,38 +3,16 @@
 #include "db/ClientLibrary.h"
 
 #include <chrono>
+#include <thread>
 
 namespace kestrel::db {
 
 namespace {
 
-// The installed waiter and the thread it waits for (setCallWaiter).
-std::atomic<CallWaiter*> installedWaiter{nullptr};
-std::atomic<std::thread::id> waiterThread{};
 thread_local bool onClientThread = false;
+thread_local const CallBound* currentBound = nullptr;
 // The calls run apart whose thread has not ended yet.
 std::atomic<int> apartRunning{0};
-
-void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Spins until `ready()` or `microseconds` have passed; true when ready.
-template <typename Ready> bool spinFor(int microseconds, Ready ready) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
-    for (;;) {
-        for (int i = 0; i < 64; ++i) {
-            if (ready())
-                return true;
-            pause();
-        }
-        if (std::chrono::steady_clock::now() >= end)
-            return ready();
-        std::this_thread::yield();
-    }
-}
 
 void cancelOperation(unsigned attachment, int how) {
     if (attachment == 0)
@@ -60,9 +38,17 @@ void waitForClientThread() {
     ClientLibrary::acquire()->thread().run(0, [] {});
 }
 
-void setCallWaiter(CallWaiter* waiter) {
-    waiterThread.store(std::this_thread::get_id());
-    installedWaiter.store(waiter);
+CallBound::CallBound(int cancelMilliseconds, int abortMilliseconds)
+    : cancel_(cancelMilliseconds), abort_(abortMilliseconds), outer_(currentBound) {
+    currentBound = this;
+}
+
+CallBound::~CallBound() {
+    currentBound = outer_;
+}
+
+const CallBound* CallBound::current() {
+    return currentBound;
 }
 
 void PendingCall::cancel() {
@@ -89,9 +75,7 @@ public:
 
     std::mutex mutex;
     std::condition_variable done;
-    CallWaiter* waiter = nullptr; // of the thread that asked
-    bool inWaiter = false;        // the asking thread waits in its waiter
-    bool abandoned = false;       // cancelled: the asking thread has gone on
+    bool abandoned = false; // cancelled: the asking thread has gone on
     std::exception_ptr error;
 
     // On the running thread: the call has returned (with `failure`, or none); false when it was
@@ -102,10 +86,7 @@ public:
             if (abandoned)
                 return false;
             error = std::move(failure);
-            CallWaiter* const woken = inWaiter ? waiter : nullptr;
             markFinished();
-            if (woken)
-                woken->wake();
         }
         done.notify_all();
         return true;
@@ -155,8 +136,6 @@ bool ClientThread::runApartCall(std::function<void()> call, std::function<void()
             }
         }
     } kept(slot, shared.get());
-    if (waiterThread.load() == std::this_thread::get_id())
-        shared->waiter = installedWaiter.load();
     apartRunning.fetch_add(1);
     std::thread([shared, call = std::move(call), release = std::move(release)] {
         onClientThread = true; // its library calls run in place
@@ -177,21 +156,18 @@ bool ClientThread::runApartCall(std::function<void()> call, std::function<void()
     }).detach();
 
     ApartCall& waited = *shared;
-    if (!spinFor(SpinMicroseconds, [&] { return waited.finished(); })) {
-        {
-            std::unique_lock lock(waited.mutex);
-            waited.done.wait_until(lock,
-                                   std::chrono::system_clock::now() +
-                                       std::chrono::milliseconds(CallBlockMilliseconds),
-                                   [&] { return waited.finished(); });
-            waited.inWaiter = !waited.finished() && waited.waiter;
-        }
-        if (waited.inWaiter)
-            waited.waiter->wait(waited);
-    }
+    const auto finished = [&] { return waited.finished(); };
     std::unique_lock lock(waited.mutex);
-    waited.done.wait(lock, [&] { return waited.finished(); });
-    waited.inWaiter = false;
+    if (const CallBound* bound = CallBound::current();
+        bound && !waited.done.wait_until(lock,
+                                         std::chrono::system_clock::now() +
+                                             std::chrono::milliseconds(bound->cancelMilliseconds()),
+                                         finished)) {
+        lock.unlock();
+        waited.cancel(); // abandoned
+        lock.lock();
+    }
+    waited.done.wait(lock, finished);
     if (waited.abandoned)
         return false;
     if (waited.error)
@@ -223,8 +199,6 @@ void ClientThread::enqueue(Task& task) {
         queue_.push_back(&task);
         wake = sleeping_;
     }
-    // Told after the lock is left, so that the spinning client thread does not block on it.
-    queued_.fetch_add(1, std::memory_order_release);
     if (wake)
         wakeUp_.notify_one();
 }
@@ -234,20 +208,12 @@ void ClientThread::execute(Task& task) {
         task.runHere();
         return;
     }
-    if (waiterThread.load() == std::this_thread::get_id())
-        task.setWaiter(installedWaiter.load());
     enqueue(task);
-    if (spinFor(SpinMicroseconds, [&] { return task.finished(); }))
-        return;
-    if (block(task, CallBlockMilliseconds))
-        return;
-    if (task.waiter()) {
-        {
-            const std::lock_guard lock(doneMutex_);
-            task.inWaiter = !task.finished();
-        }
-        if (task.inWaiter)
-            task.waiter()->wait(task);
+    if (const CallBound* bound = CallBound::current();
+        bound && !block(task, bound->cancelMilliseconds())) {
+        task.cancel();
+        if (!block(task, bound->abortMilliseconds()) && task.abortable())
+            task.abort();
     }
     block(task, -1);
 }
@@ -271,23 +237,17 @@ bool ClientThread::block(Task& task, int milliseconds) {
 void ClientThread::finish(Task& task) {
     bool sleeping = false;
     {
-        // Under the lock, which the asking thread takes once more before it returns from a
-        // wait in its waiter: so the waiter is woken before the call (and maybe the waiter) can
-        // be gone.
+        // Under the lock, which the asking thread holds while it looks at the task: so it
+        // cannot miss the wake-up, nor see the task finished before `sleeping` is read.
         const std::lock_guard lock(doneMutex_);
         sleeping = task.sleeping;
-        CallWaiter* waiter = task.inWaiter ? task.waiter() : nullptr;
         task.markFinished();
-        if (waiter)
-            waiter->wake();
     }
     if (sleeping)
         doneChanged_.notify_all();
 }
 
-ClientThread::Task* ClientThread::next(bool spin) {
-    if (spin)
-        spinFor(SpinMicroseconds, [&] { return queued_.load(std::memory_order_acquire) > 0; });
+ClientThread::Task* ClientThread::next() {
     std::unique_lock lock(mutex_);
     sleeping_ = true;
     wakeUp_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
@@ -296,20 +256,17 @@ ClientThread::Task* ClientThread::next(bool spin) {
         return nullptr;
     Task* task = queue_.front();
     queue_.pop_front();
-    queued_.fetch_sub(1, std::memory_order_relaxed);
     return task;
 }
 
 void ClientThread::loop() {
     onClientThread = true;
-    bool answered = false;
-    while (Task* task = next(answered)) {
+    while (Task* task = next()) {
         task->runHere();
-        answered = !task->posted();
-        if (answered)
-            finish(*task);
-        else
+        if (task->posted())
             delete task;
+        else
+            finish(*task);
     }
 }
 

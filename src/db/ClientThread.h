@@ -18,20 +18,11 @@ namespace kestrel::db {
 
 // The thread that makes every client-library call that may reach the server, one at a time in
 // the order asked, so that no thread that asks (the window's) is held by a server that answers
-// late or never.
-//
-// The thread that asks first spins for up to SpinMicroseconds (a fetch answered from the client's
-// own buffer or a round trip on this machine costs no more than a direct call), then blocks for
-// CallBlockMilliseconds, then hands the waiting to its CallWaiter (setCallWaiter) when it
-// installed one, else blocks on. The client thread spins as long for the next call before it
-// sleeps. The spin is milliseconds, not microseconds, because waking a sleeping thread costs
-// far more than it seems on a virtual machine: about 0.4 ms each. At 300 µs of spin, the
-// benchmark's connection to 15,000 objects, click and Set woke the client thread 269 times and
-// blocked the asking thread 375 times; at 3 ms, 36 and 13 times.
+// late or never. The window's thread asks for whole operations (post) and is answered by its own
+// means; a thread that waits for a call (run: the command line, the tests, the program's end)
+// blocks until it is answered, or for as long as its CallBound allows.
 class ClientThread {
 public:
-    static constexpr int SpinMicroseconds = 3000;
-
     ClientThread();
     // Ends the thread once the calls asked for have run.
     ~ClientThread();
@@ -40,7 +31,7 @@ public:
 
     // Runs `call` on the client thread and returns what it returned, or throws on the asking
     // thread what it threw; `attachment` is the value of the handle of the attachment the call
-    // works on (0 for none), which a waiter's cancel() cancels. `call` may run several library
+    // works on (0 for none), which a CallBound's cancel cancels. `call` may run several library
     // calls (each runs in place there), so that they cost the asking thread one hand-over.
     // Called on the client thread itself, runs `call` there at once. `cancelRequested` (when
     // given) tells whether a cancel was asked for while the call ran.
@@ -75,10 +66,10 @@ public:
     void post(std::function<void()> work);
 
     // Where a call run apart is kept while it is waited for, so that any other thread can
-    // cancel it (an attach made inside an operation of the client thread, which has no waiter).
+    // cancel it (an attach made inside an operation of the client thread, which nobody waits for).
     class ApartSlot {
     public:
-        // Cancels the call waited for now, as the waiter's cancel would (PendingCall::cancel:
+        // Cancels the call waited for now, as a CallBound would (PendingCall::cancel:
         // abandoned); true when one was waited for, false (nothing done) when none is.
         bool cancel();
 
@@ -90,7 +81,7 @@ public:
 
     // Runs `call` on a thread of its own rather than on the client thread, waited for as run()
     // waits: for a call made on no attachment yet (an attach), which the server cannot be asked
-    // to cancel. When the waiter cancels it (PendingCall::cancel), or another thread through
+    // to cancel. When the CallBound cancels it (PendingCall::cancel), or another thread through
     // `slot` (when given) while it is waited for, the call is abandoned: this returns nullopt at
     // once while the call goes on there, and `release` then runs on its result (to detach what
     // it attached) on that thread; a cancel once the call has returned is too late and changes
@@ -137,9 +128,6 @@ private:
             if (error_)
                 std::rethrow_exception(error_);
         }
-        // The waiter of the thread that asked, which finish() wakes.
-        void setWaiter(CallWaiter* waiter) { waiter_ = waiter; }
-        CallWaiter* waiter() const { return waiter_; }
         // A task of post(): it owns its work, nobody waits for it, and it is deleted once run.
         explicit Task(std::function<void()> work)
             : PendingCall(0), invoke_(nullptr), context_(nullptr), result_(nullptr),
@@ -147,15 +135,12 @@ private:
         bool posted() const { return !invoke_; }
         // Whether the asking thread sleeps on the thread's doneChanged_ (guarded by doneMutex_).
         bool sleeping = false;
-        // Whether the asking thread has handed the waiting to its waiter (guarded by doneMutex_).
-        bool inWaiter = false;
 
     private:
         Invoke invoke_;
         void* context_;
         void* result_;
         std::function<void()> work_;
-        CallWaiter* waiter_ = nullptr;
         std::exception_ptr error_;
         friend class ClientThread;
     };
@@ -164,9 +149,8 @@ private:
     // Queues `task` and wakes the thread when it sleeps.
     void enqueue(Task& task);
     void loop();
-    // The next task; spins for it first when `spin` (an asking thread that was just answered
-    // mostly asks again at once), else sleeps until one comes.
-    Task* next(bool spin);
+    // The next task, once one comes; null once the thread stops.
+    Task* next();
     // On the client thread: the call has run; the task may be gone once this returns.
     void finish(Task& task);
     // On the asking thread: blocks until the task finished or `milliseconds` passed (forever when
@@ -176,7 +160,6 @@ private:
     std::mutex mutex_;
     std::condition_variable wakeUp_;
     std::deque<Task*> queue_;
-    std::atomic<int> queued_{0};
     std::mutex doneMutex_;
     std::condition_variable doneChanged_;
     bool sleeping_ = false;

@@ -5,10 +5,6 @@
 
 namespace kestrel::db {
 
-// How long the thread that made a call blocks, once a short spin has not seen it answered, before
-// it hands the waiting to its CallWaiter.
-constexpr int CallBlockMilliseconds = 100;
-
 // One client-library call in flight on the client thread (every call that may reach the server
 // runs there, see ClientThread), as the thread that made it sees it while it waits.
 class PendingCall {
@@ -47,23 +43,29 @@ private:
     std::atomic<bool> cancelRequested_{false};
 };
 
-// What the thread that made a call does while the call is not answered: the program's window
-// keeps painting and answering, and offers to cancel (ui::ServerWait).
-class CallWaiter {
+// While it lives, the calls that the thread that made it waits for (every blocking call of the
+// database layer made from it, an attach among them) are bounded: a call unanswered
+// `cancelMilliseconds` is cancelled (PendingCall::cancel: an attach abandoned, a statement failing
+// as cancelled), and when it is still unanswered `abortMilliseconds` after that, its connection is
+// dropped (PendingCall::abort). For a thread that must end whatever the server does (the end of
+// the program); with none, a call blocks its thread until it returns. One a thread at a time.
+class CallBound {
 public:
-    virtual ~CallWaiter() = default;
-    // Returns once call.finished(). Runs on the thread that installed the waiter, once the call
-    // has gone unanswered for CallBlockMilliseconds; wake() is called when it finishes.
-    virtual void wait(PendingCall& call) = 0;
-    // The call being waited for has finished. Called on the thread that ran it (the client
-    // thread, or the one of a call run apart).
-    virtual void wake() = 0;
-};
+    CallBound(int cancelMilliseconds, int abortMilliseconds);
+    ~CallBound();
+    CallBound(const CallBound&) = delete;
+    CallBound& operator=(const CallBound&) = delete;
 
-// Installs `waiter` for the calls made from the calling thread (one thread at a time: the
-// window's); nullptr takes it away, after which such a call blocks its thread until it returns,
-// as calls from every other thread do. The waiter must outlive every call made while installed.
-void setCallWaiter(CallWaiter* waiter);
+    // The bound of the calling thread; null when none lives.
+    static const CallBound* current();
+    int cancelMilliseconds() const { return cancel_; }
+    int abortMilliseconds() const { return abort_; }
+
+private:
+    int cancel_;
+    int abort_;
+    const CallBound* outer_;
+};
 
 // Runs `work` on the client library's thread, after every call asked for before it, and returns
 // at once: an operation of many library calls (each runs in place there, with no hand-over)

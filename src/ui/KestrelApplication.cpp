@@ -1,5 +1,7 @@
 #include "ui/KestrelApplication.h"
 
+#include "db/ServerCalls.h"
+
 #include "core/DesktopEntry.h"
 #include "core/Version.h"
 
@@ -50,7 +52,7 @@ int KestrelApplication::run() {
     if (!settingsProblem.isEmpty())
         showError(settingsProblem);
 
-    // The window's thread never waits on the server without turning the event loop.
+    // The window's side of the operations out at the server.
     ServerWait serverWait;
     // The session outlives the windows that show it.
     std::unique_ptr<session::Session> session;
@@ -89,7 +91,13 @@ int KestrelApplication::run() {
     const int result = exec();
 
     serverWait.end(ServerWait::Ending::Asked);
-    mainWindow->disconnectDatabases([&signalled] { return signalled; });
+    {
+        // The window has closed: the end's commit and detaches are waited for, as bounded as an
+        // operation watched while ending.
+        const db::CallBound bound(ServerWait::cancelMilliseconds(*serverWait.ending()),
+                                  ServerWait::EndAbortMilliseconds);
+        mainWindow->disconnectDatabases([&signalled] { return signalled; });
+    }
     serverWait.endWithClose(nullptr);
     mainWindow->setConnectDialog(nullptr);
     connectDialog.reset();

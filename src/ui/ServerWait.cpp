@@ -2,10 +2,8 @@
 
 #include "ui/MainFont.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,10 +18,7 @@
 namespace kestrel::ui {
 
 ServerWait::ServerWait()
-    : dispatcher_(QAbstractEventDispatcher::instance()), busyTimer_(new QTimer(this)),
-      abortTimer_(new QTimer(this)) {
-    clock_.start();
-    db::setCallWaiter(this);
+    : busyTimer_(new QTimer(this)), abortTimer_(new QTimer(this)), endTimer_(new QTimer(this)) {
     busyTimer_->setSingleShot(true);
     busyTimer_->setTimerType(Qt::PreciseTimer);
     busyTimer_->setInterval(BusyMilliseconds);
@@ -38,6 +33,11 @@ ServerWait::ServerWait()
         if (watched_ && abortWatched_)
             abortWatched_();
     });
+    // An operation watched while the program ends is cancelled once it has gone unanswered for
+    // the end's bound, and dropped soon after.
+    endTimer_->setSingleShot(true);
+    endTimer_->setTimerType(Qt::PreciseTimer);
+    connect(endTimer_, &QTimer::timeout, this, [this] { cancelEnding(); });
 }
 
 void ServerWait::watch(std::function<void()> cancel, std::function<void()> abort) {
@@ -47,6 +47,21 @@ void ServerWait::watch(std::function<void()> cancel, std::function<void()> abort
     abortWatched_ = std::move(abort);
     abortTimer_->stop();
     busyTimer_->start();
+    if (ending_)
+        endTimer_->start(cancelMilliseconds(*ending_));
+}
+
+int ServerWait::cancelMilliseconds(Ending how) {
+    return how == Ending::Signal ? SignalCancelMilliseconds : ExitCancelMilliseconds;
+}
+
+void ServerWait::cancelEnding() {
+    if (!watched_)
+        return;
+    if (!std::exchange(cancelAsked_, true) && cancelWatched_)
+        cancelWatched_();
+    if (!abortTimer_->isActive() || abortTimer_->remainingTime() > EndAbortMilliseconds)
+        abortTimer_->start(EndAbortMilliseconds);
 }
 
 void ServerWait::answered() {
@@ -62,35 +77,22 @@ void ServerWait::ended() {
     abortWatched_ = {};
     busyTimer_->stop();
     abortTimer_->stop();
-    if (depth_ == 0) {
-        cancelAsked_ = false;
-        hideWindow();
-    }
+    endTimer_->stop();
+    cancelAsked_ = false;
+    hideWindow();
 }
 
 ServerWait::~ServerWait() {
     endWithClose(nullptr);
-    db::setCallWaiter(nullptr);
     delete window_;
 }
 
 void ServerWait::end(Ending how) {
-    const qint64 now = clock_.elapsed();
-    if (endAt_ < 0)
-        endAt_ = now;
-    if (how == Ending::Signal && signalAt_ < 0)
-        signalAt_ = now;
-    // The innermost call at once; the waits around it see to theirs when they turn again.
-    if (call_ && !call_->cancelRequested())
-        call_->cancel();
-    // An operation watched the same, then dropped as soon as a call would be.
-    if (watched_) {
-        if (!std::exchange(cancelAsked_, true) && cancelWatched_)
-            cancelWatched_();
-        if (!abortTimer_->isActive() || abortTimer_->remainingTime() > EndAbortMilliseconds)
-            abortTimer_->start(EndAbortMilliseconds);
-    }
-    wake();
+    // Signal after Asked shortens the bound; Asked after Signal changes nothing.
+    if (!ending_ || how == Ending::Signal)
+        ending_ = how;
+    // An operation watched now is cancelled at once, then dropped as soon as the end allows.
+    cancelEnding();
 }
 
 void ServerWait::endWithClose(QWidget* window) {
@@ -107,89 +109,20 @@ bool ServerWait::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-std::optional<qint64> ServerWait::cancelDue(qint64 startedAt) const {
-    std::optional<qint64> due;
-    const auto bound = [&](qint64 endedAt, int milliseconds) {
-        if (endedAt < 0)
-            return;
-        // A call already waited for when the end came is cancelled at once; the wait of a later
-        // one began CallBlockMilliseconds before it came here.
-        const qint64 at =
-            startedAt <= endedAt ? endedAt : startedAt - db::CallBlockMilliseconds + milliseconds;
-        due = due ? std::min(*due, at) : at;
-    };
-    bound(endAt_, ExitCancelMilliseconds);
-    bound(signalAt_, SignalCancelMilliseconds);
-    return due;
-}
-
 QWidget* ServerWait::window() const {
     return window_ && window_->isVisible() ? window_.data() : nullptr;
 }
 
-void ServerWait::wake() {
-    if (dispatcher_)
-        dispatcher_->wakeUp();
-}
-
 void ServerWait::cancel() {
-    if ((!call_ && !watched_) || cancelAsked_)
+    if (!watched_ || cancelAsked_)
         return;
     cancelAsked_ = true;
-    if (call_) {
-        call_->cancel();
-    } else {
-        if (cancelWatched_)
-            cancelWatched_();
-        abortTimer_->start(endAt_ >= 0 ? EndAbortMilliseconds : AbortMilliseconds);
-    }
+    if (cancelWatched_)
+        cancelWatched_();
+    abortTimer_->start(ending_ ? EndAbortMilliseconds : AbortMilliseconds);
     if (text_) {
         text_->setText(tr("Отмена запроса..."));
         cancelButton_->setEnabled(false);
-    }
-}
-
-void ServerWait::wait(db::PendingCall& call) {
-    db::PendingCall* outer = call_;
-    call_ = &call;
-    ++depth_;
-    const qint64 startedAt = clock_.elapsed();
-    QElapsedTimer waited;
-    waited.start();
-    QElapsedTimer sinceCancel;
-    bool aborted = false;
-    // Wakes the loop now and then, so that the deadlines are looked at without other events.
-    QTimer tick;
-    tick.start(50);
-    while (!call.finished()) {
-        const bool busy = window() != nullptr;
-        QCoreApplication::processEvents(busy ? QEventLoop::WaitForMoreEvents
-                                             : QEventLoop::WaitForMoreEvents |
-                                                   QEventLoop::ExcludeUserInputEvents);
-        if (call.finished())
-            break;
-        if (!busy && waited.elapsed() + db::CallBlockMilliseconds >= BusyMilliseconds)
-            showWindow();
-        if (const std::optional<qint64> due = cancelDue(startedAt);
-            due && !call.cancelRequested() && clock_.elapsed() >= *due)
-            call.cancel();
-        if (call.finished())
-            break;
-        const bool ended = endAt_ >= 0;
-        if ((cancelAsked_ || (ended && call.cancelRequested())) && !sinceCancel.isValid())
-            sinceCancel.start();
-        const int abortAfter = ended ? EndAbortMilliseconds : AbortMilliseconds;
-        if (!aborted && sinceCancel.isValid() && sinceCancel.elapsed() >= abortAfter &&
-            call.abortable()) {
-            aborted = true;
-            call.abort();
-        }
-    }
-    --depth_;
-    call_ = outer;
-    if (depth_ == 0) {
-        cancelAsked_ = false;
-        hideWindow();
     }
 }
 

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "db/ServerCalls.h"
-
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <optional>
 
-class QAbstractEventDispatcher;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -16,22 +12,18 @@ class QWidget;
 
 namespace kestrel::ui {
 
-// What the window's thread does while a call to the server goes unanswered (db::CallWaiter):
-// the event loop turns, so every window paints, timers run and windows may open, with the
-// user's input held back; once the call has waited BusyMilliseconds in all, a small window,
-// modal over the application (so no other window takes input), says "Ожидание ответа
-// сервера..." with "Отмена". Отмена asks the server to cancel the statement (the call then fails
-// as the server's "operation was cancelled"); when the server has not answered AbortMilliseconds
-// after that, the call's connection is dropped (the call fails as a lost connection, which the
-// caller reports). A wait inside a wait (an event handled meanwhile asked the server too) shares
-// the window.
+// The window's side of an operation out at the server (watch): once it has gone unanswered
+// BusyMilliseconds, a small window, modal over the application (so no other window takes input),
+// says "Ожидание ответа сервера..." with "Отмена". Отмена cancels the operation (the server's
+// "operation was cancelled"); when it has not ended AbortMilliseconds after that, its connection
+// is dropped (it fails as a lost connection, which its owner reports).
 //
-// Once the program ends (end()), no server holds it long: the calls waited for then are cancelled
-// at once, every call made afterwards (the end's commit) once it has gone unanswered for a
-// moment, and a cancelled call whose server does not answer has its connection dropped soon after.
-//
-// Installed for the thread that makes it (db::setCallWaiter) while it lives.
-class ServerWait : public QObject, public db::CallWaiter {
+// Once the program ends (end()), no server holds it long: the operation watched then is
+// cancelled at once, every one watched afterwards (the end's commit) once it has gone unanswered
+// for a moment, and a cancelled one whose server does not answer has its connection dropped
+// soon after. The calls the program waits for after its window has closed are bounded alike by
+// a db::CallBound of the same times (cancelMilliseconds, EndAbortMilliseconds).
+class ServerWait : public QObject {
     Q_OBJECT
 public:
     static constexpr int BusyMilliseconds = 500;
@@ -40,11 +32,11 @@ public:
     // How the program's end was asked for: Exit or the main window's close (the user sees the
     // wait window and its Отмена), or a signal (EndSignals: nobody may be there to see it).
     enum class Ending { Asked, Signal };
-    // While the program ends: how long a call made after end() may go unanswered before it is
-    // cancelled (a commit of 12,000 GRANTs took the server 0.7 s), and how long a cancelled call
-    // may then go unanswered before its connection is dropped. So an end started by a signal
-    // waits for a server at most about 1.4 s, one asked for about 3.6 s, and the calls already
-    // waited for at end() at most EndAbortMilliseconds.
+    // While the program ends: how long an operation watched after end() may go unanswered before
+    // it is cancelled (a commit of 12,000 GRANTs took the server 0.7 s), and how long a cancelled
+    // one may then go unanswered before its connection is dropped. So an end started by a signal
+    // waits for a server at most about 1.4 s, one asked for about 3.6 s, and the operation
+    // watched at end() at most EndAbortMilliseconds.
     static constexpr int ExitCancelMilliseconds = 3000;
     static constexpr int SignalCancelMilliseconds = 800;
     static constexpr int EndAbortMilliseconds = 500;
@@ -52,19 +44,21 @@ public:
     ServerWait();
     ~ServerWait() override;
 
-    // The program ends (`how`): from now on the calls are bounded as told above; the call waited
-    // for now, and every wait around it, is cancelled as Отмена cancels it, and so is an
-    // operation watched (watch), whose `abort` then follows EndAbortMilliseconds after (as after
-    // every Отмена from now on). A later call with Ending::Signal shortens the bounds of the calls
-    // made after it; Asked after Signal changes nothing. Never throws.
+    // The program ends (`how`): from now on the operations are bounded as told above; the one
+    // watched now is cancelled as Отмена cancels it, its `abort` following EndAbortMilliseconds
+    // after (as after every Отмена from now on). A later call with Ending::Signal shortens the
+    // bounds of the operations watched after it; Asked after Signal changes nothing. Never
+    // throws.
     void end(Ending how);
+    // How the program's end was asked for; none before end().
+    std::optional<Ending> ending() const { return ending_; }
+    // The bound of the calls waited for once the window has closed, by how the end was asked
+    // for (none yet: as asked), to be made on the thread that waits.
+    static int cancelMilliseconds(Ending how);
     // Takes a close of `window` (its close button, or close() as Exit calls it), also one the
     // window refuses for now, for end(Ending::Asked); nullptr takes none. The window may be
     // destroyed first.
     void endWithClose(QWidget* window);
-
-    void wait(db::PendingCall& call) override;
-    void wake() override;
 
     // An operation out that the window does not wait for (it goes on answering): once it has
     // gone unanswered BusyMilliseconds (answered() starts that time again: a part of it came
@@ -76,11 +70,11 @@ public:
     void answered();
     void ended();
 
-    // True while a call is waited for or an operation watched.
-    bool waiting() const { return depth_ > 0 || watched_; }
+    // True while an operation is watched.
+    bool waiting() const { return watched_; }
     // The window with Отмена while it is shown; null otherwise.
     QWidget* window() const;
-    // What Отмена does: cancels the call waited for (nothing when none is).
+    // What Отмена does: cancels the operation watched (nothing when none is).
     void cancel();
 
 protected:
@@ -89,17 +83,11 @@ protected:
 private:
     void showWindow();
     void hideWindow();
-    // While ending: the time on clock_ at which a call waited for since `startedAt` (on clock_)
-    // is cancelled; none before end().
-    std::optional<qint64> cancelDue(qint64 startedAt) const;
+    // While ending: the operation watched cancelled (once) and dropped EndAbortMilliseconds later.
+    void cancelEnding();
 
-    QAbstractEventDispatcher* dispatcher_; // the event loop of the window's thread
-    int depth_ = 0;
-    db::PendingCall* call_ = nullptr; // the innermost call waited for
     bool cancelAsked_ = false;
-    QElapsedTimer clock_;         // since the object was made
-    qint64 endAt_ = -1;           // clock_'s time of the first end(); -1: none
-    qint64 signalAt_ = -1;        // clock_'s time of the first end(Ending::Signal); -1: none
+    std::optional<Ending> ending_;
     QPointer<QWidget> endWindow_; // endWithClose's window
     QPointer<QWidget> window_;
     QLabel* text_ = nullptr;
@@ -110,6 +98,7 @@ private:
     std::function<void()> abortWatched_;
     QTimer* busyTimer_;  // BusyMilliseconds after the last answer
     QTimer* abortTimer_; // AbortMilliseconds after Отмена
+    QTimer* endTimer_;   // while ending: the bound of the operation watched
 };
 
 } // namespace kestrel::ui

@@ -1,6 +1,6 @@
 // Every call that may reach the server runs on the client library's own thread while the asking
-// thread waits in its waiter: the records come across in batches, a long statement is cancelled
-// in the server, and a server that does not answer is dropped.
+// thread waits, bounded by its CallBound: the records come across in batches, a long statement is
+// cancelled in the server, and a server that does not answer is dropped.
 #include "SessionTest.h"
 #include "db/ClientLibrary.h"
 #include "db/ServerCalls.h"
@@ -18,46 +18,6 @@ using namespace kestrel::test;
 using namespace kestrel::test::session;
 
 namespace {
-
-// A waiter of the test's own, installed while it lives: it counts its waits and, every few
-// milliseconds while one lasts, hands the call and the time waited to `during`.
-class ScriptedWaiter : public CallWaiter {
-public:
-    ScriptedWaiter() { setCallWaiter(this); }
-    ~ScriptedWaiter() override { setCallWaiter(nullptr); }
-    ScriptedWaiter(const ScriptedWaiter&) = delete;
-    ScriptedWaiter& operator=(const ScriptedWaiter&) = delete;
-
-    void wait(PendingCall& call) override {
-        ++waits;
-        QElapsedTimer waited;
-        waited.start();
-        while (!call.finished()) {
-            {
-                std::unique_lock lock(mutex_);
-                woken_.wait_for(lock, std::chrono::milliseconds(10), [&] { return wakes_ > 0; });
-                wakes_ = 0;
-            }
-            if (!call.finished() && during)
-                during(call, waited.elapsed());
-        }
-    }
-    void wake() override {
-        {
-            const std::lock_guard lock(mutex_);
-            ++wakes_;
-        }
-        woken_.notify_one();
-    }
-
-    int waits = 0;
-    std::function<void(PendingCall&, qint64)> during;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable woken_;
-    int wakes_ = 0;
-};
 
 // A statement that keeps the server busy for far longer than any test waits.
 const QString endless = QStringLiteral("select count(*) from RDB$FIELDS a, RDB$FIELDS b, "
@@ -100,16 +60,12 @@ private slots:
         QCOMPARE(read, expected);
     }
 
-    // Cancelled by the waiter, a statement the server is busy with fails with the server's
+    // Cancelled by the bound, a statement the server is busy with fails with the server's
     // "operation was cancelled" (Error::Kind::Cancelled) soon after, and the connection goes on
     // serving.
     void cancelEndsAStatementInTheServer() {
         Working working(valuesDb, server.password());
-        ScriptedWaiter waiter;
-        waiter.during = [](PendingCall& call, qint64 waited) {
-            if (waited >= 300)
-                call.cancel();
-        };
+        const CallBound bound(300, 60000);
         QElapsedTimer time;
         time.start();
         std::optional<Error> failure;
@@ -123,8 +79,8 @@ private slots:
         QVERIFY(failure);
         QVERIFY2(failure->codes().has(isc_cancelled), qPrintable(failure->message()));
         QCOMPARE(failure->kind(), Error::Kind::Cancelled);
-        QVERIFY2(time.elapsed() < 5000, qPrintable(QString::number(time.elapsed())));
-        QCOMPARE(waiter.waits, 1);
+        QVERIFY2(time.elapsed() >= 300 && time.elapsed() < 5000,
+                 qPrintable(QString::number(time.elapsed())));
         QVERIFY(working.db.connected());
         Query again(working.db, working.tr);
         again.sql() << "select N from V";
@@ -132,36 +88,28 @@ private slots:
         QCOMPARE(readAll(again, "N"), QStringList{"-0.05"});
     }
 
-    // A server that has stopped answering (SIGSTOP) takes no cancel: the waiter then drops the
+    // A server that has stopped answering (SIGSTOP) takes no cancel: the bound then drops the
     // connection, and the call fails at once as a lost connection.
     void frozenServerIsDropped() {
         OwnServer own;
         const QString path = own.remotePath(QStringLiteral("frozen.fdb"));
         AdminConnection::create(path, server.user(), own.password(), 1);
         Working working(path, own.password());
-        ScriptedWaiter waiter;
-        qint64 abortedAt = -1;
-        waiter.during = [&](PendingCall& call, qint64 waited) {
-            if (waited >= 200)
-                call.cancel();
-            if (waited >= 1200 && abortedAt < 0) {
-                abortedAt = waited;
-                QVERIFY(call.abortable());
-                call.abort();
-            }
-        };
+        const CallBound bound(200, 1000);
         own.freeze();
+        QElapsedTimer time;
+        time.start();
         std::optional<Error> failure;
         try {
             working.run(QStringLiteral("create table T (ID integer)"));
         } catch (const Error& error) {
             failure = error;
         }
+        const qint64 ended = time.elapsed();
         own.thaw();
         QVERIFY(failure);
         QCOMPARE(failure->kind(), Error::Kind::ConnectionLost);
-        QVERIFY(abortedAt >= 1200);
-        QCOMPARE(waiter.waits, 1);
+        QVERIFY2(ended >= 1200 && ended < 4000, qPrintable(QString::number(ended)));
     }
 
     // An attach has nothing to cancel in the server: cancelled, it is abandoned at once, with no
@@ -188,13 +136,8 @@ private slots:
             "and MON$SYSTEM_FLAG = 0");
         QCOMPARE(count(logins), QStringLiteral("0"));
         own.freeze();
-        ScriptedWaiter waiter;
-        waiter.during = [](PendingCall& call, qint64 waited) {
-            if (waited >= 200) {
-                QVERIFY(!call.abortable());
-                call.cancel();
-            }
-        };
+        std::optional<CallBound> bound;
+        bound.emplace(200, 1000);
         Database db;
         db.setDatabaseName(path);
         db.setLogin(QStringLiteral("SYSDBA"), own.password());
@@ -204,10 +147,9 @@ private slots:
         QCOMPARE(errorOf([&] { db.setConnected(true); }), QStringLiteral("Соединение отменено"));
         QVERIFY2(asked.elapsed() < 1000, qPrintable(QString::number(asked.elapsed())));
         QVERIFY(!db.connected());
-        QCOMPARE(waiter.waits, 1);
 
         own.thaw();
-        waiter.during = {};
+        bound.reset();
         // The abandoned attach is let in once the server runs again, then detached.
         QTRY_COMPARE_WITH_TIMEOUT(count(logins), QStringLiteral("1"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(count(others), QStringLiteral("0"), 10000);

@@ -1,7 +1,6 @@
 // The client thread driven by plain calls, without the client library or a server: a fresh
-// ClientThread and waiters of the test's own. Where an asking thread must be seen asleep, the
-// test reads the kernel's own account of it (proc(5), getrusage): a thread that blocks counts a
-// voluntary context switch, one that spins and yields does not.
+// ClientThread, and CallBounds where a call must be given up. Where an asking thread must be seen
+// asleep, the test reads the kernel's own account of it (proc(5)).
 #include "core/Error.h"
 #include "db/ClientThread.h"
 
@@ -17,7 +16,6 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -76,113 +74,20 @@ bool awaitAsleep(pid_t thread) {
     return true;
 }
 
-// Keeps the calling thread busy, never asleep, for `length`.
-void busyFor(std::chrono::microseconds length) {
-    const auto end = std::chrono::steady_clock::now() + length;
-    while (std::chrono::steady_clock::now() < end) {
-    }
-}
-
-// How often the calling thread has blocked so far.
-long blocksSoFar() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
-// A waiter of the test's own, installed for the thread that makes it while it lives. Each wait
-// hands the call to `during` (which may cancel it), then waits for wake() (or, when told, for the
-// call's end), so that a wake-up that never comes shows as a wait of Patience.
-class TestWaiter : public CallWaiter {
-public:
-    TestWaiter() { setCallWaiter(this); }
-    ~TestWaiter() override { setCallWaiter(nullptr); }
-    TestWaiter(const TestWaiter&) = delete;
-    TestWaiter& operator=(const TestWaiter&) = delete;
-
-    void wait(PendingCall& call) override {
-        ++waits;
-        waitingThread = std::this_thread::get_id();
-        if (during)
-            during(call);
-        std::unique_lock lock(mutex_);
-        woken = woken_.wait_for(lock, std::chrono::milliseconds(Patience), [&] {
-            return wakes_ > 0 || (returnWhenFinished && call.finished());
-        });
-        finishedWhenWoken = call.finished();
-    }
-    void wake() override {
-        {
-            const std::lock_guard lock(mutex_);
-            ++wakes_;
-            wakingThread_ = std::this_thread::get_id();
-        }
-        woken_.notify_all();
-    }
-    int wakes() {
-        const std::lock_guard lock(mutex_);
-        return wakes_;
-    }
-    std::thread::id wakingThread() {
-        const std::lock_guard lock(mutex_);
-        return wakingThread_;
-    }
-
-    std::function<void(PendingCall&)> during;
-    // Whether a wait also ends when the call is finished without a wake() (a cancel on the
-    // waiting thread finishes a call run apart, and nothing wakes it then).
-    bool returnWhenFinished = false;
-    int waits = 0;
-    std::thread::id waitingThread;
-    bool woken = false;
-    bool finishedWhenWoken = false;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable woken_;
-    int wakes_ = 0;
-    std::thread::id wakingThread_;
-};
-
 } // namespace
 
-// One thread makes every call for the others, in the order asked, and the asking thread waits
-// for each as the program's window does: a short spin, then a block, then its waiter. A whole
-// operation posted there runs in its turn and is waited for by nobody; an attach runs on a
-// thread of its own, which a cancel leaves behind.
+// One thread makes every call for the others, in the order asked, and the asking thread sleeps
+// until each is answered (no spin), or until its CallBound gives it up. A whole operation posted
+// there runs in its turn and is waited for by nobody; an attach runs on a thread of its own,
+// which a cancel leaves behind.
 class TestClientThreadCalls : public QObject {
     Q_OBJECT
 
 private slots:
-    // A quick call (a round trip's length) is answered while the asking thread spins: that
-    // thread never blocks (the kernel counts no voluntary switch of it) and its waiter is not
-    // asked. One call of a few answered so is enough: a busy machine may take the asking thread
-    // off its processor for a spin's length.
-    void answeredInTheSpin() {
+    // The asking thread sleeps while its call runs (it does not spin), and the answer wakes it at
+    // once (a wake-up lost would leave it asleep for good).
+    void answeredAsleep() {
         ClientThread thread;
-        TestWaiter waiter;
-        bool unblocked = false;
-        for (int attempt = 0; attempt < 20 && !unblocked; ++attempt) {
-            std::thread::id ranOn;
-            const long blocks = blocksSoFar();
-            const int answer = thread.run(0, [&] {
-                ranOn = std::this_thread::get_id();
-                busyFor(std::chrono::microseconds(300)); // a round trip on this machine
-                return attempt;
-            });
-            unblocked = blocksSoFar() == blocks;
-            QCOMPARE(answer, attempt);
-            QVERIFY(ranOn != std::this_thread::get_id());
-        }
-        QVERIFY2(unblocked, "every call blocked the asking thread");
-        QCOMPARE(waiter.waits, 0);
-    }
-
-    // A call that outlasts the spin finds the asking thread asleep, and its answer wakes it at
-    // once (a wake-up lost would leave it asleep for the rest of CallBlockMilliseconds).
-    void answeredAfterTheBlock() {
-        ClientThread thread;
-        TestWaiter waiter;
         const pid_t asking = gettid();
         bool sawAsleep = false;
         std::chrono::steady_clock::time_point answered;
@@ -196,54 +101,42 @@ private slots:
                               .count();
         QCOMPARE(answer, 7);
         QVERIFY(sawAsleep);
-        QVERIFY2(late < CallBlockMilliseconds / 2, qPrintable(QString::number(late)));
-        QCOMPARE(waiter.waits, 0);
+        QVERIFY2(late < 50, qPrintable(QString::number(late)));
     }
 
-    // A call still out after CallBlockMilliseconds is handed to the asking thread's waiter, on
-    // that thread; the client thread wakes it when the call is answered. A cancel of a call made
-    // on no attachment (not an attach) has nothing to end: the call is answered all the same,
-    // and the asking code is told that a cancel was asked for.
-    void handedToTheWaiter_data() {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("answered") << false;
-        QTest::newRow("cancelled, answered all the same") << true;
+    // Under a CallBound, a call still out after its cancel time is cancelled (made on no
+    // attachment, it has nothing to end there: it is answered all the same, and the asking code
+    // is told that a cancel was asked for); without one, or answered in time, nothing is asked.
+    void boundedCall_data() {
+        QTest::addColumn<bool>("bounded");
+        QTest::addColumn<int>("runsFor");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("no bound") << false << 150 << false;
+        QTest::newRow("answered in time") << true << 0 << false;
+        QTest::newRow("out past the bound") << true << 150 << true;
     }
-    void handedToTheWaiter() {
-        QFETCH(bool, cancel);
+    void boundedCall() {
+        QFETCH(bool, bounded);
+        QFETCH(int, runsFor);
+        QFETCH(bool, cancelled);
         ClientThread thread;
-        TestWaiter waiter;
-        Gate handed;
+        std::optional<CallBound> bound;
+        if (bounded)
+            bound.emplace(50, Patience);
+        bool cancelRequested = !cancelled;
         QElapsedTimer asked;
-        qint64 handedAt = -1;
-        waiter.during = [&](PendingCall& call) {
-            handedAt = asked.elapsed();
-            if (cancel)
-                call.cancel();
-            handed.open();
-        };
-        std::thread::id ranOn;
-        bool letGo = false;
-        bool cancelRequested = !cancel;
         asked.start();
         const int answer = thread.run(
             0,
             [&] {
-                ranOn = std::this_thread::get_id();
-                letGo = handed.wait();
+                std::this_thread::sleep_for(std::chrono::milliseconds(runsFor));
                 return 7;
             },
             &cancelRequested);
         QCOMPARE(answer, 7);
-        QVERIFY(letGo);
-        QCOMPARE(waiter.waits, 1);
-        QVERIFY(waiter.waitingThread == std::this_thread::get_id());
-        QVERIFY2(handedAt >= CallBlockMilliseconds, qPrintable(QString::number(handedAt)));
-        QVERIFY2(waiter.woken, "the waiter was never woken");
-        QVERIFY(waiter.finishedWhenWoken);
-        QCOMPARE(waiter.wakes(), 1);
-        QVERIFY(waiter.wakingThread() == ranOn);
-        QCOMPARE(cancelRequested, cancel);
+        QCOMPARE(cancelRequested, cancelled);
+        QVERIFY(asked.elapsed() >= runsFor);
+        QCOMPARE(CallBound::current(), bound ? &*bound : nullptr);
     }
 
     // What a call throws on the client thread is thrown on the asking one, as it was thrown (an
@@ -334,10 +227,10 @@ private slots:
         thread.post([&] { order << "posted second"; });
         Gate queued;
         int answer = 0;
+        std::atomic<pid_t> askerThread{0};
         std::jthread asker([&] {
-            // Handed to the waiter, the call is long queued behind the held work.
-            TestWaiter waiter;
-            waiter.during = [&](PendingCall&) { queued.open(); };
+            askerThread = gettid();
+            queued.open();
             answer = thread.run(0, [&] {
                 order << "call";
                 thread.post([&] { order << "posted by the call"; });
@@ -347,6 +240,8 @@ private slots:
             });
         });
         QVERIFY(queued.wait());
+        // Asleep: its call is queued behind the held work.
+        QVERIFY(awaitAsleep(askerThread));
         thread.post([&] { order << "posted after the call"; });
         held.open();
         asker.join();
@@ -356,32 +251,29 @@ private slots:
                               "call returns", "posted after the call", "posted by the call"}));
     }
 
-    // An attach run apart answers as a call does, in the spin, after the block or in the waiter,
-    // or throws on the asking thread what it threw; its result is kept, never released.
+    // An attach run apart answers as a call does, at once, after a while or under a CallBound
+    // before it gives up, or throws on the asking thread what it threw; its result is kept,
+    // never released.
     void runApartAnswered_data() {
         QTest::addColumn<QString>("how");
-        QTest::addColumn<int>("waits");
-        QTest::newRow("in the spin") << "spin" << 0;
-        QTest::newRow("after the block") << "block" << 0;
-        QTest::newRow("in the waiter") << "waiter" << 1;
-        QTest::newRow("failing") << "fail" << 0;
+        QTest::newRow("at once") << "now";
+        QTest::newRow("after a while") << "later";
+        QTest::newRow("under a bound, in time") << "bounded";
+        QTest::newRow("failing") << "fail";
     }
     void runApartAnswered() {
         QFETCH(QString, how);
-        QFETCH(int, waits);
-        TestWaiter waiter;
-        auto handed = std::make_shared<Gate>();
-        waiter.during = [handed](PendingCall&) { handed->open(); };
+        std::optional<CallBound> bound;
+        if (how == "bounded")
+            bound.emplace(Patience, Patience);
         auto released = std::make_shared<std::atomic<int>>(0);
         std::optional<int> result;
         QString failure;
         try {
             result = ClientThread::runApart<int>(
-                [handed, how] {
-                    if (how == "block")
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    else if (how == "waiter" && !handed->wait())
-                        return -1;
+                [how] {
+                    if (how == "later" || how == "bounded")
+                        std::this_thread::sleep_for(std::chrono::milliseconds(120));
                     else if (how == "fail")
                         throw Error(QStringLiteral("refused"));
                     return 42;
@@ -391,9 +283,6 @@ private slots:
             failure = error.message();
         }
         QTRY_VERIFY_WITH_TIMEOUT(!abandonedCallsRunning(), Patience);
-        QCOMPARE(waiter.waits, waits);
-        if (waits)
-            QCOMPARE(waiter.wakes(), 1);
         if (how == "fail") {
             QCOMPARE(failure, QStringLiteral("refused"));
             QVERIFY(!result);
@@ -404,9 +293,9 @@ private slots:
         QCOMPARE(released->load(), 0);
     }
 
-    // Cancelled while its server has not answered, an attach is abandoned: runApart returns at
-    // once (its call is still held), and when the call returns after all, its release runs on
-    // what it made, on its own thread.
+    // Given up by its CallBound while its server has not answered, an attach is abandoned:
+    // runApart returns at once (its call is still held), and when the call returns after all,
+    // its release runs on what it made, on its own thread.
     void runApartCancelled() {
         struct Apart {
             Gate held;
@@ -416,13 +305,10 @@ private slots:
             int released = 0;
         };
         auto apart = std::make_shared<Apart>();
-        TestWaiter waiter;
-        waiter.returnWhenFinished = true; // nothing wakes an abandoned call's waiter
-        bool abortable = true;
-        waiter.during = [&](PendingCall& call) {
-            abortable = call.abortable();
-            call.cancel();
-        };
+        std::optional<CallBound> bound;
+        bound.emplace(50, Patience);
+        QElapsedTimer asked;
+        asked.start();
         const std::optional<int> result = ClientThread::runApart<int>(
             [apart] {
                 apart->callThread = std::this_thread::get_id();
@@ -433,10 +319,10 @@ private slots:
                 apart->releaseThread = std::this_thread::get_id();
                 apart->released = made;
             });
+        bound.reset();
         QVERIFY(!result);
-        QVERIFY(!abortable);
-        QCOMPARE(waiter.waits, 1);
-        QVERIFY(waiter.woken);
+        QVERIFY2(asked.elapsed() >= 50 && asked.elapsed() < Patience / 2,
+                 qPrintable(QString::number(asked.elapsed())));
         QVERIFY(abandonedCallsRunning());
         apart->held.open();
         QTRY_VERIFY_WITH_TIMEOUT(!abandonedCallsRunning(), Patience);
@@ -444,12 +330,11 @@ private slots:
         QCOMPARE(apart->released, 42);
         QVERIFY(apart->releaseThread == apart->callThread);
         QVERIFY(apart->callThread != std::this_thread::get_id());
-        QCOMPARE(waiter.wakes(), 0);
     }
 
-    // An attach inside an operation of the client thread has no waiter: another thread cancels
-    // it through its slot. Waited for, it is abandoned at once (runApart returns nullopt, its
-    // release runs once the call returns); with nothing waited for, the slot does nothing; a
+    // An attach inside an operation of the client thread is waited for by nobody: another thread
+    // cancels it through its slot. Waited for, it is abandoned at once (runApart returns nullopt,
+    // its release runs once the call returns); with nothing waited for, the slot does nothing; a
     // cancel once it has returned is too late.
     void runApartCancelledThroughItsSlot() {
         ClientThread::ApartSlot slot;
@@ -489,31 +374,6 @@ private slots:
         QCOMPARE(answered, std::optional<int>(7));
         QTRY_VERIFY_WITH_TIMEOUT(!abandonedCallsRunning(), Patience);
         QCOMPARE(released->load(), 42);
-    }
-
-    // A cancel that comes once the attach has returned (Отмена clicked as the answer came)
-    // is too late: the answer stands, and what it made is not released (it is the caller's).
-    void runApartCancelledTooLate() {
-        TestWaiter waiter;
-        auto answer = std::make_shared<Gate>();
-        bool sawAnswered = false;
-        waiter.during = [&](PendingCall& call) {
-            answer->open();
-            QElapsedTimer waited;
-            waited.start();
-            while (!call.finished() && waited.elapsed() < Patience)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sawAnswered = call.finished();
-            call.cancel();
-        };
-        waiter.returnWhenFinished = true;
-        auto released = std::make_shared<std::atomic<int>>(0);
-        const std::optional<int> result = ClientThread::runApart<int>(
-            [answer] { return answer->wait() ? 42 : -1; }, [released](int&) { ++*released; });
-        QTRY_VERIFY_WITH_TIMEOUT(!abandonedCallsRunning(), Patience);
-        QVERIFY(sawAnswered);
-        QCOMPARE(result, std::optional<int>(42));
-        QCOMPARE(released->load(), 0);
     }
 
     // The client thread ends once the work queued before its end has run, in its order.

@@ -59,44 +59,6 @@ const QStringList objectsSql{
     "create trigger TR_ORDERS for ORDERS before insert as begin end",
 };
 
-// A waiter of the test's own, installed while it lives: once a call has waited `dropAfter` ms,
-// it drops the call's connection (PendingCall::abort); after 5 s it gives up and calls `giveUp`
-// (which must make the call return).
-class DroppingWaiter : public db::CallWaiter {
-public:
-    DroppingWaiter(int dropAfter, std::function<void()> giveUp)
-        : dropAfter_(dropAfter), giveUp_(std::move(giveUp)) {
-        db::setCallWaiter(this);
-    }
-    ~DroppingWaiter() override { db::setCallWaiter(nullptr); }
-    DroppingWaiter(const DroppingWaiter&) = delete;
-    DroppingWaiter& operator=(const DroppingWaiter&) = delete;
-
-    void wait(db::PendingCall& call) override {
-        QElapsedTimer waited;
-        waited.start();
-        bool gaveUp = false;
-        while (!call.finished()) {
-            QThread::msleep(10);
-            if (!dropped && waited.elapsed() >= dropAfter_ && call.abortable()) {
-                dropped = true;
-                call.abort();
-            }
-            if (!gaveUp && waited.elapsed() >= 5000) {
-                gaveUp = true;
-                giveUp_();
-            }
-        }
-    }
-    void wake() override {}
-
-    bool dropped = false;
-
-private:
-    int dropAfter_;
-    std::function<void()> giveUp_;
-};
-
 } // namespace
 
 class TestGranteeKinds : public QObject {
@@ -419,7 +381,7 @@ private slots:
     }
 
     // A reading left waiting on a server that stopped answering holds the disconnect, which
-    // waits for it, only as long as the waiter lets it: dropped by the waiter, the connection
+    // waits for it, only as long as its CallBound lets it: dropped by the bound, the connection
     // goes with the reading, whose answer is never given.
     void readingOnAFrozenServerDropped() {
         test::OwnServer own;
@@ -431,12 +393,14 @@ private slots:
         bool answered = false;
         own.freeze();
         c.session.readCodeGranteesThen(&receiver, [&](std::exception_ptr) { answered = true; });
-        DroppingWaiter waiter(300, [&] { own.thaw(); });
+        // The disconnect's calls wait behind the reading; given up, their connection is dropped.
+        std::optional<db::CallBound> bound;
+        bound.emplace(150, 150);
         QElapsedTimer disconnecting;
         disconnecting.start();
         const QString failure = test::errorOf([&] { c.session.disconnect(); });
+        bound.reset();
         own.thaw();
-        QVERIFY(waiter.dropped);
         QVERIFY2(disconnecting.elapsed() < 5000,
                  qPrintable(QString::number(disconnecting.elapsed())));
         QVERIFY(!c.session.dbMain.connected());
