@@ -60,6 +60,14 @@ void waitForClientThread() {
     ClientLibrary::acquire()->thread().run(0, [] {});
 }
 
+OwnThreadCalls::OwnThreadCalls() : previous_(onClientThread) {
+    onClientThread = true;
+}
+
+OwnThreadCalls::~OwnThreadCalls() {
+    onClientThread = previous_;
+}
+
 void setCallWaiter(CallWaiter* waiter) {
     waiterThread.store(std::this_thread::get_id());
     installedWaiter.store(waiter);

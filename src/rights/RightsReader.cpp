@@ -59,13 +59,9 @@ std::optional<GranteeKind> granteeKindOf(qint64 type) {
     }
 }
 
-struct Owner {
-    QString name;
-    bool system = false;
-};
+} // namespace
 
-// The owner and system flag of every object a privilege can be held on, by kind and name.
-QHash<QPair<int, QString>, Owner> readOwners(db::Database& database, db::Transaction& transaction) {
+ObjectOwners readOwners(db::Database& database, db::Transaction& transaction) {
     db::Query query(database, transaction);
     // The names trimmed on the server: a VARCHAR travels at its length, a CHAR at its width.
     query.sql() << QStringLiteral(
@@ -86,14 +82,16 @@ QHash<QPair<int, QString>, Owner> readOwners(db::Database& database, db::Transac
         "from RDB$PACKAGES)");
     for (const char* column : {"KIND", "NAME", "OWNER", "SYS"})
         query.addField(QString::fromLatin1(column), NameWidth);
-    QHash<QPair<int, QString>, Owner> owners;
+    ObjectOwners owners;
     forEachRecord(query, [&] {
         const int kind = int(query.integer(0).value_or(-1));
         owners.insert({kind, text(query, 1)},
-                      Owner{text(query, 2), query.integer(3).value_or(0) != 0});
+                      ObjectOwner{text(query, 2), query.integer(3).value_or(0) != 0});
     });
     return owners;
 }
+
+namespace {
 
 // The roles that are not the system's, with their system privileges from ODS 13 on.
 std::vector<Role> readRoles(db::Database& database, db::Transaction& transaction) {
