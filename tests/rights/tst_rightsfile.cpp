@@ -1,6 +1,7 @@
 #include "core/Error.h"
 #include "rights/RightsFile.h"
 #include "rights/RightsScript.h"
+#include "rights/RightsTargets.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -314,6 +315,51 @@ private slots:
         } catch (const Error& error) {
             QVERIFY2(error.message().contains("missing.sql"), qPrintable(error.message()));
         }
+    }
+
+    // The --output folder's file names: no database path leads out of the folder or hides its
+    // file, and two paths that make one name get two files.
+    void planFileNames_data() {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a server path")
+            << "localhost:/data/shop.fdb" << QStringList{} << "localhost__data_shop.fdb.sql";
+        QTest::newRow("up and out")
+            << "../../etc/cron.d/x" << QStringList{} << "_._.._etc_cron.d_x.sql";
+        QTest::newRow("dots only") << ".." << QStringList{} << "_..sql";
+        QTest::newRow("not ASCII") << "/data/Склад.fdb" << QStringList{} << "_data______.fdb.sql";
+        QTest::newRow("empty") << "" << QStringList{} << "database.sql";
+        QTest::newRow("taken twice, in another case")
+            << "a:/x" << QStringList{"a__x.sql", "A__X-2.sql"} << "a__x-3.sql";
+        QTest::newRow("long") << QString(300, u'x') << QStringList{} << QString(120, u'x') + ".sql";
+    }
+    void planFileNames() {
+        QFETCH(QString, database);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, name);
+        QCOMPARE(planFileName(database, taken), name);
+    }
+
+    // A plan is written into a regular file only: a link in its place is not followed.
+    void planFileRefusesLinks() {
+        QTemporaryDir dir;
+        const QString outside = dir.filePath("outside.txt");
+        QFile target(outside);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("kept");
+        target.close();
+        const QString plan = dir.filePath("plan.sql");
+        QVERIFY(QFile::link(outside, plan));
+        QVERIFY_THROWS_EXCEPTION(Error, writePlanFile(plan, "grant select on T1 to ANNA;\n"));
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("kept"));
+        QVERIFY(QFile::remove(plan));
+        writePlanFile(plan, "one\n");
+        writePlanFile(plan, "two\n");
+        QFile written(plan);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("two\n"));
     }
 };
 
