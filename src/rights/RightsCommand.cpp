@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "db/Database.h"
+#include "db/ServerCalls.h"
 #include "db/Transaction.h"
 #include "rights/RightsReader.h"
 #include "rights/RightsScript.h"
@@ -104,6 +105,8 @@ int runTargets(const RightsRequest& request, const Reference& reference, const T
     const bool apply = request.action == RightsRequest::Action::Apply && !request.dryRun;
     if (targets.size() == 1 && request.outputFolder.isEmpty()) {
         // One target: the plan on standard output (as a script), or each statement as it goes.
+        // No window waits here: the calls run in place, with no hand-over to the client thread.
+        const db::OwnThreadCalls own;
         const TargetOutcome outcome = runTarget(
             reference, targets.first(), login, request.grantee, apply,
             [](const QString& statement) { write(stdout, statement + QStringLiteral(";\n")); });

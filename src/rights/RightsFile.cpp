@@ -836,7 +836,9 @@ RightSet referenceOf(const RightsFile& file, const QString& runner) {
         merged.push_back(right);
     }
     set.rights = std::move(merged);
-    set.normalize();
+    // The rights are in order now, one of each key; the roles are put in theirs.
+    std::stable_sort(set.roles.begin(), set.roles.end(),
+                     [](const Role& a, const Role& b) { return a.name < b.name; });
     return set;
 }
 
