@@ -1,6 +1,7 @@
 #include "rights/RightsFile.h"
 
 #include "core/Error.h"
+#include "rights/RightsFileLexer.h"
 
 #include <QFile>
 #include <QHash>
@@ -12,182 +13,10 @@ namespace kestrel::rights {
 
 namespace {
 
+using namespace lexing;
+
 // The longest name any Firebird server holds (ODS 13: 63 characters).
 constexpr qsizetype LongestName = 63;
-
-struct Token {
-    enum class Kind { End, Word, Delimited, Number, Punctuation };
-    Kind kind = Kind::End;
-    QString text; // a word as written, a delimited name as it stands for, a number, a mark
-    int line = 0;
-};
-
-class Failure {
-public:
-    Failure(const QString& file, int line, const QString& what)
-        : error_(QStringLiteral("%1:%2: %3").arg(file).arg(line).arg(what)) {}
-    [[noreturn]] void raise() const { throw error_; }
-
-private:
-    Error error_;
-};
-
-[[noreturn]] void fail(const QString& file, int line, const QString& what) {
-    Failure(file, line, what).raise();
-}
-
-QString codePoint(char32_t c) {
-    return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-}
-
-bool asciiLetter(QChar c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool identifierPart(QChar c) {
-    return asciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$';
-}
-
-// Reads the file's text token by token, comments and blanks skipped.
-class Lexer {
-public:
-    Lexer(const QString& text, const QString& file) : text_(text), file_(file) {}
-
-    const Token& peek() {
-        if (!peeked_) {
-            peeked_ = read();
-        }
-        return *peeked_;
-    }
-    Token next() {
-        Token token = peek();
-        peeked_.reset();
-        return token;
-    }
-
-private:
-    QChar at(qsizetype i) const { return i < text_.size() ? text_[i] : QChar(); }
-
-    void skipBlanksAndComments() {
-        while (pos_ < text_.size()) {
-            const QChar c = text_[pos_];
-            if (c == u'\n') {
-                ++line_;
-                ++pos_;
-            } else if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\f') {
-                ++pos_;
-            } else if (c == u'-' && at(pos_ + 1) == u'-') {
-                while (pos_ < text_.size() && text_[pos_] != u'\n')
-                    ++pos_;
-            } else if (c == u'/' && at(pos_ + 1) == u'*') {
-                const int opened = line_;
-                pos_ += 2;
-                for (;;) {
-                    if (pos_ >= text_.size())
-                        fail(file_, opened,
-                             QStringLiteral("the comment opened here is not closed "
-                                            "(no \"*/\" before the end of the file)"));
-                    if (text_[pos_] == u'*' && at(pos_ + 1) == u'/') {
-                        pos_ += 2;
-                        break;
-                    }
-                    if (text_[pos_] == u'\n')
-                        ++line_;
-                    ++pos_;
-                }
-            } else {
-                return;
-            }
-        }
-    }
-
-    Token read() {
-        skipBlanksAndComments();
-        Token token;
-        token.line = line_;
-        if (pos_ >= text_.size())
-            return token;
-        const QChar c = text_[pos_];
-        if (asciiLetter(c)) {
-            const qsizetype start = pos_;
-            while (pos_ < text_.size() && identifierPart(text_[pos_]))
-                ++pos_;
-            token.kind = Token::Kind::Word;
-            token.text = text_.mid(start, pos_ - start);
-            return token;
-        }
-        if (c >= u'0' && c <= u'9') {
-            const qsizetype start = pos_;
-            while (pos_ < text_.size() && identifierPart(text_[pos_]))
-                ++pos_;
-            token.kind = Token::Kind::Number;
-            token.text = text_.mid(start, pos_ - start);
-            return token;
-        }
-        if (c == u'"') {
-            token.kind = Token::Kind::Delimited;
-            for (++pos_;; ++pos_) {
-                if (pos_ >= text_.size())
-                    fail(file_, token.line,
-                         QStringLiteral("the name in double quotes opened here is not closed"));
-                const QChar inside = text_[pos_];
-                if (inside == u'"') {
-                    if (at(pos_ + 1) != u'"') {
-                        ++pos_;
-                        break;
-                    }
-                    ++pos_;
-                } else if (inside == u'\n') {
-                    fail(file_, token.line,
-                         QStringLiteral("the name in double quotes opened here runs past the end "
-                                        "of its line"));
-                }
-                token.text += inside;
-            }
-            return token;
-        }
-        if (c == u';' || c == u',' || c == u'(' || c == u')') {
-            token.kind = Token::Kind::Punctuation;
-            token.text = c;
-            ++pos_;
-            return token;
-        }
-        const char32_t shown =
-            QStringView(text_).mid(pos_, c.isHighSurrogate() ? 2 : 1).toUcs4()[0];
-        fail(file_, line_,
-             QStringLiteral("the character %1 (%2) has no meaning in a rights file")
-                 .arg(QChar::isPrint(shown)
-                          ? QStringLiteral("'") + QString::fromUcs4(&shown, 1) + QStringLiteral("'")
-                          : QStringLiteral("no one sees"),
-                      codePoint(shown)));
-    }
-
-    const QString& text_;
-    const QString& file_;
-    qsizetype pos_ = 0;
-    int line_ = 1;
-    std::optional<Token> peeked_;
-};
-
-QString shown(const Token& token) {
-    switch (token.kind) {
-    case Token::Kind::End:
-        return QStringLiteral("the end of the file");
-    case Token::Kind::Delimited:
-        return QStringLiteral("the name \"%1\"").arg(token.text);
-    default:
-        return QStringLiteral("\"%1\"").arg(token.text);
-    }
-}
-
-bool isWord(const Token& token, const char* word) {
-    return token.kind == Token::Kind::Word &&
-           token.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
-bool isMark(const Token& token, char mark) {
-    return token.kind == Token::Kind::Punctuation && token.text == QLatin1Char(mark);
-}
 
 // A character no one sees as part of a name (as the window's rule for typed names).
 bool invisible(char32_t c) {
@@ -752,44 +581,6 @@ private:
     QHash<QString, int> roleLines_;
     std::vector<bool> bare_; // of each right: its grantee written without a kind
 };
-
-// Where the first byte that is not UTF-8 stands (an overlong form, a surrogate, a sequence cut
-// short); -1 when the bytes are UTF-8.
-qsizetype firstInvalidUtf8(const QByteArray& bytes) {
-    const auto byte = [&](qsizetype i) { return uchar(bytes.at(i)); };
-    for (qsizetype i = 0; i < bytes.size();) {
-        const uchar lead = byte(i);
-        int length = 0;
-        char32_t c = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            c = lead & 0x07;
-        } else {
-            return i;
-        }
-        if (i + length > bytes.size())
-            return i;
-        for (int k = 1; k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80)
-                return i;
-            c = (c << 6) | (byte(i + k) & 0x3F);
-        }
-        static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return i;
-        i += length;
-    }
-    return -1;
-}
 
 } // namespace
 
