@@ -206,27 +206,34 @@ private:
     }
 
     void checkDelimited(const Token& token) const {
-        const QList<uint> characters = token.text.toUcs4();
-        if (characters.isEmpty())
+        const QString& name = token.text;
+        if (name.isEmpty())
             failAt(token, QStringLiteral("the name \"\" is empty: no object has it"));
-        if (characters.size() > LongestName)
+        qsizetype characters = 0;
+        for (qsizetype i = 0; i < name.size(); ++i, ++characters) {
+            char32_t c = name[i].unicode();
+            if (c >= 0x20 && c < 0x7F)
+                continue;
+            if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(name[i], name[++i]);
+            if (invisible(c))
+                failAt(token,
+                       QStringLiteral("the name \"%1\" holds a character no one sees (%2): "
+                                      "Kestrel cannot write it back as it stands")
+                           .arg(QString(name).replace(QChar(0), QChar(0x2400)), codePoint(c)));
+        }
+        if (characters > LongestName)
             failAt(token, QStringLiteral("the name \"%1\" is longer than a Firebird name can be "
                                          "(%2 characters)")
-                              .arg(token.text)
+                              .arg(name)
                               .arg(LongestName));
-        for (const uint c : characters)
-            if (invisible(char32_t(c)))
-                failAt(token, QStringLiteral("the name \"%1\" holds a character no one sees (%2): "
-                                             "Kestrel cannot write it back as it stands")
-                                  .arg(QString(token.text).replace(QChar(0), QChar(0x2400)),
-                                       codePoint(char32_t(c))));
-        if (token.text.endsWith(u' ')) {
-            QString kept = token.text;
+        if (name.endsWith(u' ')) {
+            QString kept = name;
             while (kept.endsWith(u' '))
                 kept.chop(1);
             failAt(token, QStringLiteral("the name \"%1\" ends in a blank, which the server drops: "
                                          "it would hold the name \"%2\"")
-                              .arg(token.text, kept));
+                              .arg(name, kept));
         }
     }
 

@@ -94,23 +94,26 @@ Token Lexer::read() {
     }
     if (c == u'"') {
         token.kind = Token::Kind::Delimited;
-        for (++pos_;; ++pos_) {
+        // Taken whole up to each doubled quote, which stands for one.
+        qsizetype start = ++pos_;
+        for (;; ++pos_) {
             if (pos_ >= text_.size())
                 fail(file_, token.line,
                      QStringLiteral("the name in double quotes opened here is not closed"));
             const QChar inside = text_[pos_];
             if (inside == u'"') {
+                token.text += QStringView(text_).mid(start, pos_ - start + 1);
                 if (at(pos_ + 1) != u'"') {
+                    token.text.chop(1);
                     ++pos_;
                     break;
                 }
-                ++pos_;
+                start = ++pos_ + 1;
             } else if (inside == u'\n') {
                 fail(file_, token.line,
                      QStringLiteral("the name in double quotes opened here runs past the end "
                                     "of its line"));
             }
-            token.text += inside;
         }
         return token;
     }
