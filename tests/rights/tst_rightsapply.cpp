@@ -310,6 +310,28 @@ private slots:
         other.run("grant select on T2 to " + Boris);
     }
 
+    // --grantee limits the file and the database alike: only that grantee's rights are
+    // planned and applied, the others' stay as they were.
+    void oneGrantee() {
+        const QString a = database("grantee-a");
+        grantEverything(a);
+        const QString file = saved(kestrel({"--extract", a}).out, "grantee.sql");
+        const QString copy = database("grantee-copy");
+        grantOthers(copy);
+        const Run plan = kestrel({"--diff", file, copy, "--grantee", Carl});
+        QCOMPARE(plan.status, 1);
+        for (const QByteArray& line : plan.out.split('\n'))
+            QVERIFY2(line.isEmpty() || line == "set sql dialect 3;" || line == "commit;" ||
+                         line.contains("user \"" + Carl.toUtf8() + "\""),
+                     line.constData());
+        const QByteArray borisBefore = kestrel({"--extract", copy, "--grantee", Boris}).out;
+        QCOMPARE(kestrel({"--apply", file, copy, "--grantee", Carl}).status, 0);
+        QCOMPARE(kestrel({"--extract", copy, "--grantee", Carl}).out,
+                 kestrel({"--extract", a, "--grantee", Carl}).out);
+        QCOMPARE(kestrel({"--extract", copy, "--grantee", Boris}).out, borisBefore);
+        QCOMPARE(kestrel({"--diff", file, copy, "--grantee", Carl}).status, 0);
+    }
+
     // A name the target's dialect cannot write: that target's plan is refused, nothing sent.
     void dialectOneTarget() {
         const QString target = database("dialect1", 1);
