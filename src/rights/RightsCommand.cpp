@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 namespace kestrel::rights {
 
@@ -110,6 +111,8 @@ int runTargets(const RightsRequest& request, const Reference& reference, const T
         const TargetOutcome outcome = runTarget(
             reference, targets.first(), login, request.grantee, apply,
             [](const QString& statement) { write(stdout, statement + QStringLiteral(";\n")); });
+        if (reference.file.valid())
+            reference.file.get(); // a refused file is told as such, not as the target's error
         if (!outcome.error.isEmpty())
             throw Error(apply ? outcome.database + QStringLiteral(": ") + outcome.error
                               : outcome.error);
@@ -143,6 +146,8 @@ int runTargets(const RightsRequest& request, const Reference& reference, const T
         int(targets.size()), ParallelTargets,
         [&](int i) { return runTarget(reference, targets.at(i), login, request.grantee, apply); },
         [&](int i, const TargetOutcome& outcome) {
+            if (i == 0 && reference.file.valid())
+                reference.file.get(); // a refused file is told once, before any target's line
             worst = std::max(worst, report(outcome, apply, planFiles.value(i)));
         });
     return worst;
@@ -180,12 +185,14 @@ int runRightsCommand(const RightsRequest& request, const QString& program) {
             write(stdout, extractScript(rightsOf(request.databases.at(0), login, request.grantee)));
             return 0;
         }
-        // The reference is read whole before any target is touched: a file refused, or a
-        // database that cannot be read, changes nothing anywhere.
+        // The reference is read whole before any target is changed: a file refused, or a
+        // database that cannot be read, changes nothing anywhere. A file is parsed while the
+        // targets are read.
         Reference reference;
         const QString& source = request.databases.at(0);
         if (isRightsFile(source))
-            reference.file = readRightsFile(source);
+            reference.file =
+                std::async(std::launch::async, [source] { return readRightsFile(source); }).share();
         else
             reference.database = rightsOf(source, login, request.grantee);
         return runTargets(request, reference, {login.user, login.password});

@@ -150,8 +150,8 @@ TargetOutcome runTarget(const Reference& reference, const QString& database,
                 RightSet target = readRights(connection, transaction);
                 outcome.dialect = target.dialect;
                 RightSet wanted;
-                if (reference.file)
-                    wanted = fileReference(*reference.file, target,
+                if (reference.file.valid())
+                    wanted = fileReference(reference.file.get(), target,
                                            readOwners(connection, transaction), grantee);
                 else
                     wanted = *reference.database;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace kestrel::rights {
@@ -17,7 +18,9 @@ namespace kestrel::rights {
 // without them.
 struct Reference {
     std::optional<RightSet> database; // already of the grantee alone, when one is asked
-    std::optional<RightsFile> file;
+    // A file, read and parsed while the targets are connected and read (valid() when the
+    // reference is a file); get() throws what readRightsFile threw.
+    std::shared_future<RightsFile> file;
 };
 
 // What was done for one target database.
@@ -38,7 +41,8 @@ struct TargetLogin {
 
 // Connects to `database`, reads its rights in one transaction (of `grantee` alone when not
 // empty) and plans the statements that make them the reference's (differenceStatements). With
-// `apply`, sends them in that transaction, one by one, after telling each to `sending` (when
+// `apply`, sends them in that transaction (a file reference once it is read whole: a refused
+// file fails the target before anything is sent), one by one, after telling each to `sending` (when
 // given; called on the calling thread), and commits; a statement the builders refuse (a name
 // the target's dialect cannot write), one on an object whose access list the server cannot
 // rebuild (a package grantee beside a column grant, which stops the database: refused before
