@@ -214,8 +214,10 @@ private:
             char32_t c = name[i].unicode();
             if (c >= 0x20 && c < 0x7F)
                 continue;
-            if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate())
-                c = QChar::surrogateToUcs4(name[i], name[++i]);
+            if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+                ++i;
+            }
             if (invisible(c))
                 failAt(token,
                        QStringLiteral("the name \"%1\" holds a character no one sees (%2): "

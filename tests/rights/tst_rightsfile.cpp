@@ -177,6 +177,10 @@ private slots:
         QTest::newRow("dialect 1, no set")
             << "grant select on t1 to anna;\ncreate role r1;\n"
             << "create role R1;\ngrant select on T1 to user ANNA;\ncommit;\n";
+        const QString wide = QString(63, u'x').replace(u'x', QStringLiteral("\U0001F600"));
+        QTest::newRow("63 characters outside the basic plane: a name as long as can be")
+            << head + "grant select on \"" + wide + "\" to ANNA;\n"
+            << head + "grant select on \"" + wide + "\" to user \"ANNA\";\ncommit;\n";
         QTest::newRow("empty: no rights at all") << "-- nothing\n"
                                                  << "commit;\n";
     }
@@ -249,6 +253,10 @@ private slots:
             << 3 << "U+0000";
         QTest::newRow("a name too long")
             << head + "grant select on \"" + QString(64, u'x') + "\" to ANNA;\n"
+            << 3 << "longer";
+        QTest::newRow("a name too long by one character outside the basic plane")
+            << head + "grant select on \"" +
+                   QString(64, u'x').replace(u'x', QStringLiteral("\U0001F600")) + "\" to ANNA;\n"
             << 3 << "longer";
         QTest::newRow("a quoted name in dialect 1") << "grant select on \"T1\" to ANNA;\n"
                                                     << 1 << "dialect 1";
