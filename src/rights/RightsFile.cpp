@@ -410,7 +410,11 @@ private:
                     privileges.emplace_back(letter, ddlObject());
                 }
             } else if (isWord(verb, "create")) {
-                privileges.emplace_back(letter, ddlObject());
+                // "create database": held in a security database.
+                const bool database = isWord(lexer_.peek(), "database");
+                if (database)
+                    lexer_.next();
+                privileges.emplace_back(letter, database ? DatabaseObject : ddlObject());
             } else {
                 failAt(verb, QStringLiteral("a DDL privilege (create, alter any, drop any) is "
                                             "wanted, not %1")

@@ -14,7 +14,8 @@ namespace kestrel::rights {
 //   create role R [set system privileges to P1, P2 ...];
 //   grant [default] R1 [, R2 ...] to GRANTEE [, ...] [with admin option] [GRANTED];
 //   grant DDL to GRANTEE [, ...] [with grant option] [GRANTED];
-//       DDL: create KIND, alter any KIND, drop any KIND, alter database, drop database
+//       DDL: create KIND, alter any KIND, drop any KIND, create database, alter database,
+//       drop database
 //   grant PRIVILEGES on [KIND] OBJECT to GRANTEE [, ...] [with grant option] [GRANTED];
 //       PRIVILEGES: all [privileges], or select, insert, delete, update [(C1, ...)],
 //       references [(C1, ...)], execute, usage, separated by commas

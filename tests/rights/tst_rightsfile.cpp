@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace kestrel;
 using namespace kestrel::rights;
@@ -190,24 +191,32 @@ private slots:
         QCOMPARE(readAs(text), meant);
     }
 
-    // The statement forms of the DDL privileges on the database itself, and a role's owner
-    // holding its own role, as Firebird 4 and --extract write them.
+    // The statement forms of the DDL privileges on the database itself (create database as a
+    // security database holds it), and a role's owner holding its own role, as Firebird 4 and
+    // --extract write them.
     void databaseAndOwnRole() {
         const RightsFile file = parseRightsFile(
             "set sql dialect 3;\ncreate role \"R1\";\ngrant \"R1\" to user \"SYSDBA\";\n"
-            "grant alter database to user \"U2\";\n"
+            "grant alter database, create database to user \"U2\";\n"
             "grant drop database to role \"R1\" with grant option granted by \"BORIS\";\n",
             "rights.sql");
         const RightSet set = referenceOf(file, Runner);
-        QCOMPARE(set.rights.size(), std::size_t(3));
+        QCOMPARE(set.rights.size(), std::size_t(4));
         const Right& own = set.rights[0];
         QCOMPARE(own.objectKind, ObjectKind::Role);
         QCOMPARE(own.object, QStringLiteral("R1"));
         QCOMPARE(own.grantee, Runner);
         QCOMPARE(own.grantor, Runner);
         QCOMPARE(own.privilege, 'M');
-        const Right& alter = set.rights[1].privilege == 'L' ? set.rights[1] : set.rights[2];
-        const Right& drop = set.rights[1].privilege == 'O' ? set.rights[1] : set.rights[2];
+        const auto withPrivilege = [&](char privilege) {
+            return *std::find_if(set.rights.begin(), set.rights.end(),
+                                 [&](const Right& r) { return r.privilege == privilege; });
+        };
+        const Right alter = withPrivilege('L');
+        const Right drop = withPrivilege('O');
+        const Right create = withPrivilege('C');
+        QCOMPARE(create.object, QStringLiteral("SQL$DATABASE"));
+        QCOMPARE(create.grantee, QStringLiteral("U2"));
         QCOMPARE(alter.objectKind, ObjectKind::Ddl);
         QCOMPARE(alter.object, QStringLiteral("SQL$DATABASE"));
         QCOMPARE(alter.grantee, QStringLiteral("U2"));
