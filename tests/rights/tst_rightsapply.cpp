@@ -332,17 +332,35 @@ private slots:
         QCOMPARE(kestrel({"--diff", file, copy, "--grantee", Carl}).status, 0);
     }
 
-    // A name the target's dialect cannot write: that target's plan is refused, nothing sent.
-    void dialectOneTarget() {
-        const QString target = database("dialect1", 1);
-        const QString file = saved("set sql dialect 3;\ngrant select on \"t1\" to ANNA;\n"
-                                   "grant select on T1 to ANNA;\n",
-                                   "lower.sql");
-        const QStringList before = records(target);
-        const Run apply = kestrel({"--apply", file, target});
-        QCOMPARE(apply.status, 2);
-        QVERIFY2(apply.err.contains("t1"), apply.err.constData());
-        QCOMPARE(records(target), before);
+    // Dialect 1: the file --extract writes of a dialect-1 database (plain names, no "set sql
+    // dialect") applied to a bare copy gives its records; a quoted name the dialect cannot
+    // write refuses that target's plan, nothing sent.
+    void dialectOne() {
+        const QString a = database("dialect1-a", 1);
+        fx::runSql(server, a,
+                   {"create role R1", "grant R1 to " + Carl + " with admin option",
+                    "grant select, update (NOTE) on T1 to " + Carl + " with grant option",
+                    "grant insert on T2 to R1",
+                    "grant delete on T3 to " + Carl + " granted by " + Boris});
+        const Run extract = kestrel({"--extract", a});
+        QCOMPARE(extract.status, 0);
+        QVERIFY(!extract.out.contains("dialect"));
+        const QString file = saved(extract.out, "dialect1.sql");
+        const QString copy = database("dialect1-copy", 1);
+        const Run apply = kestrel({"--apply", file, copy});
+        QCOMPARE(apply.err, QByteArray());
+        QCOMPARE(apply.status, 0);
+        QCOMPARE(records(copy), records(a));
+        QCOMPARE(kestrel({"--diff", file, copy}).status, 0);
+
+        const QString lower = saved("set sql dialect 3;\ngrant select on \"t1\" to ANNA;\n"
+                                    "grant select on T1 to ANNA;\n",
+                                    "lower.sql");
+        const QStringList before = records(copy);
+        const Run refused = kestrel({"--apply", lower, copy});
+        QCOMPARE(refused.status, 2);
+        QVERIFY2(refused.err.contains("t1"), refused.err.constData());
+        QCOMPARE(records(copy), before);
     }
 
     // Three targets, one of them unreachable: a line for each in their order (its error for that
