@@ -59,8 +59,7 @@ std::optional<GranteeKind> granteeKindOf(qint64 type) {
     }
 }
 
-} // namespace
-
+// The owner and system flag of every object a privilege can be held on, by kind and name.
 ObjectOwners readOwners(db::Database& database, db::Transaction& transaction) {
     db::Query query(database, transaction);
     // The names trimmed on the server: a VARCHAR travels at its length, a CHAR at its width.
@@ -91,8 +90,6 @@ ObjectOwners readOwners(db::Database& database, db::Transaction& transaction) {
     return owners;
 }
 
-namespace {
-
 // The roles that are not the system's, with their system privileges from ODS 13 on.
 std::vector<Role> readRoles(db::Database& database, db::Transaction& transaction) {
     const bool systemPrivileges = database.odsMajorVersion() >= editor::Firebird4Ods;
@@ -122,6 +119,10 @@ QString readLogin(db::Database& database, db::Transaction& transaction) {
 } // namespace
 
 RightSet readRights(db::Database& database, db::Transaction& transaction) {
+    return readRights(database, transaction, nullptr);
+}
+
+RightSet readRights(db::Database& database, db::Transaction& transaction, ObjectOwners* owned) {
     if (database.odsMajorVersion() < 12)
         throw Error(QStringLiteral("The rights of %1 cannot be read: its on-disk structure is "
                                    "older than Firebird 3's (ODS %2).")
@@ -178,6 +179,8 @@ RightSet readRights(db::Database& database, db::Transaction& transaction) {
         set.rights.push_back(right);
     });
     set.normalize();
+    if (owned)
+        *owned = owners;
     return set;
 }
 

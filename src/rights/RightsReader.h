@@ -35,8 +35,8 @@ struct ObjectOwner {
 // By RDB$OBJECT_TYPE (0 a table or view, 5 a procedure, 7 an exception, 13 a role, 14 a
 // sequence, 15 a function, 18 a package) and exact name.
 using ObjectOwners = QHash<QPair<int, QString>, ObjectOwner>;
-// The owners of every such object of the database, as readRights reads them. Throws Error with
-// the server's text.
-ObjectOwners readOwners(db::Database& database, db::Transaction& transaction);
+// As readRights, also giving the owners of every such object of the database, as it read them,
+// into `owned` (when not null), for a caller that needs them too.
+RightSet readRights(db::Database& database, db::Transaction& transaction, ObjectOwners* owned);
 
 } // namespace kestrel::rights

@@ -28,7 +28,7 @@ namespace kestrel::rights {
 
 namespace {
 
-// RDB$OBJECT_TYPE of an object kind, as readOwners keys it; -1 for the DDL privileges.
+// RDB$OBJECT_TYPE of an object kind, as ObjectOwners keys it; -1 for the DDL privileges.
 int objectType(ObjectKind kind) {
     switch (kind) {
     case ObjectKind::Relation:
@@ -147,12 +147,12 @@ TargetOutcome runTarget(const Reference& reference, const QString& database,
             db::Transaction transaction(connection);
             transaction.setActive(true);
             try {
-                RightSet target = readRights(connection, transaction);
+                ObjectOwners owners;
+                RightSet target = readRights(connection, transaction, &owners);
                 outcome.dialect = target.dialect;
                 RightSet wanted;
                 if (reference.file.valid())
-                    wanted = fileReference(reference.file.get(), target,
-                                           readOwners(connection, transaction), grantee);
+                    wanted = fileReference(reference.file.get(), target, owners, grantee);
                 else
                     wanted = *reference.database;
                 if (!grantee.isEmpty())
