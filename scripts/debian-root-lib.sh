@@ -52,3 +52,15 @@ NODES
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"
 }
+
+# Installs the packages named in the arguments inside $root with its own apt (update, install,
+# then the package lists and caches removed), as root. Its status is the first failing step's,
+# so that a failed install is told as one; the output is apt's, for the caller's log.
+install_in_root() {
+  # shellcheck disable=SC2016 # the root's shell expands them
+  chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
+    sh -ec 'apt-get update
+      apt-get install -y --no-install-recommends "$@"
+      apt-get clean
+      rm -rf /var/lib/apt/lists/* /var/cache/apt/*.bin' install_in_root "$@"
+}

@@ -91,10 +91,7 @@ prepare_root
 
 mount -t proc proc "$root/proc"
 echo "Installing ${PACKAGES[*]} in the root"
-if ! chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive \
-  sh -c "apt-get update && apt-get install -y --no-install-recommends ${PACKAGES[*]} && apt-get clean
-    rm -rf /var/lib/apt/lists/* /var/cache/apt/*.bin" \
-  >>"$root.log" 2>&1; then
+if ! install_in_root "${PACKAGES[@]}" >>"$root.log" 2>&1; then
   tail -n 20 "$root.log" >&2
   echo "installing Firebird 4 in the root failed; the whole log is $root.log" >&2
   exit 1

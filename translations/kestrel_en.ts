@@ -104,6 +104,24 @@ Mend or remove %7 in this file: until then Kestrel uses the default, and after a
         <source>их</source>
         <translation>their</translation>
     </message>
+    <message>
+        <source>типа %1, а должно быть числом секунд от %2 до %3 (REG_DWORD)</source>
+        <translation>is of the type %1, but must be a number of seconds from %2 to %3 (REG_DWORD)</translation>
+    </message>
+    <message>
+        <source>равно %1, а должно быть от %2 до %3 (секунд)</source>
+        <translation>is %1, but must be from %2 to %3 (seconds)</translation>
+    </message>
+    <message>
+        <source>типа REG_DWORD, но его данные — не число от 0 до 4294967295, а должны быть числом секунд от %1 до %2</source>
+        <translation>is of the type REG_DWORD, but its data is no number from 0 to 4294967295; it must be a number of seconds from %1 to %2</translation>
+    </message>
+    <message>
+        <source>Файл настроек %1: в ключе %2 значение %3 %4.
+Исправьте или удалите это значение в этом файле: до тех пор Kestrel ждёт ответа сервера при подключении %5 с, как без него.</source>
+        <translation>Settings file %1: in the key %2 the value %3 %4.
+Mend or remove this value in this file: until then Kestrel waits %5 s for the server when connecting, as without it.</translation>
+    </message>
 </context>
 <context>
     <name>CopyRights</name>

@@ -170,6 +170,10 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
                                                                       : QStringLiteral("--apply")));
         if (parser.isSet(output) && parser.value(output).isEmpty())
             return failure(program, QStringLiteral("--output needs a folder."));
+        // An empty name (say, an unset shell variable) would stand for every grantee.
+        if (parser.isSet(grantee) && parser.value(grantee).isEmpty())
+            return failure(program,
+                           QStringLiteral("--grantee takes a grantee's name, not an empty text."));
         CommandLineRequest request{false, 0, QString(), QString(), {}, QString()};
         request.rights.action = extracting           ? RightsRequest::Action::Extract
                                 : parser.isSet(diff) ? RightsRequest::Action::Diff

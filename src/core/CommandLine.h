@@ -41,8 +41,9 @@ struct CommandLineRequest {
 // argument that is no option or a bare "--" gives exit code 2 and, in error, "<program>:
 // <what>" and "Try '<program> --help' ..."; so do --extract without exactly one database,
 // --diff or --apply without a reference and a target, two of them at once, --grantee and
-// --output without --extract, --diff or --apply (--output not with --extract), and --dry-run
-// without --apply. Needs no application object and no display.
+// --output without --extract, --diff or --apply (--output not with --extract), --grantee with
+// an empty name (which would stand for every grantee), and --dry-run without --apply. Needs no
+// application object and no display.
 CommandLineRequest readCommandLine(const QStringList& arguments);
 
 // Runs what a RightsRequest asks and gives the exit status; the program's name for messages.

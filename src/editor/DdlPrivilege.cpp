@@ -2,6 +2,8 @@
 
 #include "editor/CatalogQueries.h"
 
+#include <vector>
+
 namespace kestrel::editor {
 
 namespace {
@@ -31,8 +33,40 @@ constexpr DdlOperation ddlOperations[] = {
     {'O', "DROP ANY "},
 };
 
-QString captionOf(const DdlOperation& operation, const DdlObject& object) {
-    return QLatin1String(operation.words) + QLatin1String(object.words);
+// The database's own privileges: no kind of object and no ANY in their words, and no CREATE
+// (CREATE DATABASE is kept in the security database, not in the database it would make).
+struct DatabasePrivilege {
+    char letter;
+    const char* caption;
+};
+
+constexpr DatabasePrivilege databasePrivileges[] = {
+    {'L', "ALTER DATABASE"},
+    {'O', "DROP DATABASE"},
+};
+
+constexpr const char* DatabaseRelation = "SQL$DATABASE";
+
+struct DdlRow {
+    QLatin1String relation;
+    QChar letter;
+    QString caption;
+};
+
+// Every DDL privilege's row, in row order: the kinds of object, then the database's.
+const std::vector<DdlRow>& ddlRows() {
+    static const std::vector<DdlRow> rows = [] {
+        std::vector<DdlRow> all;
+        for (const DdlObject& object : ddlObjects)
+            for (const DdlOperation& operation : ddlOperations)
+                all.push_back({QLatin1String(object.relation), QLatin1Char(operation.letter),
+                               QLatin1String(operation.words) + QLatin1String(object.words)});
+        for (const DatabasePrivilege& privilege : databasePrivileges)
+            all.push_back({QLatin1String(DatabaseRelation), QLatin1Char(privilege.letter),
+                           QLatin1String(privilege.caption)});
+        return all;
+    }();
+    return rows;
 }
 
 } // namespace
@@ -41,29 +75,23 @@ QStringList ddlPrivilegeCaptions(int odsMajor) {
     QStringList captions;
     if (odsMajor < Firebird3Ods)
         return captions;
-    for (const DdlObject& object : ddlObjects)
-        for (const DdlOperation& operation : ddlOperations)
-            captions << captionOf(operation, object);
+    for (const DdlRow& row : ddlRows())
+        captions << row.caption;
     return captions;
 }
 
 std::optional<QString> ddlCaptionOf(QByteArrayView relation, QChar letter) {
-    for (const DdlObject& object : ddlObjects) {
-        if (relation != QByteArrayView(object.relation))
-            continue;
-        for (const DdlOperation& operation : ddlOperations)
-            if (letter == QLatin1Char(operation.letter))
-                return captionOf(operation, object);
-        return std::nullopt;
-    }
+    for (const DdlRow& row : ddlRows())
+        if (letter == row.letter &&
+            relation == QByteArrayView(row.relation.data(), row.relation.size()))
+            return row.caption;
     return std::nullopt;
 }
 
 QString ddlRelationOf(const QString& caption) {
-    for (const DdlObject& object : ddlObjects)
-        for (const DdlOperation& operation : ddlOperations)
-            if (caption == captionOf(operation, object))
-                return QLatin1String(object.relation);
+    for (const DdlRow& row : ddlRows())
+        if (caption == row.caption)
+            return row.relation;
     return {};
 }
 

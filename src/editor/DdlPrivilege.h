@@ -16,7 +16,8 @@ namespace kestrel::editor {
 // SQL$TABLES), so they are known by name; every one of them is 20 or more.
 //
 // Each privilege is a row of its own (ObjectKind::Ddl) with the one box X, captioned by the
-// privilege as SQL writes it: "CREATE TABLE", "ALTER ANY TABLE", "DROP ANY TABLE".
+// privilege as SQL writes it: "CREATE TABLE", "ALTER ANY TABLE", "DROP ANY TABLE", "ALTER
+// DATABASE".
 
 // The smallest RDB$OBJECT_TYPE of a DDL privilege record (the object types of the objects
 // themselves are below it).
@@ -25,7 +26,8 @@ inline constexpr int FirstDdlObjectType = 20;
 // The captions of the DDL privilege rows of a database of ODS `odsMajor`, in row order: for
 // each kind of object the server takes them for (tables, views, procedures, functions,
 // packages, generators, domains, exceptions, roles, character sets, collations, filters; the
-// same in Firebird 3 and 4), CREATE, ALTER ANY, DROP ANY. Empty below ODS 12 (Firebird 2.5 has
+// same in Firebird 3 and 4), CREATE, ALTER ANY, DROP ANY; then the database's own, ALTER
+// DATABASE and DROP DATABASE (SQL$DATABASE, L and O). Empty below ODS 12 (Firebird 2.5 has
 // none).
 QStringList ddlPrivilegeCaptions(int odsMajor);
 

@@ -82,9 +82,12 @@ int ObjectGranteeHost::rowOf(const Grantee& grantee) const {
     return -1;
 }
 
+RowReading ObjectGranteeHost::readingAfter(int index) {
+    return reread_ ? reread_(index) : RowReading();
+}
+
 void ObjectGranteeHost::rowWritten(int index) {
-    if (reread_)
-        reread_(index);
+    readNow(readingAfter(index));
 }
 
 void ObjectGranteeHost::setBusyCursor(bool busy) {

@@ -60,7 +60,8 @@ public:
     int rowOf(const Grantee& grantee) const;
 
     void setView(RowView* view) { view_ = view; }
-    void setReread(std::function<void(int)> reread) { reread_ = std::move(reread); }
+    // What a written row asks for: `reread`'s reading (none by default).
+    void setReread(std::function<RowReading(int)> reread) { reread_ = std::move(reread); }
 
     void execStatement(const QString& sql) override { statements_.execStatement(sql); }
     void execStatements(const QStringList& statements) override {
@@ -69,6 +70,11 @@ public:
     void execBlock(const QString& block, const QStringList& statements) override {
         statements_.execBlock(block, statements);
     }
+    // Through the host of the statements, with this host's reading after it.
+    void sendChange(const QStringList& statements, RowReading after, ChangeDone done) override {
+        statements_.sendChange(statements, std::move(after), std::move(done));
+    }
+    RowReading readingAfter(int index) override;
     QString currentUser() const override { return statements_.currentUser(); }
     int dialect() const override { return statements_.dialect(); }
     void rowWritten(int index) override;
@@ -86,7 +92,7 @@ private:
     QString object_;
     std::vector<Grantee> grantees_;
     RowView* view_ = nullptr;
-    std::function<void(int)> reread_;
+    std::function<RowReading(int)> reread_;
 };
 
 // Reads every record on the host's object (`query` set up by setUpObjectGranteesQuery on the

@@ -488,19 +488,37 @@ void applyPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grant
     applyDetails(rows, query, grantee, reach, {}, roles, nullptr, true);
 }
 
-void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,
-                             const RoleReach& reach) {
-    UpdatingScope loading(rows);
-    TfrTable& row = rows.at(index);
-    uncheck(row);
-    rows.clearDetails(index);
+void openRowPrivilegeDetails(db::Query& query, const Grantee& grantee, const TfrTable& row) {
     bindGrantee(query, grantee);
     query.setParam(QStringLiteral("Object"), row.Kind == ObjectKind::Ddl
                                                  ? ddlRelationOf(row.laTableName.caption)
                                                  : row.object());
     query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
+    try {
+        query.open();
+    } catch (...) {
+        try {
+            query.close();
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+void applyRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,
+                              const RoleReach& reach) {
+    UpdatingScope loading(rows);
+    TfrTable& row = rows.at(index);
+    uncheck(row);
+    rows.clearDetails(index);
     applyDetails(rows, query, grantee, reach, {}, nullptr,
-                 row.Kind == ObjectKind::Ddl ? nullptr : &row);
+                 row.Kind == ObjectKind::Ddl ? nullptr : &row, true);
+}
+
+void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,
+                             const RoleReach& reach) {
+    openRowPrivilegeDetails(query, grantee, rows.at(index));
+    applyRowPrivilegeDetails(rows, query, grantee, index, reach);
 }
 
 } // namespace kestrel::editor

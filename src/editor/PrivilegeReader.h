@@ -107,8 +107,14 @@ void clearPrivilegeDetails(RowList& rows);
 void applyPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee,
                            std::vector<RoleMembership>* roles = nullptr,
                            const RoleReach& reach = RoleReach());
-// The same for the row `index` alone, from the query of setUpPrivilegeDetailsQuery(..., true).
+// The same for the row `index` alone, from the query of setUpPrivilegeDetailsQuery(..., true);
+// and in two steps: openRowPrivilegeDetails binds the query to `grantee` and to the object of
+// `row` and opens it (reading the row, changing nothing), applyRowPrivilegeDetails loads the
+// records into row `index` and closes it.
 void readRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,
                              const RoleReach& reach = RoleReach());
+void openRowPrivilegeDetails(db::Query& query, const Grantee& grantee, const TfrTable& row);
+void applyRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,
+                              const RoleReach& reach = RoleReach());
 
 } // namespace kestrel::editor

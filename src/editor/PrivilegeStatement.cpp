@@ -1,6 +1,7 @@
 #include "editor/PrivilegeStatement.h"
 
 #include "core/Error.h"
+#include "editor/SqlName.h"
 #include <QCoreApplication>
 
 namespace kestrel::editor {
@@ -59,10 +60,10 @@ static const char* const storedNameRule = QT_TRANSLATE_NOOP(
 
 void checkUserText(const QString& userText) {
     if (!isPlainIdentifier(userText))
-        throw Error(
-            QCoreApplication::translate("PrivilegeStatement",
-                                        "Недопустимое имя пользователя «%1»: %2")
-                .arg(userText, QCoreApplication::translate("PrivilegeStatement", identifierRule)));
+        throw Error(QCoreApplication::translate("PrivilegeStatement",
+                                                "Недопустимое имя пользователя «%1»: %2")
+                        .arg(shownName(userText),
+                             QCoreApplication::translate("PrivilegeStatement", identifierRule)));
 }
 
 void checkObjectName(const QString& objectName) {
@@ -70,15 +71,16 @@ void checkObjectName(const QString& objectName) {
     if (!isPlainStoredName(name))
         throw Error(
             QCoreApplication::translate("PrivilegeStatement", "Недопустимое имя объекта «%1»: %2")
-                .arg(name, QCoreApplication::translate("PrivilegeStatement", storedNameRule)));
+                .arg(shownName(name),
+                     QCoreApplication::translate("PrivilegeStatement", storedNameRule)));
 }
 
 void checkStoredUserName(const QString& name) {
     if (!isPlainStoredName(name))
-        throw Error(
-            QCoreApplication::translate("PrivilegeStatement",
-                                        "Недопустимое имя пользователя «%1»: %2")
-                .arg(name, QCoreApplication::translate("PrivilegeStatement", storedNameRule)));
+        throw Error(QCoreApplication::translate("PrivilegeStatement",
+                                                "Недопустимое имя пользователя «%1»: %2")
+                        .arg(shownName(name),
+                             QCoreApplication::translate("PrivilegeStatement", storedNameRule)));
 }
 
 void checkStatementNames(const QString& userText, const QString& objectName) {

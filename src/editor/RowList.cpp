@@ -38,6 +38,7 @@ void RowList::clear() {
     previousOfCaption_.clear();
     byName_.clear();
     rows_.clear();
+    alive_ = std::make_shared<const char>();
 }
 
 TfrTable* RowList::findLast(const QString& caption) const {

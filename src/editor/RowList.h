@@ -115,6 +115,9 @@ public:
     // anew, so a reading unticks only these instead of every row.
     std::vector<int> takeTicked();
 
+    // Expires at the next clear() (or with the list): what is answered later keeps it to find
+    // out whether its rows are still there.
+    std::weak_ptr<const char> lifetime() const { return alive_; }
     // While true, box changes send no statement. False for a new list.
     bool updating() const { return updating_; }
     void setUpdating(bool updating) { updating_ = updating; }
@@ -128,6 +131,8 @@ private:
     using ByName = std::pair<int, QByteArray>; // an object's kind and name, as findLastByName
     mutable QHash<ByName, TfrTable*> byName_;
     bool updating_ = false;
+    // Replaced by every clear(): a change answered after it finds its row gone.
+    std::shared_ptr<const char> alive_ = std::make_shared<const char>();
     std::vector<int> ticked_; // rows whose TfrTable::listedTicked_ is set
 
     friend class TfrTable;

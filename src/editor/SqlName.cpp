@@ -12,19 +12,14 @@ bool delimitable(const QString& name) {
     return !name.isEmpty() && !name.contains(QChar(0));
 }
 
-// The name as a message shows it: a NUL (which would end the message) as the symbol ␀.
-QString shown(const QString& name) {
-    QString text = name;
-    return text.replace(QChar(0), QChar(0x2400));
-}
-
 const char* const delimitedRule = QT_TRANSLATE_NOOP(
     "SqlName", "имя не может быть пустым или содержать символ NUL. Оператор не отправлен.");
 
 void checkDelimitedUserName(const QString& name) {
     if (!delimitable(name))
-        throw Error(QCoreApplication::translate("SqlName", "Недопустимое имя пользователя «%1»: %2")
-                        .arg(shown(name), QCoreApplication::translate("SqlName", delimitedRule)));
+        throw Error(
+            QCoreApplication::translate("SqlName", "Недопустимое имя пользователя «%1»: %2")
+                .arg(shownName(name), QCoreApplication::translate("SqlName", delimitedRule)));
 }
 
 // A character no one can see or type as part of a name: control and format characters, and
@@ -52,7 +47,7 @@ void checkVisible(const QString& name) {
         throw Error(QCoreApplication::translate(
                         "SqlName", "Недопустимое имя пользователя «%1»: имя содержит невидимый или "
                                    "управляющий символ (U+%2). Оператор не отправлен.")
-                        .arg(shown(name), code.toUpper()));
+                        .arg(shownName(name), code.toUpper()));
     }
 }
 
@@ -78,6 +73,22 @@ QString undelimited(const QString& text, bool* ok) {
 
 } // namespace
 
+QString shownName(const QString& name) {
+    QString text;
+    text.reserve(name.size());
+    for (QChar c : name) {
+        if (c.unicode() < 0x20)
+            text += QChar(0x2400 + c.unicode()); // the control pictures: ␀, ␉, ␛ ...
+        else if (c.unicode() == 0x7F)
+            text += QChar(0x2421); // ␡
+        else if (invisible(c))
+            text += QChar(0xFFFD);
+        else
+            text += c;
+    }
+    return text;
+}
+
 QString granteeNameFromText(const QString& text, int dialect) {
     // SQL reads a name without the blanks around it.
     QString name = withoutTrailingBlanks(text);
@@ -91,7 +102,7 @@ QString granteeNameFromText(const QString& text, int dialect) {
         if (dialect < 3 || !delimited)
             throw Error(
                 QCoreApplication::translate("SqlName", "Недопустимое имя пользователя «%1»: %2")
-                    .arg(shown(name),
+                    .arg(shownName(name),
                          dialect < 3 ? QCoreApplication::translate(
                                            "SqlName", "в диалекте 1 имя не берётся в кавычки. "
                                                       "Оператор не отправлен.")
@@ -132,8 +143,9 @@ QString statementObjectName(const QString& heldName, int dialect) {
     }
     const QString name = withoutTrailingBlanks(heldName);
     if (!delimitable(name))
-        throw Error(QCoreApplication::translate("SqlName", "Недопустимое имя объекта «%1»: %2")
-                        .arg(shown(name), QCoreApplication::translate("SqlName", delimitedRule)));
+        throw Error(
+            QCoreApplication::translate("SqlName", "Недопустимое имя объекта «%1»: %2")
+                .arg(shownName(name), QCoreApplication::translate("SqlName", delimitedRule)));
     return delimitedName(name);
 }
 

@@ -20,6 +20,12 @@ namespace kestrel::editor {
 // blank: a no-break space, a tab ...). Throws Error on refusal.
 QString granteeNameFromText(const QString& text, int dialect);
 
+// A name as a message shows it: each character no one sees (the ones granteeNameFromText refuses,
+// a NUL among them) as a visible mark in its place: a C0 control and DEL as its control picture
+// (␀, ␉, ␛, ␡), any other as U+FFFD. So a bidi control (U+202E) cannot turn the message's text
+// around, and the user sees where the character stands.
+QString shownName(const QString& name);
+
 // `name` as a delimited identifier: in double quotes, each '"' inside doubled.
 QString delimitedName(const QString& name);
 

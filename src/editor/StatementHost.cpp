@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "db/Statement.h"
 #include <QCoreApplication>
+#include <memory>
 
 namespace kestrel::editor {
 
@@ -100,9 +101,98 @@ void StatementHost::execAllOrNone(const QStringList& statements, QString* refuse
         listener_(statements, nullptr);
 }
 
+void StatementHost::sendChange(const QStringList& statements, RowReading after, ChangeDone done) {
+    // What the work did, for the rows' thread.
+    struct Answer {
+        quint64 executed = 0;
+        QString refusedSql; // the statement refused; empty when the savepoint's was
+        std::exception_ptr refused;
+        std::exception_ptr readFailure;
+    };
+    auto answer = std::make_shared<Answer>();
+    auto work = [answer, &statement = sqExec_, dialect = dialect_, statements,
+                 read = std::move(after.read)] {
+        const auto run = [&](const QString& sql) {
+            ++answer->executed;
+            execute(statement, sql, dialect);
+        };
+        try {
+            if (statements.size() == 1) {
+                answer->refusedSql = statements.front();
+                run(statements.front());
+            } else {
+                run(QStringLiteral("savepoint KESTREL_CHANGE"));
+                for (const QString& sql : statements) {
+                    answer->refusedSql = sql;
+                    try {
+                        run(sql);
+                    } catch (...) {
+                        // The ones before it are undone with it.
+                        try {
+                            run(QStringLiteral("rollback to savepoint KESTREL_CHANGE"));
+                        } catch (...) {
+                        }
+                        throw;
+                    }
+                }
+                answer->refusedSql.clear();
+                run(QStringLiteral("release savepoint KESTREL_CHANGE only"));
+            }
+        } catch (...) {
+            answer->refused = std::current_exception();
+            return;
+        }
+        if (read) {
+            try {
+                read();
+            } catch (...) {
+                answer->readFailure = std::current_exception();
+            }
+        }
+    };
+    auto then = [this, answer, statements, apply = std::move(after.apply), done = std::move(done)] {
+        executed_ += answer->executed;
+        if (answer->refused) {
+            if (listener_ && !answer->refusedSql.isEmpty()) {
+                try {
+                    std::rethrow_exception(answer->refused);
+                } catch (const std::exception& failure) {
+                    listener_({answer->refusedSql}, &failure);
+                } catch (...) {
+                }
+            }
+        } else {
+            sent_ << statements;
+            if (listener_)
+                listener_(statements, nullptr);
+            if (apply && !answer->readFailure) {
+                try {
+                    apply();
+                } catch (...) {
+                    answer->readFailure = std::current_exception();
+                }
+            }
+        }
+        if (view_)
+            view_->changeAnswered();
+        done(answer->refused, answer->readFailure);
+    };
+    if (view_)
+        view_->changeSent();
+    if (runner_) {
+        runner_(std::move(work), std::move(then));
+    } else {
+        work();
+        then();
+    }
+}
+
+RowReading StatementHost::readingAfter(int index) {
+    return reread_ ? reread_(index) : RowReading();
+}
+
 void StatementHost::rowWritten(int index) {
-    if (reread_)
-        reread_(index);
+    readNow(readingAfter(index));
 }
 
 QString StatementHost::granteeNameOf(const QString& text) const {

@@ -77,9 +77,22 @@ public:
     QString currentUser() const override { return currentUser_; }
     void setCurrentUser(const QString& name) { currentUser_ = name; }
 
-    // What a written row asks for: `reread` reads it again (none by default).
+    // How the host's changes reach the server: `work` runs where the client library's calls
+    // are made, then `then` on the rows' thread. None by default: both at once, on the calling
+    // thread (sendChange then answers before it returns).
+    using Runner = std::function<void(std::function<void()> work, std::function<void()> then)>;
+    void setRunner(Runner runner) { runner_ = std::move(runner); }
+    // One change through the runner: the statements (one as execStatement sends it, several as
+    // execAllOrNone), then `after`'s reading, are one piece of work; the record, the listener
+    // and `after`'s apply then take what it did on the rows' thread, and `done` last. The view
+    // hears of the change as sent first and as answered before `done`.
+    void sendChange(const QStringList& statements, RowReading after, ChangeDone done) override;
+
+    // What a written row asks for: `reread`'s reading of it (none by default); rowWritten makes
+    // it at once.
+    RowReading readingAfter(int index) override;
     void rowWritten(int index) override;
-    void setReread(std::function<void(int)> reread) { reread_ = std::move(reread); }
+    void setReread(std::function<RowReading(int)> reread) { reread_ = std::move(reread); }
 
     // The text of the grantee the rows were last read for (empty until set), which the
     // statements name (granteeName).
@@ -119,8 +132,9 @@ private:
     QStringList sent_;
     quint64 executed_ = 0;
     QString currentUser_;
-    std::function<void(int)> reread_;
+    std::function<RowReading(int)> reread_;
     Listener listener_;
+    Runner runner_;
 };
 
 } // namespace kestrel::editor

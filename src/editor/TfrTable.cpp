@@ -1,12 +1,12 @@
 #include "editor/TfrTable.h"
 
-#include "editor/BusyCursor.h"
 #include "editor/ObjectPrivilegeStatement.h"
 #include "editor/RowList.h"
 #include "editor/SqlName.h"
 #include "editor/UpdatingScope.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace kestrel::editor {
@@ -33,15 +33,20 @@ public:
         row_.list_.host().rowChanged(row_.index());
     }
     ~PendingScope() {
+        if (forgotten_)
+            return;
         row_.pending_ = outer_;
         row_.list_.host().rowChanged(row_.index());
     }
+    // The row is gone: nothing is left to put back.
+    void forget() { forgotten_ = true; }
     PendingScope(const PendingScope&) = delete;
     PendingScope& operator=(const PendingScope&) = delete;
 
 private:
     TfrTable& row_;
     std::optional<Pending> outer_;
+    bool forgotten_ = false;
 };
 
 void TfrTable::ApplyKind() {
@@ -64,15 +69,29 @@ bool TfrTable::visible(Box box) const {
     return visible_[slot(box)];
 }
 
-void TfrTable::setChecked(Box box, bool checked) {
-    if (checked_[slot(box)] == checked)
+void TfrTable::answerOrThrow(const std::function<void(Done)>& send, Done done) {
+    if (done) {
+        send(std::move(done));
         return;
+    }
+    auto answer = std::make_shared<std::exception_ptr>();
+    send([answer](std::exception_ptr failure) { *answer = std::move(failure); });
+    if (*answer)
+        std::rethrow_exception(std::exchange(*answer, {}));
+}
+
+void TfrTable::setChecked(Box box, bool checked, Done done) {
+    if (checked_[slot(box)] == checked) {
+        if (done)
+            done({});
+        return;
+    }
     checked_[slot(box)] = checked;
     if (checked)
         list_.noteTicked(*this);
     if (list_.updating())
         list_.host().rowChanged(index());
-    cbAllClick(box);
+    cbAllClick(box, std::move(done));
 }
 
 void TfrTable::setBoxStates(const BoxStates& states) {
@@ -92,8 +111,8 @@ bool TfrTable::heldChecked(Box box) const {
     return pending_ ? pending_->before[slot(box)] : checked_[slot(box)];
 }
 
-void TfrTable::click(Box box) {
-    setChecked(box, !checked(box));
+void TfrTable::click(Box box, Done done) {
+    setChecked(box, !checked(box), std::move(done));
 }
 
 int TfrTable::boxLeft(Box box) const {
@@ -138,47 +157,60 @@ QStringList TfrTable::revokeStatements(const QString& revoke, Box box) const {
     return statements;
 }
 
-void TfrTable::cbAllClick(Box sender) {
-    bool written = false;
-    if (!list_.updating()) {
-        // The states from before the change, to put back when the statement is refused.
-        std::array<bool, BoxCount> before = checked_;
-        before[slot(sender)] = !checked_[slot(sender)];
-        // Until the server has answered, the view shows the boxes as they were.
-        quint8 changing = bit(sender);
-        if (sender == Box::All)
-            for (Box box : PrivilegeBoxes)
-                if (checked(box) != checked(Box::All))
-                    changing |= bit(box);
-        PendingScope pending(*this, before, changing);
-
-        if (sender == Box::All) {
-            UpdatingScope silent(list_);
-            for (Box box : PrivilegeBoxes)
-                setChecked(box, checked(Box::All));
-        }
-
-        const bool grant = checked(sender);
-        try {
-            RowHost& host = list_.host();
-            BusyCursor busy(host);
-            if (visible(sender)) {
-                host.execStatements(statementsFor(grant, sender));
-                written = true;
-            }
-        } catch (...) {
-            UpdatingScope silent(list_);
-            for (Box box : PrivilegeBoxes)
-                setChecked(box, before[slot(box)]);
-            setChecked(Box::All, before[slot(Box::All)]);
-            throw;
-        }
+void TfrTable::cbAllClick(Box sender, Done done) {
+    if (list_.updating()) {
+        if (sender != Box::All)
+            followTableBoxes();
+        if (done)
+            done({});
+        return;
     }
+    answerOrThrow(
+        [&](Done answer) {
+            // The states from before the change, to put back when the statement is refused.
+            BoxStates before = checked_;
+            before[slot(sender)] = !checked_[slot(sender)];
+            // Until the server has answered, the view shows the boxes as they were.
+            quint8 changing = bit(sender);
+            if (sender == Box::All)
+                for (Box box : PrivilegeBoxes)
+                    if (checked(box) != checked(Box::All))
+                        changing |= bit(box);
+            if (sender == Box::All) {
+                UpdatingScope silent(list_);
+                for (Box box : PrivilegeBoxes)
+                    setChecked(box, checked(Box::All));
+            }
+            const auto taken = [this, sender] {
+                if (sender != Box::All)
+                    followTableBoxes();
+            };
+            if (!visible(sender)) {
+                // The busy cursor's turn, as for a change sent.
+                list_.host().setBusyCursor(true);
+                list_.host().setBusyCursor(false);
+                taken();
+                answer({});
+                return;
+            }
+            QStringList statements;
+            try {
+                statements = statementsFor(checked(sender), sender);
+            } catch (...) {
+                restore(before);
+                answer(std::current_exception());
+                return;
+            }
+            sendChange(statements, before, changing, taken, std::move(answer));
+        },
+        std::move(done));
+}
 
-    if (sender != Box::All)
-        followTableBoxes();
-    if (written)
-        list_.host().rowWritten(index());
+void TfrTable::restore(const BoxStates& states) {
+    UpdatingScope silent(list_);
+    for (Box box : PrivilegeBoxes)
+        setChecked(box, states[slot(box)]);
+    setChecked(Box::All, states[slot(Box::All)]);
 }
 
 void TfrTable::followTableBoxes() {
@@ -209,17 +241,31 @@ const BoxDetail* TfrTable::detail(Box box) const {
     return list_.detail(index(), box);
 }
 
-void TfrTable::sendChange(const QStringList& statements, quint8 boxes,
-                          const std::function<void()>& done) {
+void TfrTable::sendChange(const QStringList& statements, const BoxStates& before, quint8 boxes,
+                          std::function<void()> taken, Done done) {
     RowHost& host = list_.host();
-    {
-        PendingScope pending(*this, checked_, boxes);
-        BusyCursor busy(host);
-        host.execStatements(statements);
-        if (done)
-            done();
-    }
-    host.rowWritten(index());
+    auto pending = std::make_shared<std::optional<PendingScope>>();
+    pending->emplace(*this, before, boxes);
+    host.setBusyCursor(true);
+    // The rows may be made again before the host answers (a new connection): the answer then
+    // finds no row to change.
+    const std::weak_ptr<const char> alive = list_.lifetime();
+    host.sendChange(
+        statements, host.readingAfter(index()),
+        [this, &host, alive, before, pending, taken = std::move(taken),
+         done = std::move(done)](std::exception_ptr refused, std::exception_ptr readFailure) {
+            if (alive.expired()) {
+                (*pending)->forget();
+            } else {
+                host.setBusyCursor(false);
+                if (refused)
+                    restore(before);
+                else if (taken)
+                    taken();
+                pending->reset();
+            }
+            done(refused ? refused : readFailure);
+        });
 }
 
 QStringList TfrTable::optionColumns(Box box) const {
@@ -229,9 +275,17 @@ QStringList TfrTable::optionColumns(Box box) const {
     return held ? held->columns : QStringList();
 }
 
-void TfrTable::setGrantOption(Box box, bool option) {
-    if (!visible(box))
+void TfrTable::setGrantOption(Box box, bool option, Done done) {
+    if (!visible(box)) {
+        if (done)
+            done({});
         return;
+    }
+    answerOrThrow([&](Done answer) { sendGrantOption(box, option, std::move(answer)); },
+                  std::move(done));
+}
+
+void TfrTable::sendGrantOption(Box box, bool option, Done done) {
     RowHost& host = list_.host();
     const Grantee grantee = host.granteeOf(index());
     // cbAll's option is that of the five it stands for.
@@ -239,45 +293,78 @@ void TfrTable::setGrantOption(Box box, bool option) {
     if (box == Box::All)
         for (Box b : TableBoxes)
             boxes |= bit(b);
-    if (const QStringList columns = optionColumns(box); !columns.isEmpty()) {
-        sendChange(
-            {columnGrantOptionStatement(option, box, object(), columns, grantee, host.dialect())},
-            boxes);
-    } else if (option) {
-        sendChange({grantWithOptionStatement(box, Kind, object(), grantee, host.dialect())}, boxes,
-                   [&] {
-                       if (checked(box))
-                           return;
-                       UpdatingScope silent(list_);
-                       setChecked(box, true);
-                       if (box == Box::All)
-                           for (Box b : PrivilegeBoxes)
-                               setChecked(b, true);
-                   });
-    } else {
-        sendChange({revokeOptionStatement(box, Kind, object(), grantee, host.dialect())}, boxes);
+    QString statement;
+    std::function<void()> taken;
+    try {
+        if (const QStringList columns = optionColumns(box); !columns.isEmpty()) {
+            statement =
+                columnGrantOptionStatement(option, box, object(), columns, grantee, host.dialect());
+        } else if (option) {
+            statement = grantWithOptionStatement(box, Kind, object(), grantee, host.dialect());
+            taken = [this, box] {
+                if (checked(box))
+                    return;
+                UpdatingScope silent(list_);
+                setChecked(box, true);
+                if (box == Box::All)
+                    for (Box b : PrivilegeBoxes)
+                        setChecked(b, true);
+            };
+        } else {
+            statement = revokeOptionStatement(box, Kind, object(), grantee, host.dialect());
+        }
+    } catch (...) {
+        done(std::current_exception());
+        return;
     }
+    sendChange({statement}, checked_, boxes, std::move(taken), std::move(done));
 }
 
-void TfrTable::setColumns(Box box, const QStringList& grant, const QStringList& revoke) {
-    RowHost& host = list_.host();
-    const Grantee grantee = host.granteeOf(index());
-    QStringList statements;
-    if (!grant.isEmpty())
-        statements << columnPrivilegeStatement(true, box, object(), grant, grantee, host.dialect());
-    if (!revoke.isEmpty())
-        statements << columnPrivilegeStatement(false, box, object(), revoke, grantee,
-                                               host.dialect());
-    if (!statements.isEmpty())
-        sendChange(statements, bit(box));
+void TfrTable::setColumns(Box box, const QStringList& grant, const QStringList& revoke, Done done) {
+    answerOrThrow(
+        [&](Done answer) {
+            RowHost& host = list_.host();
+            QStringList statements;
+            try {
+                const Grantee grantee = host.granteeOf(index());
+                if (!grant.isEmpty())
+                    statements << columnPrivilegeStatement(true, box, object(), grant, grantee,
+                                                           host.dialect());
+                if (!revoke.isEmpty())
+                    statements << columnPrivilegeStatement(false, box, object(), revoke, grantee,
+                                                           host.dialect());
+            } catch (...) {
+                answer(std::current_exception());
+                return;
+            }
+            if (statements.isEmpty())
+                answer({});
+            else
+                sendChange(statements, checked_, bit(box), {}, std::move(answer));
+        },
+        std::move(done));
 }
 
-void TfrTable::chooseColumns(Box box, const QStringList& all, const QStringList& chosen) {
+void TfrTable::chooseColumns(Box box, const QStringList& all, const QStringList& chosen,
+                             Done done) {
     if (checked(box)) {
-        if (chosen.size() == all.size())
+        if (chosen.size() == all.size()) {
+            if (done)
+                done({});
             return;
-        setChecked(box, false);
-        setColumns(box, chosen, {});
+        }
+        answerOrThrow(
+            [&](Done answer) {
+                const std::weak_ptr<const char> alive = list_.lifetime();
+                setChecked(box, false,
+                           [this, alive, box, chosen, answer](std::exception_ptr failure) {
+                               if (failure || alive.expired())
+                                   answer(failure);
+                               else
+                                   setColumns(box, chosen, {}, answer);
+                           });
+            },
+            std::move(done));
         return;
     }
     const QStringList held = detail(box) ? detail(box)->columns : QStringList();
@@ -288,7 +375,7 @@ void TfrTable::chooseColumns(Box box, const QStringList& all, const QStringList&
     for (const QString& column : held)
         if (!chosen.contains(column))
             revoke << column;
-    setColumns(box, grant, revoke);
+    setColumns(box, grant, revoke, std::move(done));
 }
 
 void TfrTable::Select() {

@@ -56,18 +56,27 @@ public:
     // Gives every box the state in `states` at once, running no handler and sending nothing;
     // the view repaints the row when any box changed.
     void setBoxStates(const BoxStates& states);
+
+    // What becomes of a change sent (the functions below that take one): `done` gets the failure
+    // (null when the change took effect) once the host has answered (RowHost::sendChange: with
+    // the host's default, before the call returns; with a host that sends by an operation,
+    // later, on the rows' thread). Without `done`, the failure of a host that answered before
+    // the call returned is thrown from it, and a later one is dropped. A failure of the reading
+    // after the change (RowHost::readingAfter) is its failure too, the boxes keeping the change.
+    using Done = std::function<void(std::exception_ptr failure)>;
+
     // Sets a box's state. When the state really changes, cbAllClick(box) runs (and may send a
-    // statement); setting the state the box already has runs nothing. Throws Error when the
-    // statement fails (the boxes are then back in their states from before this call).
-    // While the row list is updating the host is told of the change at once; otherwise once
-    // cbAllClick has marked it pending, so that the view never shows it before the server does.
-    void setChecked(Box box, bool checked);
+    // statement); setting the state the box already has runs nothing (`done` gets no failure at
+    // once). When the statement fails, the boxes are put back in their states from before this
+    // call. While the row list is updating the host is told of the change at once; otherwise
+    // once cbAllClick has marked it pending, so that the view never shows it before the server
+    // does.
+    void setChecked(Box box, bool checked, Done done = {});
     // A user's click on a box: toggles it (the same as setChecked(box, !checked(box))).
-    void click(Box box);
+    void click(Box box, Done done = {});
 
     // Whether a change of `box` is out at the server: its statement sent (by cbAllClick, or by
-    // the box menu's setGrantOption and setColumns) and not yet answered. The window's thread
-    // turns its event loop meanwhile, so the view paints the row while it waits.
+    // the box menu's setGrantOption and setColumns) and not yet answered.
     bool pending(Box box) const;
     // What the server holds of a box as far as the row knows, for the view to show: while a
     // change of the row is out at the server, the box's state from before the change (what the
@@ -79,13 +88,14 @@ public:
 
     // The one change handler of all seven boxes; `sender` has just changed its state. While
     // the row list is not updating: cbAll first passes its state on to the other six boxes
-    // silently; then, with the busy cursor on (and off again on every path), a visible sender
-    // sends one statement (objectPrivilegeStatement, naming the host's grantee in its dialect);
-    // a hidden one sends nothing. Unless the sender is cbAll, cbAll
+    // silently; then, with the busy cursor on until the host has answered, a visible sender
+    // sends one change (objectPrivilegeStatement, naming the host's grantee in its dialect;
+    // RowHost::sendChange); a hidden one sends nothing. Unless the sender is cbAll, cbAll
     // then follows the five table boxes (all checked: checked; none: unchecked) without a
-    // statement. Throws Error when the names are refused or the statement fails; the boxes
-    // changed by this change (the sender, and for cbAll the cascaded boxes and cbAll) are then
-    // put back silently first, and the list's updating state is left as it was.
+    // statement, once the change took effect. When the names are refused or the statement
+    // fails, the boxes changed by this change (the sender, and for cbAll the cascaded boxes and
+    // cbAll) are put back silently, the list's updating state left as it was, and the failure
+    // goes to `done` (see Done).
     //
     // While the list is not updating, the boxes this change changes (the sender, and for cbAll
     // the boxes whose state it passes on) are pending from before the cascade until the
@@ -94,8 +104,8 @@ public:
     //
     // Unticking a privilege that others granted too revokes it from every grantor as one
     // change (revokeStatements). Once a statement took effect the host may read the row again
-    // (RowHost::rowWritten), so that it shows what the server holds.
-    void cbAllClick(Box sender);
+    // (RowHost::readingAfter), so that it shows what the server holds.
+    void cbAllClick(Box sender, Done done = {});
 
     // The statements a change of `box` to `grant` sends, as cbAllClick would send them: the
     // grant, or the revoke from every grantor (revokeStatements). Throws Error when a name is
@@ -110,22 +120,22 @@ public:
     // the option back keeping the privilege. A partly filled box (optionColumns() not empty)
     // keeps to its columns: the option is given to or taken from them alone
     // (columnGrantOptionStatement) and the box stays partly filled. Nothing for a hidden box.
-    // Throws Error when a name is refused or the server refuses; the boxes are then as before.
-    // The box (for cbAll also the five it stands for) is pending while the statement is out.
-    void setGrantOption(Box box, bool option);
+    // When a name is refused or the server refuses, the boxes are as before (see Done). The box
+    // (for cbAll also the five it stands for) is pending while the statement is out.
+    void setGrantOption(Box box, bool option, Done done = {});
     // The columns the grant option of `box` applies to: those of an Update or References held
     // on some columns only (the box unticked, its detail naming them); empty when the option
     // applies to the whole object.
     QStringList optionColumns(Box box) const;
     // Grants Update or References (`box`) on the columns `grant` and revokes it on `revoke`, in
-    // one change (all or none), the box pending while it is out. Throws Error as setGrantOption
-    // does.
-    void setColumns(Box box, const QStringList& grant, const QStringList& revoke);
+    // one change (all or none), the box pending while it is out; a failure as setGrantOption's.
+    void setColumns(Box box, const QStringList& grant, const QStringList& revoke, Done done = {});
     // The column chooser's outcome for Update or References: the grantee ends holding the
     // privilege on exactly the `chosen` columns of `all`. Held on the whole object, it is
     // revoked (which takes every column grant with it) and granted on the chosen ones, unless
-    // all are chosen (then nothing changes); else only the differences are sent.
-    void chooseColumns(Box box, const QStringList& all, const QStringList& chosen);
+    // all are chosen (then nothing changes); else only the differences are sent. The revoke and
+    // the grant are two changes, the second sent once the first took effect.
+    void chooseColumns(Box box, const QStringList& all, const QStringList& chosen, Done done = {});
 
     void Select();
     void Unselect();
@@ -136,11 +146,16 @@ private:
     QStringList revokeStatements(const QString& revoke, Box box) const;
     // cbAll follows the five table boxes, silently.
     void followTableBoxes();
-    // Sends one change under the busy cursor, `boxes` (bits by Box) pending while it is out;
-    // once it took effect, `done` (when given) brings the boxes to what the server now holds,
-    // still pending, and then the host may read the row again.
-    void sendChange(const QStringList& statements, quint8 boxes,
-                    const std::function<void()>& done = {});
+    // Sends one change under the busy cursor (RowHost::sendChange, with the row's reading after
+    // it), the boxes `boxes` (bits by Box) pending while it is out with `before` as their states
+    // held; once it took effect, `taken` (when given) brings the boxes to what the server now
+    // holds; a refusal puts `before` back. Then `done` gets the failure.
+    void sendChange(const QStringList& statements, const BoxStates& before, quint8 boxes,
+                    std::function<void()> taken, Done done);
+    // setGrantOption's change, sent.
+    void sendGrantOption(Box box, bool option, Done done);
+    // Puts the boxes in `states` back silently.
+    void restore(const BoxStates& states);
 
     // While a change of the row is out at the server: the boxes' states from before it, and the
     // boxes it changes (bits by Box).
@@ -150,6 +165,10 @@ private:
     };
     // Marks a change as out at the server for its lifetime.
     class PendingScope;
+    // Runs `send` with the Done that the call's `done` stands for (see Done): `done` itself when
+    // given, else one that keeps the failure, which is thrown when it came before `send`
+    // returned.
+    static void answerOrThrow(const std::function<void(Done)>& send, Done done);
 
     friend class RowList;
     explicit TfrTable(RowList& list) : list_(list) {}

@@ -51,6 +51,18 @@ void write(FILE* stream, const QString& text) {
                              QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+// A failure's text on one line, as the command's errors are: its lines (the client library's
+// come broken by CR LF) trimmed and joined by "; ", blank ones left out.
+QString oneLine(const QString& message) {
+    QStringList lines;
+    for (const QString& line : message.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
 // The folder of the running program, where kestrel.ini may stand beside it.
 QString programFolder() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
@@ -198,7 +210,7 @@ int runRightsCommand(const RightsRequest& request, const QString& program) {
         return runTargets(request, reference, {login.user, login.password});
     } catch (const std::exception& error) {
         const QByteArray message =
-            (program + QStringLiteral(": ") + messageOf(error) + u'\n').toLocal8Bit();
+            (program + QStringLiteral(": ") + oneLine(messageOf(error)) + u'\n').toLocal8Bit();
         std::fputs(message.constData(), stderr);
         return 2;
     }

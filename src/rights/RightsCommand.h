@@ -33,7 +33,8 @@ CommandLogin commandLogin(const QProcessEnvironment& environment, const QString&
 // with --output each target's plan (empty when equal) in a file of its own there (planFileName);
 // the exit status is the worst of the targets' (2 for an error). Any other failure (a refused
 // rights file, standard output that cannot be written whole): "<program>: <message>" on
-// standard error and exit status 2. Needs no display.
+// standard error, one line (the message's lines joined by "; "), and exit status 2. Needs no
+// display.
 int runRightsCommand(const RightsRequest& request, const QString& program);
 
 } // namespace kestrel::rights

@@ -171,7 +171,9 @@ RightSet readRights(db::Database& database, db::Transaction& transaction, Object
             if (owner != owners.cend()) {
                 if (owner->system && right.objectKind != ObjectKind::Role)
                     return;
-                if (right.granteeKind == GranteeKind::User && right.grantee == owner->name &&
+                // Creating a role records no membership: its owner's is a grant like any other.
+                if (right.objectKind != ObjectKind::Role &&
+                    right.granteeKind == GranteeKind::User && right.grantee == owner->name &&
                     right.grantor == owner->name)
                     return;
             }

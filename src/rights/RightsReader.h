@@ -20,7 +20,8 @@ namespace kestrel::rights {
 // - records on the system's objects (RDB$SYSTEM_FLAG not 0), but for memberships of a system
 //   role (RDB$ADMIN granted to a user is a right like any other);
 // - an object owner's rights on the object, recorded at its creation (grantee, grantor and
-//   owner one user);
+//   owner one user); not for a role, whose creation records no membership: a role its owner
+//   holds was granted and is read;
 // - records of an object type or grantee type no statement names (fields, character sets,
 //   collations, the database itself).
 // The roles are the non-system ones. Throws Error with the server's text, or when the database

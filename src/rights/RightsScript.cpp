@@ -60,7 +60,25 @@ QString ddlKind(const Right& right) {
     return kind;
 }
 
+// The database's own DDL privileges name no kind and have no ANY: "alter database", "drop
+// database" (and "create database", which a security database holds).
+bool onTheDatabase(const Right& right) {
+    return right.objectKind == ObjectKind::Ddl && right.object == QLatin1String("SQL$DATABASE");
+}
+
 QString privilegeWord(const Right& right) {
+    if (onTheDatabase(right)) {
+        switch (right.privilege) {
+        case 'C':
+            return QStringLiteral("create database");
+        case 'L':
+            return QStringLiteral("alter database");
+        case 'O':
+            return QStringLiteral("drop database");
+        default:
+            break; // the message below
+        }
+    }
     switch (right.privilege) {
     case 'S':
         return QStringLiteral("select");

@@ -120,12 +120,16 @@ void checkAccessLists(const RightSet& reference, const RightSet& target) {
     }
 }
 
+// A failure's text on one line, as the command's errors are: its lines (the client library's
+// come broken by CR LF) trimmed and joined by "; ", blank ones left out.
 QString oneLine(const QString& text) {
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral("; "));
-    line.replace(u'\n', QStringLiteral("; "));
-    line.replace(u'\r', QStringLiteral("; "));
-    return line;
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines << trimmed;
+    }
+    return lines.join(QStringLiteral("; "));
 }
 
 } // namespace

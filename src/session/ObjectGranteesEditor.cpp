@@ -15,7 +15,7 @@ ObjectGranteesEditor::ObjectGranteesEditor(Session& session, int objectRow)
       rows_(host_), query_(session.dbMain, session.trMain) {
     query_.setDialect(session.dialect());
     editor::setUpObjectGranteesQuery(query_, session.odsMajorVersion());
-    host_.setReread([this](int index) { rowWritten(index); });
+    host_.setReread([this](int index) { return readingAfter(index); });
 }
 
 QString ObjectGranteesEditor::objectName() const {
@@ -56,9 +56,9 @@ std::vector<editor::Grantee> ObjectGranteesEditor::candidates() {
     return all;
 }
 
-void ObjectGranteesEditor::rowWritten(int index) {
-    session_.readRowDetails(rows_, granteeOf(index), index);
-    session_.rereadRow(objectRow_);
+editor::RowReading ObjectGranteesEditor::readingAfter(int index) {
+    return editor::bothReadings(session_.rowDetailsReading(rows_, granteeOf(index), index),
+                                session_.rowReading(objectRow_));
 }
 
 } // namespace kestrel::session

@@ -58,9 +58,8 @@ public:
     std::vector<editor::Grantee> candidates();
 
 private:
-    // A change of row `index` was sent: that row and the session's row of the object are read
-    // again.
-    void rowWritten(int index);
+    // What a change of row `index` reads again: that row and the session's row of the object.
+    editor::RowReading readingAfter(int index);
 
     Session& session_;
     int objectRow_;

@@ -80,8 +80,8 @@ QStringList Session::proceduresQueryText() {
 Session::Session()
     : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
       quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quPrivilegeDetails(dbMain, trMain),
-      quRowPrivileges(dbMain, trMain), quRoleGraph(dbMain, trMain), sqExec(dbMain, trMain),
-      host(sqExec), rows(host) {
+      quRowPrivileges(dbMain, trMain), quGranteeRowPrivileges(dbMain, trMain),
+      quRoleGraph(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec), rows(host) {
     trMain.setReadCommitted(LockTimeoutSeconds);
     quUsers.sql() = usersQueryText();
     quUsers.addField(QStringLiteral("USER_NAME"), 128);
@@ -91,8 +91,10 @@ Session::Session()
     // Read whole in one hand-over; an operation of the client thread then leaves every record
     // for the window's thread to apply (rereadAllThen).
     quPrivilegeDetails.setFetchWhole(true);
+    quRowPrivileges.setFetchWhole(true);
+    quGranteeRowPrivileges.setFetchWhole(true);
     setUpNameFields(editor::Firebird3Ods);
-    host.setReread([this](int index) { rereadRow(index); });
+    host.setReread([this](int index) { return rowReading(index); });
     host.setListener([this](const QStringList& statements, const std::exception* failure) {
         if (!failure) {
             log.statementsDone(statements);
@@ -114,6 +116,8 @@ void Session::setUpNameFields(int odsMajor) {
     detailSlots_ = rowSlots_ = editor::roleSlotsFor(odsMajor, 0);
     editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, odsMajor, false, detailSlots_);
     editor::setUpPrivilegeDetailsQuery(quRowPrivileges, odsMajor, true, rowSlots_);
+    granteeRowSlots_ = rowSlots_;
+    editor::setUpPrivilegeDetailsQuery(quGranteeRowPrivileges, odsMajor, true, granteeRowSlots_);
     editor::RoleGraph::setUpQuery(quRoleGraph, odsMajor);
 }
 
@@ -143,9 +147,54 @@ editor::RoleReach Session::reachOf(const editor::Grantee& grantee) {
 }
 
 void Session::readRowDetails(editor::RowList& list, const editor::Grantee& grantee, int index) {
-    const editor::RoleReach reach = roleGraph().reach(grantee);
-    bindReach(quRowPrivileges, rowSlots_, true, reach);
-    editor::readRowPrivilegeDetails(list, quRowPrivileges, grantee, index, reach);
+    editor::readNow(rowDetailsReading(list, grantee, index));
+}
+
+editor::RowReading Session::rowDetailsReading(editor::RowList& list, const editor::Grantee& grantee,
+                                              int index) {
+    auto reach = std::make_shared<editor::RoleReach>();
+    return twoStepReading(
+        list, index,
+        [this, &list, grantee, index, reach] {
+            *reach = roleGraph().reach(grantee);
+            quGranteeRowPrivileges.setDialect(dialect_);
+            bindReach(quGranteeRowPrivileges, granteeRowSlots_, true, *reach);
+            editor::openRowPrivilegeDetails(quGranteeRowPrivileges, grantee, list.at(index));
+        },
+        [this, &list, grantee, index, reach] {
+            editor::applyRowPrivilegeDetails(list, quGranteeRowPrivileges, grantee, index, *reach);
+        });
+}
+
+editor::RowReading Session::twoStepReading(editor::RowList& list, int index,
+                                           std::function<void()> open,
+                                           std::function<void()> apply) {
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected() || index < 0 ||
+        index >= list.count())
+        return {};
+    auto failure = std::make_shared<std::exception_ptr>();
+    const std::weak_ptr<const char> alive = list.lifetime();
+    return {[open = std::move(open), failure] {
+                try {
+                    open();
+                } catch (...) {
+                    *failure = std::current_exception();
+                }
+            },
+            [this, apply = std::move(apply), failure, alive] {
+                if (*failure) {
+                    noteFailure(*failure);
+                    std::rethrow_exception(*failure);
+                }
+                if (alive.expired())
+                    return;
+                try {
+                    apply();
+                } catch (const std::exception& error) {
+                    noteFailure(error);
+                    throw;
+                }
+            }};
 }
 
 int Session::maxUserNameLength(int odsMajor) {
@@ -677,16 +726,20 @@ void Session::sendAllOrNone(const QStringList& statements) {
 }
 
 void Session::rereadRow(int index) {
-    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected() || index < 0 ||
-        index >= rows.count())
-        return;
-    try {
-        bindReach(quRowPrivileges, rowSlots_, true, reach_);
-        editor::readRowPrivilegeDetails(rows, quRowPrivileges, heldGrantee(), index, reach_);
-    } catch (const std::exception& failure) {
-        noteFailure(failure);
-        throw;
-    }
+    editor::readNow(rowReading(index));
+}
+
+editor::RowReading Session::rowReading(int index) {
+    const editor::Grantee held = heldGrantee();
+    return twoStepReading(
+        rows, index,
+        [this, held, index] {
+            bindReach(quRowPrivileges, rowSlots_, true, reach_);
+            editor::openRowPrivilegeDetails(quRowPrivileges, held, rows.at(index));
+        },
+        [this, held, index] {
+            editor::applyRowPrivilegeDetails(rows, quRowPrivileges, held, index, reach_);
+        });
 }
 
 void Session::rereadAll(const std::function<void()>& pause) {

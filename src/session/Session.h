@@ -60,14 +60,15 @@ public:
     db::Database dbMain;
     db::Transaction trISC4;
     db::Transaction trMain;
-    db::Query quUsers;            // on dbISC4: USER_NAME (128)
-    db::Query quTables;           // on dbMain: RDB$RELATION_NAME (31, 63 from ODS 13)
-    db::Query quProcs;            // on dbMain: RDB$PROCEDURE_NAME (31, 63 from ODS 13)
-    db::Query quPrivileges;       // on dbMain: the privilege query, parameter User
-    db::Query quPrivilegeDetails; // on dbMain, from ODS 12: every kind, with what lies behind
-    db::Query quRowPrivileges;    // the same for one object
-    db::Query quRoleGraph;        // on dbMain, from ODS 12: every membership (editor::RoleGraph)
-    db::Statement sqExec;         // on dbMain: GRANT and REVOKE
+    db::Query quUsers;                // on dbISC4: USER_NAME (128)
+    db::Query quTables;               // on dbMain: RDB$RELATION_NAME (31, 63 from ODS 13)
+    db::Query quProcs;                // on dbMain: RDB$PROCEDURE_NAME (31, 63 from ODS 13)
+    db::Query quPrivileges;           // on dbMain: the privilege query, parameter User
+    db::Query quPrivilegeDetails;     // on dbMain, from ODS 12: every kind, with what lies behind
+    db::Query quRowPrivileges;        // the same for one object
+    db::Query quGranteeRowPrivileges; // the same for one object and another grantee
+    db::Query quRoleGraph; // on dbMain, from ODS 12: every membership (editor::RoleGraph)
+    db::Statement sqExec;  // on dbMain: GRANT and REVOKE
     editor::StatementHost host;
     editor::RowList rows;
     // Every statement the host and resend() sent, and what became of it: done or refused as
@@ -219,6 +220,10 @@ public:
     // host reads a row again this way after each change of it.
     // rereadAll calls `pause` now and then, as editor::readPrivilegeDetails says.
     void rereadRow(int index);
+    // rereadRow in the two steps of an operation (the host's reading after a change of the row):
+    // nothing before ODS 12 or unconnected. Its read step throws nothing; its apply step throws
+    // what the reading threw, once the session has noted it.
+    editor::RowReading rowReading(int index);
     void rereadAll(const std::function<void()>& pause = {});
     // rereadAll as an operation the window does not wait for: the reading (the role graph's
     // first, when it must be read again) runs on the client library's thread, the rows take
@@ -238,6 +243,10 @@ public:
     // Reads row `index` of `list` again for `grantee` (what reaches it through roles by the
     // role graph), as rereadRow does for the session's rows. From ODS 12. Throws Error.
     void readRowDetails(editor::RowList& list, const editor::Grantee& grantee, int index);
+    // readRowDetails in the two steps of an operation, as rowReading; with a query of its own,
+    // so that one operation can make it and a rowReading.
+    editor::RowReading rowDetailsReading(editor::RowList& list, const editor::Grantee& grantee,
+                                         int index);
     // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.
     QString currentUser() const { return host.currentUser(); }
 
@@ -332,6 +341,11 @@ private:
     editor::RoleReach reach_; // of grantee_, by roleGraph_
     int detailSlots_ = 0;
     int rowSlots_ = 0;
+    int granteeRowSlots_ = 0;
+    // A reading of `list`'s row `index` in two steps: `open` binds and opens `query` on the
+    // client thread, `apply` loads it on the rows' thread; failures as rowReading's.
+    editor::RowReading twoStepReading(editor::RowList& list, int index, std::function<void()> open,
+                                      std::function<void()> apply);
 };
 
 } // namespace kestrel::session

@@ -28,13 +28,65 @@ QString readText(const RegistryStore& store, const SavedText& text) {
     }
 }
 
+const QString ConnectTimeoutName = QStringLiteral("ConnectTimeout");
+constexpr quint32 MinConnectTimeout = 1;
+constexpr quint32 MaxConnectTimeout = 3600;
+
+// What keeps ConnectTimeout from being used, in the shape of the saved texts' problem; empty
+// when it is missing or usable.
+QString connectTimeoutProblem(const RegistryStore& store) {
+    const QString type = store.ReadValueType(RegPath, ConnectTimeoutName);
+    if (type.isEmpty())
+        return {};
+    QString first;
+    QString what;
+    if (type != QLatin1String("REG_DWORD")) {
+        first = QStringLiteral("Invalid data type for '%1'").arg(ConnectTimeoutName);
+        what = QCoreApplication::translate(
+                   "ConnectionSettings",
+                   "типа %1, а должно быть числом секунд от %2 до %3 (REG_DWORD)")
+                   .arg(type)
+                   .arg(MinConnectTimeout)
+                   .arg(MaxConnectTimeout);
+    } else {
+        try {
+            const quint32 seconds = store.ReadInteger(RegPath, ConnectTimeoutName, 0);
+            if (seconds >= MinConnectTimeout && seconds <= MaxConnectTimeout)
+                return {};
+            first = QStringLiteral("Invalid value for '%1'").arg(ConnectTimeoutName);
+            what = QCoreApplication::translate("ConnectionSettings",
+                                               "равно %1, а должно быть от %2 до %3 (секунд)")
+                       .arg(seconds)
+                       .arg(MinConnectTimeout)
+                       .arg(MaxConnectTimeout);
+        } catch (const Error& error) {
+            first = error.message();
+            what = QCoreApplication::translate(
+                       "ConnectionSettings",
+                       "типа REG_DWORD, но его данные — не число от 0 до 4294967295, а должны "
+                       "быть числом секунд от %1 до %2")
+                       .arg(MinConnectTimeout)
+                       .arg(MaxConnectTimeout);
+        }
+    }
+    return first + u'\n' +
+           QCoreApplication::translate(
+               "ConnectionSettings",
+               "Файл настроек %1: в ключе %2 значение %3 %4.\nИсправьте или удалите это значение в "
+               "этом файле: до тех пор Kestrel ждёт ответа сервера при подключении %5 с, как без "
+               "него.")
+               .arg(store.filePath(), RegPath, ConnectTimeoutName, what)
+               .arg(DefaultConnectTimeout);
+}
+
 } // namespace
 
 quint32 connectTimeout(const RegistryStore& store) {
     try {
         const quint32 seconds =
-            store.ReadInteger(RegPath, QStringLiteral("ConnectTimeout"), DefaultConnectTimeout);
-        return seconds >= 1 && seconds <= 3600 ? seconds : DefaultConnectTimeout;
+            store.ReadInteger(RegPath, ConnectTimeoutName, DefaultConnectTimeout);
+        return seconds >= MinConnectTimeout && seconds <= MaxConnectTimeout ? seconds
+                                                                            : DefaultConnectTimeout;
     } catch (const Error&) {
         return DefaultConnectTimeout;
     }
@@ -50,7 +102,10 @@ void loadConnectionSettings(const RegistryStore& store, ConnectionFields& fields
     store.ReadValueNames(LoginsKey, fields.logins);
 }
 
-QString connectionSettingsProblem(const RegistryStore& store) {
+namespace {
+
+// The saved texts' part of connectionSettingsProblem.
+QString savedTextsProblem(const RegistryStore& store) {
     QStringList names;
     QStringList types;
     for (const SavedText& text : savedTexts()) {
@@ -81,6 +136,14 @@ QString connectionSettingsProblem(const RegistryStore& store) {
                  : QCoreApplication::translate("ConnectionSettings", "эти значения"),
              one ? QCoreApplication::translate("ConnectionSettings", "его")
                  : QCoreApplication::translate("ConnectionSettings", "их"));
+}
+
+} // namespace
+
+QString connectionSettingsProblem(const RegistryStore& store) {
+    QStringList problems{savedTextsProblem(store), connectTimeoutProblem(store)};
+    problems.removeAll(QString());
+    return problems.join(QStringLiteral("\n\n"));
 }
 
 void saveConnectionSettings(RegistryStore& store, const ConnectionFields& fields) {

@@ -31,7 +31,8 @@ struct ConnectionFields {
 
 // How long an attach over TCP waits for the server, in seconds: the DWORD value ConnectTimeout
 // under RegPath, written by the administrator (the program never writes it). Missing, of another
-// type or outside 1 to 3600: DefaultConnectTimeout. Throws nothing.
+// type or outside 1 to 3600: DefaultConnectTimeout (connectionSettingsProblem tells of such a
+// value). Throws nothing.
 inline constexpr quint32 DefaultConnectTimeout = 30;
 quint32 connectTimeout(const RegistryStore& store);
 
@@ -42,11 +43,15 @@ quint32 connectTimeout(const RegistryStore& store);
 // here; this throws nothing.
 void loadConnectionSettings(const RegistryStore& store, ConnectionFields& fields);
 
-// What keeps the saved texts ISC4Path, DBPath and Login from being read, for the user: empty
-// when each is a string or missing (or the store cannot be read at all, which a write reports).
-// Otherwise the first line is "Invalid data type for '<name>'" (every such value named, in that
-// order), the next the file's path and each value's stored type, the last what to do. Throws
-// nothing.
+// What keeps the saved texts ISC4Path, DBPath and Login from being read, and ConnectTimeout from
+// being used, for the user: empty when each text is a string or missing and ConnectTimeout a
+// DWORD of 1 to 3600 or missing (or the store cannot be read at all, which a write reports).
+// Otherwise, for the texts: the first line is "Invalid data type for '<name>'" (every such
+// value named, in that order), the next the file's path and each value's stored type, the last
+// what to do; then, after a blank line, for ConnectTimeout: "Invalid data type for
+// 'ConnectTimeout'" (another type, or data no DWORD holds) or "Invalid value for
+// 'ConnectTimeout'" (outside 1 to 3600), the file's path with what the value is and should be,
+// and what to do and that DefaultConnectTimeout is used meanwhile. Throws nothing.
 QString connectionSettingsProblem(const RegistryStore& store);
 
 // Writes, in this order: ISC4Path, DBPath and Login under RegPath; then isc4Path, dbPath and login

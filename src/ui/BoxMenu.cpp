@@ -33,7 +33,7 @@ QMenu* boxMenu(QWidget* parent, editor::RowList& rows, int index, editor::Box bo
                });
     option->setChecked(held);
     QObject::connect(option, &QAction::triggered, menu, guarded([&rows, index, box, held] {
-                         rows.at(index).setGrantOption(box, !held);
+                         rows.at(index).setGrantOption(box, !held, showFailure);
                      }));
     if (row.Kind == editor::ObjectKind::TableOrView &&
         (box == editor::Box::U || box == editor::Box::R)) {
@@ -55,7 +55,7 @@ void chooseColumns(QWidget* parent, editor::RowList& rows, int index, editor::Bo
     ColumnChooser chooser(editor::RowLayout::caption(box) + QStringLiteral(": ") + title, all, held,
                           parent);
     if (chooser.exec() == QDialog::Accepted)
-        row.chooseColumns(box, all, chooser.chosen());
+        row.chooseColumns(box, all, chooser.chosen(), showFailure);
 }
 
 } // namespace kestrel::ui

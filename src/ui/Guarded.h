@@ -31,4 +31,17 @@ template <class Handler> auto guarded(Handler handler) {
     };
 }
 
+// An answer's failure (none: nothing) handed to the application's catch point, as guarded()
+// hands a thrown one: for the end of an operation that nobody else waits for.
+inline void showFailure(const std::exception_ptr& failure) {
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        KestrelApplication::showException(error);
+    } catch (...) {
+    }
+}
+
 } // namespace kestrel::ui

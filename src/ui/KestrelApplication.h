@@ -29,7 +29,7 @@ public:
     void setTitle(const QString& title);
 
     // The program: the start-up sequence, the message loop and the end.
-    // Start-up: a saved text of the connect dialog of the wrong type (see
+    // Start-up: a saved text of the connect dialog of the wrong type or a bad ConnectTimeout (see
     // settings::connectionSettingsProblem: the file, the values, what to do) is shown first in
     // the error box, and the dialog later shows its default. Then the busy message
     // "Инициализация..." is shown and painted, the title set, the database session created,

@@ -143,6 +143,15 @@ QString skippedUsersText(const QStringList& names, int limit) {
 
 TfoMain::TfoMain(session::Session& session) : session_(session) {
     session_.host.setView(this);
+    // A box's change and the reading of its row after it are one operation of the client
+    // thread, answered here.
+    session_.host.setRunner([this](std::function<void()> work, std::function<void()> then) {
+        QPointer<QObject> receiver(this);
+        db::runOnClientThread([receiver, work = std::move(work), then = std::move(then)] {
+            work();
+            session::deliverTo(receiver, then);
+        });
+    });
     setObjectName(QStringLiteral("foMain"));
     setWindowTitle(QStringLiteral("Kestrel"));
     setFont(designFont());
@@ -167,6 +176,7 @@ TfoMain::TfoMain(session::Session& session) : session_(session) {
 TfoMain::~TfoMain() {
     // The session outlives the window: it must call back into nothing of it.
     session_.host.setView(nullptr);
+    session_.host.setRunner({});
     session_.setConnectionLostHandler({});
 }
 
@@ -1205,6 +1215,18 @@ void TfoMain::setBusyCursor(bool busy) {
 
 void TfoMain::rowChanged(int index) {
     SBox->rowChanged(index);
+}
+
+void TfoMain::changeSent() {
+    if (working())
+        return;
+    beginWork();
+    changeOut_ = true;
+}
+
+void TfoMain::changeAnswered() {
+    if (std::exchange(changeOut_, false))
+        endWork();
 }
 
 } // namespace kestrel::ui

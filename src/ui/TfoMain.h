@@ -325,6 +325,11 @@ public:
     // RowView: the hourglass cursor; SBox repaints a changed row.
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
+    // A box's change out at the server: the window locked as for any operation (beginWork)
+    // until it is answered.
+    void changeSent() override;
+    void changeAnswered() override;
+    bool changeOut_ = false; // changeSent began the work
 
 protected:
     // While work is out (working()): notes the close, cancels a Set or Clear, and closes the

@@ -9,8 +9,9 @@ namespace kestrel::ui {
 
 WorkLock::WorkLock(QWidget& window, QWidget* kept) : focus_(window.focusWidget()) {
     for (QWidget* control : window.findChildren<QWidget*>()) {
+        // A dialog of the window (the object's grantees) is a window of its own.
         if (control->property(AnswersDuringWork).toBool() || !control->isEnabled() ||
-            control == kept ||
+            control == kept || control->window() != window.window() ||
             !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
               qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control)))
             continue;

@@ -7,8 +7,9 @@
 namespace kestrel::ui {
 
 // A window locked while an operation of it is out at the server, by one rule: every enabled
-// button, combo box, line edit and item view of `window` is disabled, but `kept` (none when
-// null) and those whose property AnswersDuringWork is true; put back as it was, the focus
+// button, combo box, line edit and item view of `window` is disabled (not those of its dialogs,
+// windows of their own), but `kept` (none when null) and those whose property AnswersDuringWork
+// is true; put back as it was, the focus
 // among it, when the lock ends. Controls made or disabled meanwhile are left as they are.
 class WorkLock {
 public:

@@ -422,6 +422,7 @@ int main(int argc, char** argv) {
             timer.start();
             const Trips trips;
             w.session().rows.at(0).click(editor::Box::S);
+            loopUntil([&] { return !w.busy(); });
             QCoreApplication::processEvents();
             clicks.push_back(timer.nsecsElapsed() / 1e9);
             if (i == repeat - 1)

@@ -83,6 +83,11 @@ private slots:
             "kestrel: --extract and --diff cannot go together.\n" + Hint);
         row("--grantee alone", {"--grantee", "ANNA"}, false, 2, "",
             "kestrel: --grantee goes with --extract, --diff or --apply.\n" + Hint);
+        // An empty name (an unset shell variable) would widen the run to every grantee.
+        row("--grantee empty", {"--diff", "a.fdb", "b.fdb", "--grantee", ""}, false, 2, "",
+            "kestrel: --grantee takes a grantee's name, not an empty text.\n" + Hint);
+        row("--grantee= empty", {"--extract", "a.fdb", "--grantee="}, false, 2, "",
+            "kestrel: --grantee takes a grantee's name, not an empty text.\n" + Hint);
         row("--extract", {"--extract", "a.fdb"}, false, 0, "", "");
         row("--diff", {"--diff", "a.fdb", "b.fdb", "--grantee", "ANNA"}, false, 0, "", "");
         row("Qt's options with values", {"-platform", "offscreen", "-style", "Fusion"}, true, 0, "",

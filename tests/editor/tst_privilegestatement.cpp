@@ -142,9 +142,9 @@ void TestPrivilegeStatement::refusalNamesTheText_data() {
     QTest::newRow("blank name") << "JOHN" << QString(31, ' ')
                                 << "Недопустимое имя объекта «»: " + objectRule;
     const QString withZero = QStringLiteral("NE") + QChar(0) + QStringLiteral("W_ORDER");
-    QTest::newRow("a zero character in the name: the message shows it all")
+    QTest::newRow("a zero character in the name: the message shows it all, the NUL as ␀")
         << "JOHN" << padded(withZero)
-        << "Недопустимое имя объекта «" + withZero + "»: " + objectRule;
+        << QString::fromUtf8("Недопустимое имя объекта «NE␀W_ORDER»: ") + objectRule;
 }
 
 void TestPrivilegeStatement::refusalNamesTheText() {

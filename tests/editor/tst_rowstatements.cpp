@@ -3,6 +3,7 @@
 #include "EditorSession.h"
 
 #include "core/Error.h"
+#include "editor/SqlName.h"
 #include "editor/TfrTable.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -266,7 +267,7 @@ void TestRowStatements::refusedNames_data() {
           "1ABC", "JOHN,MARY", "\"JOHN\"", "JOHN\nwith grant option", "JOHN/*", "JOHN'"}) {
         const QString text = QString::fromUtf8(user);
         QTest::newRow(qPrintable("user " + text))
-            << text << 1 << QString() << userRefused.arg(text);
+            << text << 1 << QString() << userRefused.arg(shownName(text)); // the LF as ␊
     }
     for (const char* name : {"X to PUBLIC --", "CUSTOMER to PUBLIC;", "\"CUSTOMER\"",
                              "CUSTOMER_LIST, ORDERS", "ЗАКАЗЫ", "_ORDERS"}) {

@@ -109,16 +109,29 @@ void TestSqlName::granteeFromText_data() {
     QTest::newRow("empty quotes") << "\"\"" << 3 << userRefused("", delimitedRule);
     const QString invisible = QStringLiteral(
         "имя содержит невидимый или управляющий символ (U+%1). Оператор не отправлен.");
+    // The message shows where the character stands, as a mark of its own (a control picture
+    // for a C0 control, U+FFFD for any other), never the character itself: a bidi control
+    // would turn the text of the message around.
     QTest::newRow("a no-break space after the name")
         << QString("MARY") + QChar(0x00A0) << 3
-        << userRefused(QString("MARY") + QChar(0x00A0), invisible.arg("00A0"));
+        << userRefused(QString::fromUtf8("MARY\uFFFD"), invisible.arg("00A0"));
     QTest::newRow("a zero-width space inside")
         << QString("MA") + QChar(0x200B) + "RY" << 3
-        << userRefused(QString("MA") + QChar(0x200B) + "RY", invisible.arg("200B"));
-    QTest::newRow("a tab inside") << "MA\tRY" << 3 << userRefused("MA\tRY", invisible.arg("0009"));
+        << userRefused(QString::fromUtf8("MA\uFFFDRY"), invisible.arg("200B"));
+    QTest::newRow("a tab inside") << "MA\tRY" << 3
+                                  << userRefused(QString::fromUtf8("MA␉RY"), invisible.arg("0009"));
     QTest::newRow("a control character in a delimited name")
         << QString("\"a") + QChar(0x001B) + "b\"" << 3
-        << userRefused(QString("a") + QChar(0x001B) + "b", invisible.arg("001B"));
+        << userRefused(QString::fromUtf8("a␛b"), invisible.arg("001B"));
+    QTest::newRow("a right-to-left override, dialect 3")
+        << QString("AN") + QChar(0x202E) + "NA" << 3
+        << userRefused(QString::fromUtf8("AN\uFFFDNA"), invisible.arg("202E"));
+    QTest::newRow("a right-to-left override, dialect 1")
+        << QString("AN") + QChar(0x202E) + "NA" << 1
+        << userRefused(QString::fromUtf8("AN\uFFFDNA"), userRule);
+    QTest::newRow("a right-to-left isolate in a delimited name")
+        << QString("\"AN") + QChar(0x2067) + "NA\"" << 3
+        << userRefused(QString::fromUtf8("AN\uFFFDNA"), invisible.arg("2067"));
     QTest::newRow("NUL, dialect 3") << QString("a") + QChar(0) + "b" << 3
                                     << userRefused(QString::fromUtf8("a␀b"), delimitedRule);
 }
@@ -151,6 +164,9 @@ void TestSqlName::namesInStatements_data() {
     QTest::newRow("dialect 3 NUL in a name")
         << true << QString("T") + QChar(0) + "x" << 3
         << objectRefused(QString::fromUtf8("T␀x"), delimitedRule);
+    QTest::newRow("dialect 1 object with a bidi control")
+        << true << QString("T") + QChar(0x202E) + "X" << 1
+        << objectRefused(QString::fromUtf8("T\uFFFDX"), storedRule);
     QTest::newRow("dialect 3 blank name")
         << true << QString(31, ' ') << 3 << objectRefused("", delimitedRule);
     QTest::newRow("dialect 1 grantee") << false << "JOHN" << 1 << "JOHN";
@@ -160,6 +176,9 @@ void TestSqlName::namesInStatements_data() {
     QTest::newRow("dialect 3 lower-case grantee") << false << "john" << 3 << "\"john\"";
     QTest::newRow("dialect 3 grantee with a quote")
         << false << "x\" with grant option" << 3 << "\"x\"\" with grant option\"";
+    QTest::newRow("dialect 1 grantee with a bidi control")
+        << false << QString("AN") + QChar(0x202E) + "NA" << 1
+        << userRefused(QString::fromUtf8("AN\uFFFDNA"), storedRule);
     QTest::newRow("dialect 3 empty grantee") << false << "" << 3 << userRefused("", delimitedRule);
     QTest::newRow("a quote alone") << false << "\"" << 3 << "\"\"\"\"";
 }

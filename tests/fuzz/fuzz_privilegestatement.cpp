@@ -120,9 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!acceptable, error.message());
         const QString prefix =
             isPlainIdentifier(user)
-                ? QStringLiteral("Недопустимое имя объекта «%1»: ").arg(bare)
-                : QStringLiteral("Недопустимое имя пользователя «%1»: ").arg(user);
+                ? QStringLiteral("Недопустимое имя объекта «%1»: ").arg(shownName(bare))
+                : QStringLiteral("Недопустимое имя пользователя «%1»: ").arg(shownName(user));
         FUZZ_CHECK(error.message().startsWith(prefix), error.message());
+        // No character of a name can change how the message reads (a bidi control, a line
+        // break): each shows as a mark.
+        for (QChar c : error.message())
+            FUZZ_CHECK(c.category() != QChar::Other_Control && c.category() != QChar::Other_Format,
+                       error.message());
         return 0;
     }
     FUZZ_CHECK(acceptable, user + QStringLiteral(" / ") + name);

@@ -246,6 +246,95 @@ private slots:
         QCOMPARE(records(b), records(a));
     }
 
+private:
+    // A database holding `grants` (and `borisGrants`, made by Boris himself) and one holding
+    // `bHolds`: A's script holds each of `granted`, one a line, and replayed on a copy gives A's
+    // records; the difference that makes A B's holds each of `revoked`; the one that makes B
+    // A's holds `granted`, and applied leaves no difference.
+    void roundTrip(const QString& stem, const QStringList& grants, const QStringList& borisGrants,
+                   const QStringList& bHolds, const QByteArrayList& granted,
+                   const QByteArrayList& revoked) {
+        const QString a = database(stem + "-a");
+        fx::runSql(server, a, grants, 3);
+        if (!borisGrants.isEmpty())
+            test::AdminConnection(a, Boris, "boris1", 3).run(borisGrants);
+        // The statements missing from a run's output, where each is a line of its own.
+        const auto missing = [](const Run& run, const QByteArrayList& statements) {
+            QByteArrayList absent;
+            for (const QByteArray& statement : statements)
+                if (!run.out.contains("\n" + statement + ";\n"))
+                    absent << statement;
+            return absent.join('\n');
+        };
+
+        const Run script = kestrel({"--extract", a});
+        QCOMPARE(script.err, QByteArray());
+        QCOMPARE(script.status, 0);
+        QVERIFY2(
+            missing(script, granted).isEmpty(),
+            qPrintable(missing(script, granted) + " missing from:\n" + script.out + script.err));
+        const QString copy = database(stem + "-copy");
+        const Run replay = isql(saved(script.out, stem + ".sql"), copy);
+        QCOMPARE(replay.err, QByteArray());
+        QCOMPARE(replay.status, 0);
+        QCOMPARE(records(copy), records(a));
+
+        const QString b = database(stem + "-b");
+        fx::runSql(server, b, bHolds, 3);
+        const Run revokes = kestrel({"--diff", b, a});
+        QCOMPARE(revokes.status, 1);
+        QVERIFY2(
+            missing(revokes, revoked).isEmpty(),
+            qPrintable(missing(revokes, revoked) + " missing from:\n" + revokes.out + revokes.err));
+        const Run grantsToB = kestrel({"--diff", a, b});
+        QCOMPARE(grantsToB.err, QByteArray());
+        QCOMPARE(grantsToB.status, 1);
+        QVERIFY2(missing(grantsToB, granted).isEmpty(),
+                 qPrintable(missing(grantsToB, granted) + " missing from:\n" + grantsToB.out +
+                            grantsToB.err));
+        const Run apply = isql(saved(grantsToB.out, stem + "-diff.sql"), b);
+        QCOMPARE(apply.err, QByteArray());
+        QCOMPARE(apply.status, 0);
+        QCOMPARE(kestrel({"--diff", a, b}).status, 0);
+        QCOMPARE(records(b), records(a));
+    }
+
+private slots:
+    // A role its creator holds: creating the role gives no membership, so it is a grant like
+    // any other (the statements of firebird-qa's bugs/core_1361; core_1377, core_5887, core_6469
+    // and the session reset test grant their roles the same way), by SYSDBA and by a user
+    // granted CREATE ROLE.
+    void roleOwnersHoldTheirRoles() {
+        const QStringList roles = {"create role poor_dba", "create role cool_dba",
+                                   "create role super_dba"};
+        roundTrip("owners",
+                  roles + QStringList{"grant poor_dba to sysdba", "grant cool_dba to sysdba",
+                                      "grant super_dba to sysdba", "grant create role to " + Boris},
+                  {"create role R_BORIS", "grant R_BORIS to " + Boris},
+                  roles + QStringList{"create role R_BORIS"},
+                  {"grant \"POOR_DBA\" to user \"SYSDBA\"",
+                   "grant \"R_BORIS\" to user \"RX21_BORIS\" granted by \"RX21_BORIS\""},
+                  {"revoke \"SUPER_DBA\" from user \"SYSDBA\"",
+                   "revoke \"R_BORIS\" from user \"RX21_BORIS\" granted by \"RX21_BORIS\""});
+    }
+
+    // ALTER DATABASE and DROP DATABASE, to a user and a role (bugs/core_6182 grants DROP
+    // DATABASE beside EXECUTE).
+    void rightsOnTheDatabase() {
+        const QByteArray carl = Carl.toUtf8();
+        roundTrip("database",
+                  {"create role R_DBA", "grant execute on procedure P1 to " + Carl,
+                   "grant drop database to " + Carl,
+                   "grant alter database to " + Carl + " with grant option",
+                   "grant alter database to role R_DBA"},
+                  {}, {"create role R_DBA"},
+                  {"grant drop database to user \"" + carl + "\"",
+                   "grant alter database to user \"" + carl + "\" with grant option",
+                   "grant alter database to role \"R_DBA\""},
+                  {"revoke drop database from user \"" + carl + "\"",
+                   "revoke alter database from role \"R_DBA\""});
+    }
+
     // Exit statuses and messages of the command: equal 0 and nothing written; an error 2 with
     // the program's name and the reason on standard error; no login without ISC_USER.
     void statuses() {
@@ -254,12 +343,27 @@ private slots:
         QCOMPARE(same.status, 0);
         QCOMPARE(same.out, QByteArray());
 
+        // The client library's lines of an error, one line: the file's name and why.
         const Run missing = kestrel({"--extract", server.remotePath("no-such-file.fdb")});
         QCOMPARE(missing.status, 2);
         QCOMPARE(missing.out, QByteArray());
-        QVERIFY2(missing.err.startsWith("kestrel: ") && missing.err.contains("no-such-file.fdb"),
+        QVERIFY2(missing.err.startsWith("kestrel: ") && missing.err.contains("no-such-file.fdb") &&
+                     missing.err.contains("; No such file or directory") &&
+                     missing.err.indexOf('\n') == missing.err.size() - 1,
                  missing.err.constData());
         QCOMPARE(kestrel({"--diff", a, server.remotePath("no-such-file.fdb")}).status, 2);
+        const QString notADatabase = server.uniqueFileName("not-a-database");
+        {
+            QFile file(server.embeddedPath(notADatabase));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(8192, 'x'));
+        }
+        const Run garbage = kestrel({"--extract", server.remotePath(notADatabase)});
+        QCOMPARE(garbage.status, 2);
+        QVERIFY2(garbage.err.startsWith("kestrel: ") &&
+                     garbage.err.contains(notADatabase.toUtf8()) &&
+                     garbage.err.indexOf('\n') == garbage.err.size() - 1,
+                 garbage.err.constData());
 
         const Run wrong = run(KESTREL_PROGRAM, {"--extract", a}, server.user(), "wrong");
         QCOMPARE(wrong.status, 2);

@@ -136,7 +136,10 @@ private slots:
         } ddl[] = {{"SQL$TABLES", 'C', "create table"},
                    {"SQL$VIEWS", 'L', "alter any view"},
                    {"SQL$GENERATORS", 'O', "drop any sequence"},
-                   {"SQL$CHARSETS", 'C', "create character set"}};
+                   {"SQL$CHARSETS", 'C', "create character set"},
+                   // the database's own: no kind, no ANY
+                   {"SQL$DATABASE", 'L', "alter database"},
+                   {"SQL$DATABASE", 'O', "drop database"}};
         for (const auto& d : ddl) {
             Right r = right(GranteeKind::Role, "R1", ObjectKind::Ddl, d.stored, d.privilege);
             r.grantOption = d.privilege == 'O';

@@ -262,14 +262,17 @@ private slots:
         QVERIFY(!records.contains("ADD_ORDER:8:PRODUCT:S:0"));
     }
 
-    // The DDL rows follow the objects, one per privilege of each kind of object; the grant
-    // option and a grantor are read back, and the option given and taken on its own.
+    // The DDL rows follow the objects, one per privilege of each kind of object and the
+    // database's own two; the grant option and a grantor are read back, and the option given
+    // and taken on its own.
     void ddlRowsReadAndChanged() {
-        const QString path = database(
-            {"grant create view to ANNA with grant option", "grant drop any procedure to R_DEV"});
+        const QString path =
+            database({"grant create view to ANNA with grant option",
+                      "grant drop any procedure to R_DEV", "grant alter database to R_DEV"});
         auto c = connect(path);
         const QStringList captions = editor::ddlPrivilegeCaptions(c->session.odsMajorVersion());
-        QCOMPARE(captions.size(), 36);
+        QCOMPARE(captions.size(), 38);
+        QCOMPARE(captions.mid(36), (QStringList{"ALTER DATABASE", "DROP DATABASE"}));
         const int first = c->session.rows.count() - int(captions.size());
         for (int i = 0; i < captions.size(); ++i) {
             QCOMPARE(c->session.rows.at(first + i).Kind, ObjectKind::Ddl);
@@ -299,10 +302,27 @@ private slots:
         QVERIFY(c->row("ALTER ANY DOMAIN").checked(Box::X));
 
         c->choose("R_DEV", GranteeKind::Role);
-        QCOMPARE(c->ticked(), QStringList{"DROP ANY PROCEDURE:X"});
+        QCOMPARE(c->ticked(), (QStringList{"ALTER DATABASE:X", "DROP ANY PROCEDURE:X"}));
         c->row("DROP ANY PROCEDURE").click(Box::X);
         QCOMPARE(c->lastSent(), QStringLiteral("revoke drop any procedure from R_DEV"));
         QVERIFY(!table(*c).join(",").contains("R_DEV:13:SQL$PROCEDURES"));
+
+        // The database's own, as the server takes them (a user's DROP DATABASE, firebird-qa's
+        // bugs/core_6182): granted, read back with its option, revoked.
+        c->row("ALTER DATABASE").click(Box::X);
+        QCOMPARE(c->lastSent(), QStringLiteral("revoke alter database from R_DEV"));
+        QVERIFY(!table(*c).join(",").contains("R_DEV:13:SQL$DATABASE"));
+        c->choose("ANNA");
+        c->row("DROP DATABASE").click(Box::X);
+        QCOMPARE(c->lastSent(), QStringLiteral("grant drop database to ANNA"));
+        QVERIFY(table(*c).contains("ANNA:8:SQL$DATABASE:O:0"));
+        c->row("ALTER DATABASE").setGrantOption(Box::X, true);
+        QCOMPARE(c->lastSent(), QStringLiteral("grant alter database to ANNA with grant option"));
+        QVERIFY(table(*c).contains("ANNA:8:SQL$DATABASE:L:1"));
+        c->choose("ANNA");
+        QCOMPARE(c->ticked(), (QStringList{"ALTER ANY DOMAIN:X", "ALTER DATABASE:X",
+                                           "CREATE VIEW:X", "DROP DATABASE:X"}));
+        QVERIFY(c->row("ALTER DATABASE").detail(Box::X)->grantOption);
     }
 
     // Set and Clear over selected DDL rows and objects for a trigger; "Как у..." copies a

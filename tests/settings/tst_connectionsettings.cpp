@@ -64,6 +64,40 @@ private:
     void (*m_savedHandler)(int) = nullptr;
 };
 
+// Rewrites values of the key RegPath as a hand edit may leave them: each "name|type|data", the
+// data as JSON text, in place of the value of that name (in any letter case). False when the
+// file cannot be read or written or holds no such key.
+bool rewriteValues(const RegistryStore& store, const QStringList& values) {
+    QFile file(store.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray keys = root.value("keys").toArray();
+    qsizetype k = 0;
+    while (k < keys.size() && keys[k].toObject().value("path").toString() != RegPath)
+        ++k;
+    if (k == keys.size())
+        return false;
+    QJsonObject key = keys[k].toObject();
+    QJsonArray stored = key.value("values").toArray();
+    for (const QString& value : values) {
+        const QStringList parts = value.split('|');
+        const QJsonValue data = QJsonDocument::fromJson("[" + parts[2].toUtf8() + "]").array()[0];
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (stored[i].toObject().value("name").toString().compare(parts[0],
+                                                                      Qt::CaseInsensitive) == 0)
+                stored.replace(i,
+                               QJsonObject{{"name", parts[0]}, {"type", parts[1]}, {"data", data}});
+        }
+    }
+    key.insert("values", stored);
+    keys.replace(k, key);
+    root.insert("keys", keys);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(QJsonDocument(root).toJson()) > 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ConnectionFields)
@@ -184,33 +218,7 @@ void TestConnectionSettings::valueOfTheWrongType() {
     QVERIFY(dir.isValid());
     RegistryStore store(dir.path());
     saveConnectionSettings(store, fieldsOf("s", "d", "JOHN"));
-    QFile file(store.filePath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonArray keys = root.value("keys").toArray();
-    qsizetype k = 0;
-    while (k < keys.size() && keys[k].toObject().value("path").toString() != RegPath)
-        ++k;
-    QVERIFY(k < keys.size());
-    QJsonObject key = keys[k].toObject();
-    QJsonArray stored = key.value("values").toArray();
-    for (const QString& value : values) {
-        const QStringList parts = value.split('|');
-        const QJsonValue data = QJsonDocument::fromJson("[" + parts[2].toUtf8() + "]").array()[0];
-        for (qsizetype i = 0; i < stored.size(); ++i) {
-            if (stored[i].toObject().value("name").toString().compare(parts[0],
-                                                                      Qt::CaseInsensitive) == 0)
-                stored.replace(i,
-                               QJsonObject{{"name", parts[0]}, {"type", parts[1]}, {"data", data}});
-        }
-    }
-    key.insert("values", stored);
-    keys.replace(k, key);
-    root.insert("keys", keys);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(root).toJson());
-    file.close();
+    QVERIFY(rewriteValues(store, values));
 
     ConnectionFields fields = shownBefore();
     loadConnectionSettings(store, fields);
@@ -305,29 +313,66 @@ void TestConnectionSettings::failingWriteEndsSaving() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
 }
 
+// A value that cannot be used (of another type, not a number, out of 1 to 3600) is not used
+// and is told at start-up, with the rest of the settings' problems: which file, which value,
+// what it should be and what Kestrel does meanwhile.
 void TestConnectionSettings::connectTimeoutComesFromTheStore_data() {
-    QTest::addColumn<QString>("type"); // "" : no value
-    QTest::addColumn<quint32>("stored");
+    QTest::addColumn<QString>("value"); // "type|data" as a hand edit leaves it; "": none
     QTest::addColumn<quint32>("expected");
-    QTest::newRow("none") << "" << 0u << 30u;
-    QTest::newRow("5 s") << "REG_DWORD" << 5u << 5u;
-    QTest::newRow("0 s") << "REG_DWORD" << 0u << 30u;
-    QTest::newRow("3601 s") << "REG_DWORD" << 3601u << 30u;
-    QTest::newRow("a string") << "REG_SZ" << 5u << 30u;
+    QTest::addColumn<QString>("problem"); // %1: the file's path
+    const auto problem = [](const char* first, const char* what) {
+        return QString::fromUtf8(first) +
+               "\nФайл настроек %1: в ключе Software\\Quillon\\Kestrel значение ConnectTimeout " +
+               QString::fromUtf8(what) +
+               ".\nИсправьте или удалите это значение в этом файле: до тех пор Kestrel ждёт "
+               "ответа сервера при подключении 30 с, как без него.";
+    };
+    QTest::newRow("none") << "" << 30u << QString();
+    QTest::newRow("5 s") << "REG_DWORD|5" << 5u << QString();
+    QTest::newRow("3600 s") << "REG_DWORD|3600" << 3600u << QString();
+    QTest::newRow("0 s") << "REG_DWORD|0" << 30u
+                         << problem("Invalid value for 'ConnectTimeout'",
+                                    "равно 0, а должно быть от 1 до 3600 (секунд)");
+    QTest::newRow("3601 s") << "REG_DWORD|3601" << 30u
+                            << problem("Invalid value for 'ConnectTimeout'",
+                                       "равно 3601, а должно быть от 1 до 3600 (секунд)");
+    const char* notANumber =
+        "типа REG_DWORD, но его данные — не число от 0 до 4294967295, а должны быть числом "
+        "секунд от 1 до 3600";
+    QTest::newRow("-5 s") << "REG_DWORD|-5" << 30u
+                          << problem("Invalid data type for 'ConnectTimeout'", notANumber);
+    QTest::newRow("a DWORD holding text")
+        << "REG_DWORD|\"7\"" << 30u
+        << problem("Invalid data type for 'ConnectTimeout'", notANumber);
+    const char* aString = "типа REG_SZ, а должно быть числом секунд от 1 до 3600 (REG_DWORD)";
+    QTest::newRow("text") << "REG_SZ|\"abc\"" << 30u
+                          << problem("Invalid data type for 'ConnectTimeout'", aString);
+    QTest::newRow("a number as text")
+        << "REG_SZ|\"5\"" << 30u << problem("Invalid data type for 'ConnectTimeout'", aString);
 }
 
 void TestConnectionSettings::connectTimeoutComesFromTheStore() {
-    QFETCH(QString, type);
-    QFETCH(quint32, stored);
+    QFETCH(QString, value);
     QFETCH(quint32, expected);
+    QFETCH(QString, problem);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     RegistryStore store(dir.path());
-    if (type == "REG_DWORD")
-        store.WriteInteger(RegPath, "ConnectTimeout", stored);
-    else if (type == "REG_SZ")
-        store.WriteValue(RegPath, "ConnectTimeout", QString::number(stored));
+    saveConnectionSettings(store, fieldsOf("s", "d", "JOHN"));
+    if (!value.isEmpty()) {
+        store.WriteInteger(RegPath, "ConnectTimeout", 1);
+        QVERIFY(rewriteValues(store, {"ConnectTimeout|" + value}));
+    }
     QCOMPARE(connectTimeout(store), expected);
+    QCOMPARE(connectionSettingsProblem(store),
+             problem.isEmpty() ? QString() : problem.arg(store.filePath()));
+
+    // Told after a saved text's problem, a blank line between.
+    QVERIFY(rewriteValues(store, {"Login|REG_DWORD|7"}));
+    const QString both = connectionSettingsProblem(store);
+    QVERIFY2(both.startsWith("Invalid data type for 'Login'\n"), qPrintable(both));
+    if (!problem.isEmpty())
+        QVERIFY2(both.endsWith(".\n\n" + problem.arg(store.filePath())), qPrintable(both));
 }
 
 QTEST_APPLESS_MAIN(TestConnectionSettings)

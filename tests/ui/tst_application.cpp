@@ -197,8 +197,9 @@ private slots:
                                      QStringLiteral("result|1|1|1")}));
     }
 
-    // A saved text of the wrong type, as a hand edit leaves it ("DBPath" a DWORD holding "x"):
-    // at start-up one box names the file, the value and what to do, before any window opens;
+    // A saved text of the wrong type, as a hand edit leaves it ("DBPath" a DWORD holding "x"),
+    // and a ConnectTimeout no DWORD holds (-5): at start-up one box names the file, the values
+    // and what to do, before any window opens;
     // then the connect dialog opens as always, with the other saved texts, the history and
     // the default in the broken value's place.
     void valueOfTheWrongTypeAtStartUp() {
@@ -213,7 +214,8 @@ private slots:
             {"path": "Software\\Quillon\\Kestrel", "values": [
                 {"name": "ISC4Path", "type": "REG_SZ", "data": "srv:/sec.fdb"},
                 {"name": "DBPath", "type": "REG_DWORD", "data": "x"},
-                {"name": "Login", "type": "REG_SZ", "data": "JOHN"}]},
+                {"name": "Login", "type": "REG_SZ", "data": "JOHN"},
+                {"name": "ConnectTimeout", "type": "REG_DWORD", "data": -5}]},
             {"path": "Software\\Quillon\\Kestrel\\DBs", "values": [
                 {"name": "srv:/shop.fdb", "type": "REG_SZ", "data": ""},
                 {"name": "srv:/stock.fdb", "type": "REG_SZ", "data": ""}]}]})");
@@ -227,19 +229,24 @@ private slots:
         QCOMPARE(child->exitCode(), 0);
         const QStringList lines = QString::fromLocal8Bit(child->readAllStandardOutput())
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(
-            lines,
-            (QStringList{QStringLiteral(
-                             "box|Invalid data type for 'DBPath'\\nФайл настроек %1: в ключе "
-                             "Software\\Quillon\\Kestrel значение DBPath типа REG_DWORD, а должно "
-                             "быть строкой (REG_SZ).\\nИсправьте или удалите это значение в этом "
-                             "файле: до тех пор Kestrel подставляет значение по умолчанию, а после "
-                             "удачного подключения запишет на его место введённый текст.|dialog "
-                             "on screen 0")
-                             .arg(file),
-                         QStringLiteral("dialog|srv:/sec.fdb|IB_SERVER:\\PATH\\DATABASE.GDB|JOHN|"
-                                        "srv:/shop.fdb;srv:/stock.fdb|password focused 1"),
-                         QStringLiteral("result|0")}));
+        QCOMPARE(lines,
+                 (QStringList{
+                     QStringLiteral(
+                         "box|Invalid data type for 'DBPath'\\nФайл настроек %1: в ключе "
+                         "Software\\Quillon\\Kestrel значение DBPath типа REG_DWORD, а должно "
+                         "быть строкой (REG_SZ).\\nИсправьте или удалите это значение в этом "
+                         "файле: до тех пор Kestrel подставляет значение по умолчанию, а после "
+                         "удачного подключения запишет на его место введённый текст.\\n\\n"
+                         "Invalid data type for 'ConnectTimeout'\\nФайл настроек %1: в ключе "
+                         "Software\\Quillon\\Kestrel значение ConnectTimeout типа REG_DWORD, но "
+                         "его данные — не число от 0 до 4294967295, а должны быть числом "
+                         "секунд от 1 до 3600.\\nИсправьте или удалите это значение в этом "
+                         "файле: до тех пор Kestrel ждёт ответа сервера при подключении 30 с, "
+                         "как без него.|dialog on screen 0")
+                         .arg(file),
+                     QStringLiteral("dialog|srv:/sec.fdb|IB_SERVER:\\PATH\\DATABASE.GDB|JOHN|"
+                                    "srv:/shop.fdb;srv:/stock.fdb|password focused 1"),
+                     QStringLiteral("result|0")}));
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains(R"("data": "x")")); // told, not written over
     }

@@ -2,6 +2,7 @@
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
 #include "PaintCounter.h"
+#include "WindowWork.h"
 #include "editor/CatalogQueries.h"
 #include "settings/ConnectionSettings.h"
 #include "support/DialogWatchdog.h"
@@ -313,6 +314,7 @@ private slots:
         TfoMain& w = *s.main;
         connectOk(s, security, work);
         w.session().rows.at(0).click(Box::U); // grant update on CUSTOMER to JOHN, not yet committed
+        QVERIFY(kestrel::test::finishWork(w));
         QVERIFY(!fx::privilegesOf(server, work, "JOHN").contains("CUSTOMER:U"));
         {
             const QSignalBlocker quiet(w.cbUser);
@@ -567,6 +569,7 @@ private slots:
         editor::TfrTable* row = s.main->session().rows.findLast(customer);
         QVERIFY(row);
         row->click(Box::U);
+        QVERIFY(kestrel::test::finishWork(*s.main));
         s.main->session().host.execStatement(fx::armCommitGuardSql());
 
         s.type(security, db, server.user(), server.password());

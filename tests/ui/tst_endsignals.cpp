@@ -77,14 +77,16 @@ int programChild(KestrelApplication& app, const QStringList& args) {
                 print(QStringLiteral("no row CUSTOMER"));
                 return;
             }
-            customer->click(editor::Box::I);
-            if (args[3] == QLatin1String("guard")) {
-                // Past the rows' host, so that no statement of theirs is lost but the guard's.
-                db::Statement& sqExec = foMain->session().sqExec;
-                sqExec.sql() = QStringList{fx::armCommitGuardSql()};
-                sqExec.execQuery();
-            }
-            print(QStringLiteral("ticked"));
+            const bool guard = args[3] == QLatin1String("guard");
+            customer->click(editor::Box::I, [foMain, guard](std::exception_ptr) {
+                if (guard) {
+                    // Past the rows' host, so that no statement of theirs is lost but the guard's.
+                    db::Statement& sqExec = foMain->session().sqExec;
+                    sqExec.sql() = QStringList{fx::armCommitGuardSql()};
+                    sqExec.execQuery();
+                }
+                print(QStringLiteral("ticked"));
+            });
         } else if (ticked && !exiting && args[3].endsWith(QLatin1String("exit")) &&
                    QFile::exists(args[4])) {
             exiting = true;

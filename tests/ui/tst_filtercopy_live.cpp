@@ -308,8 +308,11 @@ private slots:
             if (!item)
                 return QStringLiteral("no grant option item");
             const QString seen = item->text() + (item->isChecked() ? " [x]" : " [ ]");
-            if (trigger)
+            if (trigger) {
                 item->trigger();
+                if (!kestrel::test::finishWork(*w))
+                    return QStringLiteral("the change was not answered");
+            }
             return seen;
         };
         // What the Update box's item should show: the columns in the order the row's detail

@@ -215,6 +215,7 @@ private slots:
         const int before = int(w->session().host.sent().size());
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {},
                           w->SBox->boxRect(customer, editor::Box::I).center());
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(w->session().host.sent().mid(before).join(" | ").simplified(), statement);
         QVERIFY(w->session().rows.at(customer).checked(editor::Box::I));
     }
@@ -266,6 +267,7 @@ private slots:
         for (int i = 0; i < w->session().rows.count(); ++i)
             if (w->session().rows.at(i).laTableName.caption.trimmed() == "PRODUCT")
                 w->session().rows.at(i).click(editor::Box::S);
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(w->session().host.sent().mid(before).value(0).simplified(),
                  QStringLiteral("grant Select on PRODUCT to trigger TR_0150"));
     }

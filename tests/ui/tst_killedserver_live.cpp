@@ -4,6 +4,7 @@
 // statements, and the connection then made shows that database's state.
 #include "BoxCatcher.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "db/StatusVector.h"
 #include "editor/DdlPrivilege.h"
 #include "support/AdminConnection.h"
@@ -35,9 +36,11 @@ class TestKilledServerLive : public QObject {
     TfoMain* w = nullptr;
 
     int rowOf(const QString& name) const { return window->rowOf(name); }
-    void clickBox(const QString& name, Box box) {
+    // True once the server has answered.
+    bool clickBox(const QString& name, Box box) {
         const QRect rect = w->SBox->boxRect(rowOf(name), box);
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, rect.center());
+        return kestrel::test::finishWork(*w);
     }
     bool checked(const QString& name, Box box) const {
         return w->session().rows.at(rowOf(name)).checked(box);
@@ -73,12 +76,12 @@ private slots:
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
         window->show();
         BoxCatcher catcher;
-        clickBox("ORDERS", Box::S);
+        QVERIFY(clickBox("ORDERS", Box::S));
         QVERIFY(checked("ORDERS", Box::S));
         QCOMPARE(catcher.texts(), QStringList());
 
         own.kill();
-        clickBox("ORDERS", Box::I);
+        QVERIFY(clickBox("ORDERS", Box::I));
         QTRY_COMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Kestrel"));
         QVERIFY2(catcher.texts()[0].endsWith(QStringLiteral("\r\n") + db::lostConnectionNote()),
@@ -90,7 +93,7 @@ private slots:
         QVERIFY(w->laConnectionLost->isVisible());
         QCOMPARE(w->laConnectionLost->text(), TfoMain::connectionLostText());
         QVERIFY(w->laConnectionLost->geometry().intersects(w->SBox->geometry()));
-        clickBox("CUSTOMER", Box::S);
+        QVERIFY(clickBox("CUSTOMER", Box::S));
         QVERIFY(checked("CUSTOMER", Box::S));
         QCOMPARE(catcher.boxes().size(), 1);
 
@@ -127,7 +130,7 @@ private slots:
         QVERIFY(!w->laConnectionLost->isVisible());
         QVERIFY(checked("PRODUCT", Box::U));
         QVERIFY(!checked("ORDERS", Box::S) && !checked("CUSTOMER", Box::S));
-        clickBox("ORDERS", Box::I);
+        QVERIFY(clickBox("ORDERS", Box::I));
         QVERIFY(checked("ORDERS", Box::I));
         w->disconnectDatabases();
         QCOMPARE(fx::privilegesOf(server, next, "ANNA"), (QSet<QString>{"PRODUCT:U", "ORDERS:I"}));

@@ -5,6 +5,7 @@
 #include "BoxCatcher.h"
 #include "ConnectFixture.h"
 #include "KestrelTestMain.h"
+#include "WindowWork.h"
 #include "db/StatusVector.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
@@ -86,9 +87,11 @@ class TestObjectGranteesLive : public QObject {
     static int rowIn(const TfoObjectGrantees& window, const QString& caption) {
         return captions(window).indexOf(caption);
     }
-    static void clickBox(TfoObjectGrantees& window, int index, editor::Box box) {
+    // A click on a box of the grantees' window, answered by the server.
+    void clickBox(TfoObjectGrantees& window, int index, editor::Box box) {
         const QPoint at = window.SBox->boxRect(index, box).center();
         QTest::mouseClick(window.SBox->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(kestrel::test::finishWork(*w));
     }
 
     QStringList recordsOf(const QString& object) {
@@ -246,6 +249,7 @@ private slots:
                                            "SYSDBA  — пользователь"}));
                      QCOMPARE(window.SBox->focusBox().index, 0);
                      QTest::keyClick(window.SBox, Qt::Key_Space);
+                     QVERIFY(kestrel::test::finishWork(*w));
                      QVERIFY(window.SBox->rows()->at(0).checked(editor::Box::X));
                  });
         QCOMPARE(recordsOf("GET_CUSTOMER"), (QStringList{"ADD_ORDER:X", "ADD_ORDER:X"}));

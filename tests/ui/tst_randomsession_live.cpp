@@ -130,6 +130,7 @@ class TestRandomSessionLive : public QObject {
         const QRect rect = w->SBox->boxRect(index, box);
         QVERIFY(w->SBox->viewport()->rect().contains(rect.center()));
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, rect.center());
+        QVERIFY(kestrel::test::finishWork(*w)); // the server's answer and the row read again
     }
     void pressName(int index, Qt::KeyboardModifiers keys) {
         const QRect rect = w->SBox->labelRect(index);

@@ -160,6 +160,8 @@ private slots:
                 freeze();
                 const QRect box = w->SBox->boxRect(window.rowOf("T001"), Box::S);
                 QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
+                QVERIFY(w->working()); // not waited for
+                QVERIFY(kestrel::test::finishWork(*w));
             };
         } else {
             // Frozen once the first block has gone through.
@@ -269,6 +271,7 @@ private slots:
                 clicking = true;
                 const QRect box = w->SBox->boxRect(orders, Box::S);
                 QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
+                QVERIFY(kestrel::test::finishWork(*w));
             });
         otherWork.setActive(false);
 
@@ -283,6 +286,7 @@ private slots:
         // Served again: the same click now goes through.
         const QRect box = w->SBox->boxRect(orders, Box::S);
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
+        QVERIFY(kestrel::test::finishWork(*w));
         QVERIFY(!w->session().rows.at(orders).checked(Box::S));
         QCOMPARE(catcher.boxes().size(), 1);
     }

@@ -91,10 +91,11 @@ class TestStatementLogLive : public QObject {
 
     int rowOf(const QString& name) const { return window->rowOf(name); }
     // A left click on the drawn box, through the window, so that a failure reaches the
-    // application's catch point.
-    void clickBox(const QString& name, Box box) {
+    // application's catch point; true once the server has answered.
+    bool clickBox(const QString& name, Box box) {
         const QPoint at = w->SBox->boxRect(rowOf(name), box).center() + QPoint(-3, 0);
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, w->SBox->viewport()->mapTo(w, at));
+        return kestrel::test::finishWork(*w);
     }
     bool checked(const QString& name, Box box) const {
         return w->session().rows.at(rowOf(name)).checked(box);
@@ -175,12 +176,12 @@ private slots:
                               QStringLiteral("NOSUCHTABLE").leftJustified(31),
                               w->session().rows.at(0).width);
         w->SBox->rowsChanged();
-        clickBox("CUSTOMER", Box::U);
+        QVERIFY(clickBox("CUSTOMER", Box::U));
         {
             BoxCatcher catcher;
             // The row is the last one, after the DDL privileges' rows: scrolled into view.
             w->SBox->verticalScrollBar()->setValue(w->SBox->verticalScrollBar()->maximum());
-            clickBox("NOSUCHTABLE", Box::S);
+            QVERIFY(clickBox("NOSUCHTABLE", Box::S));
             QTRY_COMPARE(catcher.boxes().size(), 1);
             QVERIFY(catcher.texts()[0].contains(QStringLiteral("does not exist")));
         }
@@ -188,14 +189,14 @@ private slots:
         QVERIFY(kestrel::test::finishWork(*w));
         QVERIFY(fx::privilegesOf(server, working, "ANNA").contains("CUSTOMER:U"));
         w->SBox->verticalScrollBar()->setValue(0);
-        clickBox("PRODUCT", Box::I);
-        clickBox("PRODUCT", Box::D);
+        QVERIFY(clickBox("PRODUCT", Box::I));
+        QVERIFY(clickBox("PRODUCT", Box::D));
         QVERIFY(checked("PRODUCT", Box::I) && checked("PRODUCT", Box::D));
         QTest::mouseClick(log->buRollback, Qt::LeftButton);
         QVERIFY(kestrel::test::finishWork(*w));
         QVERIFY(!checked("PRODUCT", Box::I) && !checked("PRODUCT", Box::D));
         QVERIFY(checked("CUSTOMER", Box::U) && checked("ORDERS", Box::S));
-        clickBox("CUSTOMER", Box::D);
+        QVERIFY(clickBox("CUSTOMER", Box::D));
 
         const QString u = statement(true, Box::U, "CUSTOMER");
         const QString d = statement(true, Box::D, "CUSTOMER");
@@ -290,7 +291,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(log->buRightsScript->isEnabled());
-        clickBox(QStringLiteral("PRODUCT"), Box::D);
+        QVERIFY(clickBox(QStringLiteral("PRODUCT"), Box::D));
         QVERIFY(checked(QStringLiteral("PRODUCT"), Box::D));
 
         const QString path = state.path() + QStringLiteral("/rights");
@@ -325,7 +326,7 @@ private slots:
         connectTo(working);
         if (QTest::currentTestFailed())
             return;
-        clickBox("PRODUCT", Box::S);
+        QVERIFY(clickBox("PRODUCT", Box::S));
         w->session().host.execStatement(fx::armCommitGuardSql());
         QVERIFY(checked("PRODUCT", Box::S));
 
@@ -344,7 +345,7 @@ private slots:
         QCOMPARE(outcomes, (QStringList{"откачен", "откачен"}));
         QVERIFY(w->session().trMain.active());
 
-        clickBox("PRODUCT", Box::U);
+        QVERIFY(clickBox("PRODUCT", Box::U));
         QTest::mouseClick(log->buCommit, Qt::LeftButton);
         QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(catcher.boxes().size(), 1);
@@ -401,7 +402,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         BoxCatcher catcher;
-        clickBox("PRODUCT", Box::S);
+        QVERIFY(clickBox("PRODUCT", Box::S));
         QTRY_COMPARE(catcher.boxes().size(), 1);
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Warning);
         const QString told = catcher.texts()[0];
@@ -410,7 +411,7 @@ private slots:
                      (told.contains(path) || told.contains(QFileInfo(path).path())),
                  qPrintable(told));
         QVERIFY(log->laFile->isVisibleTo(log));
-        clickBox("PRODUCT", Box::U);
+        QVERIFY(clickBox("PRODUCT", Box::U));
         QTest::qWait(100);
         QCOMPARE(catcher.boxes().size(), 1);
         QCOMPARE(lines().size(), 2);
@@ -492,7 +493,7 @@ private slots:
         BoxCatcher catcher;
         limit.rlim_cur = rlim_t(QFileInfo(logFile()).size());
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        clickBox("PRODUCT", Box::I);
+        QVERIFY(clickBox("PRODUCT", Box::I));
         limit.rlim_cur = unlimited;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
         QTest::qWait(100);

@@ -467,14 +467,19 @@ void RowScrollBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void RowScrollBox::clickBox(int index, editor::Box box) {
-    try {
-        rows_->at(index).click(box);
-    } catch (const std::exception& error) {
-        if (failureHandler_)
-            failureHandler_(error);
-        else
-            qCritical("%s", error.what());
-    }
+    rows_->at(index).click(box, [handler = failureHandler_](std::exception_ptr failure) {
+        if (!failure)
+            return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            if (handler)
+                handler(error);
+            else
+                qCritical("%s", error.what());
+        } catch (...) {
+        }
+    });
 }
 
 void RowScrollBox::keyPressEvent(QKeyEvent* event) {

@@ -10,6 +10,7 @@
 #include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "ui/Guarded.h"
 #include "ui/ServerWait.h"
 #include "ui/TfoMain.h"
 #include "ui/rows/RowAccessibility.h"
@@ -122,11 +123,12 @@ class TestRowClicksLive : public QObject {
     int rowOf(const QString& name) const { return window->rowOf(name); }
 
     // A left click on the drawn box, through the window as the platform delivers it, so that a
-    // failure reaches the application's catch point.
-    void clickBox(int row, Box box) {
+    // failure reaches the application's catch point; true once the server has answered.
+    bool clickBox(int row, Box box) {
         const QPoint at = w->SBox->boxRect(row, box).center() + QPoint(-3, 0);
         const QPoint inWindow = w->SBox->viewport()->mapTo(w, at);
         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, inWindow);
+        return kestrel::test::finishWork(*w);
     }
 
     QSet<QString> committed(const QString& grantee) {
@@ -165,7 +167,7 @@ private slots:
         const int customer = rowOf(QStringLiteral("CUSTOMER"));
         QVERIFY(customer >= 0);
         BoxCatcher catcher;
-        clickBox(customer, Box::U);
+        QVERIFY(clickBox(customer, Box::U));
         QVERIFY(w->session().rows.at(customer).checked(Box::U));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(committed(QStringLiteral("ANNA")),
@@ -173,7 +175,7 @@ private slots:
 
         const int orders = rowOf(QStringLiteral("ORDERS"));
         QVERIFY(w->session().rows.at(orders).checked(Box::S)); // loaded by the connection sequence
-        clickBox(orders, Box::S);
+        QVERIFY(clickBox(orders, Box::S));
         QCOMPARE(committed(QStringLiteral("ANNA")), QSet<QString>{QStringLiteral("CUSTOMER:U")});
         QVERIFY(catcher.boxes().isEmpty());
     }
@@ -182,7 +184,7 @@ private slots:
     // text has become since (set from code here, so nothing is read).
     void clickNamesTheGranteeRead() {
         w->cbUser->setEditText(QStringLiteral("BOB"));
-        clickBox(rowOf(QStringLiteral("CUSTOMER")), Box::S);
+        QVERIFY(clickBox(rowOf(QStringLiteral("CUSTOMER")), Box::S));
         QVERIFY(committed(QStringLiteral("ANNA")).contains(QStringLiteral("CUSTOMER:S")));
         QCOMPARE(committed(QStringLiteral("BOB")), QSet<QString>());
     }
@@ -218,7 +220,7 @@ private slots:
         const QSet<QString> before = committed(user.section(u' ', 0, 0));
 
         BoxCatcher catcher;
-        clickBox(row, box);
+        QVERIFY(clickBox(row, box));
         QTRY_COMPARE(catcher.boxes().size(), 1);
         const BoxCatcher::Box shown = catcher.boxes().first();
         QCOMPARE(shown.title, QStringLiteral("Kestrel"));
@@ -234,7 +236,7 @@ private slots:
         w->cbUser->setEditText(QStringLiteral("ANNA"));
         w->ReadPrivileges(QStringLiteral("ANNA"));
         QVERIFY(kestrel::test::finishWork(*w));
-        clickBox(rowOf(QStringLiteral("PRODUCT")), Box::I);
+        QVERIFY(clickBox(rowOf(QStringLiteral("PRODUCT")), Box::I));
         QCOMPARE(catcher.boxes().size(), 1);
         QVERIFY(committed(QStringLiteral("ANNA")).contains(QStringLiteral("PRODUCT:I")));
     }
@@ -331,11 +333,12 @@ private slots:
         ticker.start(20);
         BoxCatcher catcher;
         if (change == QLatin1String("click"))
-            clickBox(orders, box);
+            QVERIFY(clickBox(orders, box));
         else if (change == QLatin1String("option"))
-            row.setGrantOption(box, true);
+            row.setGrantOption(box, true, ui::showFailure);
         else
-            row.setColumns(box, {}, {QStringLiteral("AMOUNT")});
+            row.setColumns(box, {}, {QStringLiteral("AMOUNT")}, ui::showFailure);
+        QVERIFY(kestrel::test::finishWork(*w));
         ticker.stop();
         otherSession.rollBack();
 
