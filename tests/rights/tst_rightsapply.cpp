@@ -100,29 +100,23 @@ class TestRightsApply : public QObject {
     // grantor, memberships, DDL privileges; on Firebird 4 a default role, a role granted to a
     // role and a role's system privileges too.
     void grantEverything(const QString& path) {
-        fx::runSql(server, path,
-                   {"create role R1",
-                    "create role \"r two\"",
-                    "grant select on T1 to " + Boris + " with grant option",
-                    "grant update (NOTE) on T1 to " + Carl,
-                    "grant all on T2 to PUBLIC",
-                    "grant select on \"Заказы\" to " + Carl,
-                    "grant select on T2 to procedure P1",
-                    "grant select on T3 to function F1",
-                    "grant select on T3 to package K1",
-                    "grant select on T2 to trigger TR1",
-                    "grant select on T2 to view V1",
-                    "grant select on T1 to role R1",
-                    "grant execute on procedure P1 to " + Carl,
-                    "grant execute on function F1 to PUBLIC",
-                    "grant usage on sequence S1 to " + Carl,
-                    "grant usage on exception E1 to " + Carl,
-                    "grant R1 to " + Carl + " with admin option",
-                    "grant R1 to " + Boris,
-                    "grant create table to " + Carl,
-                    "grant alter any view to R1",
-                    "grant drop any procedure to " + Carl + " with grant option"},
-                   3);
+        fx::runSql(
+            server, path,
+            {"create role R1", "create role \"r two\"",
+             "grant select on T1 to " + Boris + " with grant option",
+             "grant update (NOTE) on T1 to " + Carl, "grant all on T2 to PUBLIC",
+             "grant select on \"Заказы\" to " + Carl, "grant select on T2 to procedure P1",
+             "grant select on T3 to function F1", "grant select on T3 to package K1",
+             "grant select on T2 to trigger TR1", "grant select on T2 to view V1",
+             "grant select on T1 to role R1", "grant execute on procedure P1 to " + Carl,
+             "grant execute on function F1 to PUBLIC", "grant usage on sequence S1 to " + Carl,
+             "grant usage on exception E1 to " + Carl, "grant R1 to " + Carl + " with admin option",
+             "grant R1 to " + Boris, "grant create table to " + Carl, "grant alter any view to R1",
+             "grant drop any procedure to " + Carl + " with grant option",
+             // the database's own DDL privileges, and a role its owner holds
+             "grant alter database to " + Carl, "grant drop database to R1",
+             "grant R1 to " + server.user()},
+            3);
         test::AdminConnection boris(path, Boris, "boris1", 3);
         boris.run({"grant select on T1 to \"r two\"", "grant select on T1 to " + Carl});
         if (fx::odsMajorOf(server, path) >= 13)
