@@ -7,7 +7,8 @@
 #     (bench_kestrel --switch); then the bare floor, bench_floor; then the rest of Kestrel's,
 #     bench_kestrel; one line per measurement "<objects> <name> <seconds>", collected in
 #     build/bench/results.txt;
-#   - the rights as SQL: `kestrel --extract` against isql-fb reading the same records, at 15,000
+#   - the rights as SQL: `kestrel --extract` against isql-fb reading the same records, and
+#     `kestrel --diff` of the extracted file against the same database, at 15,000
 #     objects and 50,000 privilege records (bench_extract; its database made first, about 15 s;
 #     not with --remote).
 #
@@ -101,7 +102,8 @@ else
 isql.connect/floor.connect kestrel.connect/floor.connect \
 kestrel.grant_batch/floor.grant_batch isql.grant_one/kestrel.grant_batch \
 kestrel.switch.none/floor.switch.none kestrel.switch.held/floor.switch.held \
-extract.kestrel/extract.isql kestrel.object_grantees/floor.object_grantees \
+extract.kestrel/extract.isql diff_file.kestrel/extract.kestrel diff_file.kestrel/extract.isql \
+kestrel.object_grantees/floor.object_grantees \
 kestrel.completion_read/floor.completion_read kestrel.first_keystroke/kestrel.keystroke_again"
 fi
 

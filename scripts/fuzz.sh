@@ -8,7 +8,7 @@ seconds=${1:-60}
 scripts/install-deps.sh
 scripts/build.sh >/dev/null
 status=0
-for target in profilestring registrystore privilegestatement; do
+for target in profilestring registrystore privilegestatement rightsfile; do
   mkdir -p "build/fuzz/corpus-$target"
   log=build/fuzz/fuzz_$target.log
   if build/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

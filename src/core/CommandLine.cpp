@@ -68,9 +68,13 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
         QStringLiteral("Kestrel edits the SQL privileges that the users of a Firebird server\n"
                        "hold on the tables, views and procedures of one database.\n\n"
                        "  kestrel --extract DATABASE > rights.sql\n"
-                       "  kestrel --diff DATABASE_A DATABASE_B\n\n"
-                       "--extract and --diff need no display; they log in as ISC_USER with\n"
-                       "ISC_PASSWORD, or with the password kept in kestrel.ini."));
+                       "  kestrel --diff DATABASE_A DATABASE_B\n"
+                       "  kestrel --diff rights.sql DATABASE...\n"
+                       "  kestrel --apply rights.sql DATABASE...\n\n"
+                       "--extract, --diff and --apply need no display; they log in as ISC_USER\n"
+                       "with ISC_PASSWORD, or with the password kept in kestrel.ini. A reference\n"
+                       "whose name ends in .sql is a rights file (the statements --extract\n"
+                       "writes, read, not run); any other is a database."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and ends."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -81,13 +85,29 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
                        "privileges) as an SQL script on standard output, and ends."));
     const QCommandLineOption diff(
         QStringLiteral("diff"),
-        QStringLiteral("Compares the rights of DATABASE_A and DATABASE_B and writes the "
-                       "statements that make B's rights A's; exit status 0 when they are equal "
+        QStringLiteral("Compares the rights of a reference (a database or a rights file) with "
+                       "those of each target database and writes the statements that make the "
+                       "target's rights the reference's; exit status 0 when they are equal "
                        "(nothing written), 1 when they differ, 2 on an error."));
+    const QCommandLineOption apply(
+        QStringLiteral("apply"),
+        QStringLiteral("Makes the rights of each target database the reference's, each in one "
+                       "transaction (all or nothing), printing the statements as they go; exit "
+                       "status 0 when done or nothing to do, 2 on an error (that database "
+                       "unchanged)."));
+    const QCommandLineOption dryRun(
+        QStringLiteral("dry-run"),
+        QStringLiteral("With --apply: only writes the plan, as --diff does, and changes nothing."));
+    const QCommandLineOption output(
+        QStringLiteral("output"),
+        QStringLiteral("With --diff or --apply: writes each target's plan into a file of its own "
+                       "in that folder (made when missing), and one line per target on standard "
+                       "output."),
+        QStringLiteral("dir"));
     const QCommandLineOption grantee(
         QStringLiteral("grantee"),
-        QStringLiteral("With --extract or --diff: only the rights of that grantee (its exact "
-                       "stored name)."),
+        QStringLiteral("With --extract, --diff or --apply: only the rights of that grantee (its "
+                       "exact stored name)."),
         QStringLiteral("name"));
     const QCommandLineOption language(
         QStringLiteral("language"),
@@ -99,6 +119,9 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
     parser.addOption(version);
     parser.addOption(extract);
     parser.addOption(diff);
+    parser.addOption(apply);
+    parser.addOption(dryRun);
+    parser.addOption(output);
     parser.addOption(grantee);
     parser.addOption(language);
     for (const QtOption& o : qtOptions())
@@ -125,26 +148,45 @@ CommandLineRequest readCommandLine(const QStringList& arguments) {
                        QStringLiteral("Unknown language '%1' (known: %2).")
                            .arg(chosenLanguage, interfaceLanguages().join(QStringLiteral(", "))));
     const QStringList databases = parser.positionalArguments();
-    if (parser.isSet(extract) && parser.isSet(diff))
-        return failure(program, QStringLiteral("--extract and --diff cannot go together."));
-    if (parser.isSet(extract) || parser.isSet(diff)) {
+    const int actions =
+        int(parser.isSet(extract)) + int(parser.isSet(diff)) + int(parser.isSet(apply));
+    if (actions > 1)
+        return failure(program,
+                       parser.isSet(apply)
+                           ? QStringLiteral("--extract, --diff and --apply cannot go together.")
+                           : QStringLiteral("--extract and --diff cannot go together."));
+    if (parser.isSet(dryRun) && !parser.isSet(apply))
+        return failure(program, QStringLiteral("--dry-run goes with --apply."));
+    if (parser.isSet(output) && !parser.isSet(diff) && !parser.isSet(apply))
+        return failure(program, QStringLiteral("--output goes with --diff or --apply."));
+    if (actions == 1) {
         const bool extracting = parser.isSet(extract);
-        if (databases.size() != (extracting ? 1 : 2))
-            return failure(program, extracting ? QStringLiteral("--extract takes one database.")
-                                               : QStringLiteral("--diff takes two databases."));
+        if (extracting ? databases.size() != 1 : databases.size() < 2)
+            return failure(program, extracting
+                                        ? QStringLiteral("--extract takes one database.")
+                                        : QStringLiteral("%1 takes a reference (a database or a "
+                                                         "rights file) and one or more databases.")
+                                              .arg(parser.isSet(diff) ? QStringLiteral("--diff")
+                                                                      : QStringLiteral("--apply")));
+        if (parser.isSet(output) && parser.value(output).isEmpty())
+            return failure(program, QStringLiteral("--output needs a folder."));
         // An empty name (say, an unset shell variable) would stand for every grantee.
         if (parser.isSet(grantee) && parser.value(grantee).isEmpty())
             return failure(program,
                            QStringLiteral("--grantee takes a grantee's name, not an empty text."));
         CommandLineRequest request{false, 0, QString(), QString(), {}, QString()};
-        request.rights.action =
-            extracting ? RightsRequest::Action::Extract : RightsRequest::Action::Diff;
+        request.rights.action = extracting           ? RightsRequest::Action::Extract
+                                : parser.isSet(diff) ? RightsRequest::Action::Diff
+                                                     : RightsRequest::Action::Apply;
         request.rights.databases = databases;
         request.rights.grantee = parser.value(grantee);
+        request.rights.dryRun = parser.isSet(dryRun);
+        request.rights.outputFolder = parser.value(output);
         return request;
     }
     if (parser.isSet(grantee))
-        return failure(program, QStringLiteral("--grantee goes with --extract or --diff."));
+        return failure(program,
+                       QStringLiteral("--grantee goes with --extract, --diff or --apply."));
     if (!databases.isEmpty())
         return failure(
             program,

@@ -7,12 +7,16 @@
 
 namespace kestrel {
 
-// What --extract and --diff ask: the rights of a database as SQL, or the difference of two.
+// What --extract, --diff and --apply ask: the rights of a database as SQL, the difference of a
+// reference (a database, or a rights file) and target databases, or the reference's rights
+// made the targets'.
 struct RightsRequest {
-    enum class Action { None, Extract, Diff };
+    enum class Action { None, Extract, Diff, Apply };
     Action action = Action::None;
-    QStringList databases; // one for Extract, two (A, then B) for Diff
+    QStringList databases; // one for Extract; the reference, then one or more targets otherwise
     QString grantee;       // --grantee: only that grantee's rights; empty for all
+    bool dryRun = false;   // --dry-run with --apply: only the plan, as --diff
+    QString outputFolder;  // --output: each target's plan into a file of its own there
 };
 
 // What the command line asks of the program before any window is made.
@@ -26,16 +30,20 @@ struct CommandLineRequest {
 };
 
 // Reads the program's arguments (the first one names the program). Kestrel's options are
-// -h/--help, -v/--version (the file version, "Kestrel 1.1.0.11"), --extract DATABASE and
-// --diff DATABASE_A DATABASE_B (with --grantee NAME for one grantee: rights), and --language
+// -h/--help, -v/--version (the file version, "Kestrel 1.1.0.11"), --extract DATABASE,
+// --diff REFERENCE TARGET... and --apply REFERENCE TARGET... (REFERENCE a database or a rights
+// file; with --grantee NAME for one grantee, --output DIR, and --dry-run for --apply), and
+// --language
 // CODE (the interface's language, one of interfaceLanguages(); another code is not
 // understood); Qt's own options (-platform, -style, -display, -reverse ...) are accepted with
 // their values and left for the application object; a single dash works like two ("-platform
 // xcb", "--style=Fusion"). --help wins over --version. An unknown option, a missing value, an
 // argument that is no option or a bare "--" gives exit code 2 and, in error, "<program>:
 // <what>" and "Try '<program> --help' ..."; so do --extract without exactly one database,
-// --diff without exactly two, both at once, --grantee without either and --grantee with an
-// empty name (which would stand for every grantee). Needs no application object and no display.
+// --diff or --apply without a reference and a target, two of them at once, --grantee and
+// --output without --extract, --diff or --apply (--output not with --extract), --grantee with
+// an empty name (which would stand for every grantee), and --dry-run without --apply. Needs no
+// application object and no display.
 CommandLineRequest readCommandLine(const QStringList& arguments);
 
 // Runs what a RightsRequest asks and gives the exit status; the program's name for messages.

@@ -38,6 +38,14 @@ void waitForClientThread() {
     ClientLibrary::acquire()->thread().run(0, [] {});
 }
 
+OwnThreadCalls::OwnThreadCalls() : previous_(onClientThread) {
+    onClientThread = true;
+}
+
+OwnThreadCalls::~OwnThreadCalls() {
+    onClientThread = previous_;
+}
+
 CallBound::CallBound(int cancelMilliseconds, int abortMilliseconds)
     : cancel_(cancelMilliseconds), abort_(abortMilliseconds), outer_(currentBound) {
     currentBound = this;

@@ -83,4 +83,22 @@ void waitForClientThread();
 // a process ends with std::_Exit once its own work is done.
 bool abandonedCallsRunning();
 
+// While it lives, the client-library calls made on the thread that made it run in place on that
+// thread, not on the client library's thread: for a worker thread of its own (a command that
+// works on several databases at once) whose connections no other thread uses. What every
+// thread shares is the loaded library and its table of functions; the client library may be
+// called from several threads at once, each attachment (and what is made on it) from one thread
+// at a time. The thread blocks in its calls (a CallBound has no say there). Not for
+// the window's thread, whose calls must not hold it.
+class OwnThreadCalls {
+public:
+    OwnThreadCalls();
+    ~OwnThreadCalls();
+    OwnThreadCalls(const OwnThreadCalls&) = delete;
+    OwnThreadCalls& operator=(const OwnThreadCalls&) = delete;
+
+private:
+    bool previous_;
+};
+
 } // namespace kestrel::db

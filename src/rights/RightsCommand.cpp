@@ -2,17 +2,20 @@
 
 #include "core/Error.h"
 #include "db/Database.h"
+#include "db/ServerCalls.h"
 #include "db/Transaction.h"
-#include "rights/RightsDiff.h"
 #include "rights/RightsReader.h"
 #include "rights/RightsScript.h"
+#include "rights/RightsTargets.h"
 #include "settings/RegistryStore.h"
 #include "settings/StoredPassword.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 namespace kestrel::rights {
 
@@ -65,6 +68,103 @@ QString programFolder() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
+// At most this many targets are worked on at once: enough to overlap their round trips and
+// waits, few enough not to crowd one server.
+constexpr int ParallelTargets = 4;
+
+bool isRightsFile(const QString& reference) {
+    return reference.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive);
+}
+
+QString statementCount(qsizetype count) {
+    return count == 1 ? QStringLiteral("1 statement") : QStringLiteral("%1 statements").arg(count);
+}
+
+QString seconds(double value) {
+    return QString::number(value, 'f', 2) + QStringLiteral(" s");
+}
+
+// One target of several (or with --output): its line, and its plan into a file of its own.
+// Gives the target's exit status: 0 equal or applied, 1 differs, 2 an error.
+int report(const TargetOutcome& outcome, bool apply, const QString& planFile) {
+    QString line = outcome.database + QStringLiteral(": ");
+    int status = 0;
+    if (!outcome.error.isEmpty()) {
+        line += QStringLiteral("error: ") + outcome.error;
+        status = 2;
+    } else if (outcome.statements.isEmpty()) {
+        line += apply ? QStringLiteral("equal, nothing to do") : QStringLiteral("equal");
+    } else {
+        line += statementCount(outcome.statements.size()) +
+                (apply ? QStringLiteral(" applied") : QString());
+        status = apply ? 0 : 1;
+    }
+    if (!planFile.isEmpty() && outcome.error.isEmpty()) {
+        try {
+            writePlanFile(planFile, outcome.statements.isEmpty()
+                                        ? QString()
+                                        : scriptOf(outcome.statements, outcome.dialect));
+        } catch (const std::exception& error) {
+            line += QStringLiteral("; ") + messageOf(error);
+            status = 2;
+        }
+    }
+    write(stdout, line + QStringLiteral(" (") + seconds(outcome.seconds) + QStringLiteral(")\n"));
+    return status;
+}
+
+int runTargets(const RightsRequest& request, const Reference& reference, const TargetLogin& login) {
+    const QStringList targets = request.databases.mid(1);
+    const bool apply = request.action == RightsRequest::Action::Apply && !request.dryRun;
+    if (targets.size() == 1 && request.outputFolder.isEmpty()) {
+        // One target: the plan on standard output (as a script), or each statement as it goes.
+        // No window waits here: the calls run in place, with no hand-over to the client thread.
+        const db::OwnThreadCalls own;
+        const TargetOutcome outcome = runTarget(
+            reference, targets.first(), login, request.grantee, apply,
+            [](const QString& statement) { write(stdout, statement + QStringLiteral(";\n")); });
+        if (reference.file.valid())
+            reference.file.get(); // a refused file is told as such, not as the target's error
+        if (!outcome.error.isEmpty())
+            throw Error(apply ? outcome.database + QStringLiteral(": ") + outcome.error
+                              : outcome.error);
+        if (apply) {
+            write(stdout, QStringLiteral("%1: %2 (%3)\n")
+                              .arg(outcome.database,
+                                   outcome.statements.isEmpty()
+                                       ? QStringLiteral("equal, nothing to do")
+                                       : statementCount(outcome.statements.size()) +
+                                             QStringLiteral(" applied"),
+                                   seconds(outcome.seconds)));
+            return 0;
+        }
+        if (outcome.statements.isEmpty())
+            return 0;
+        write(stdout, scriptOf(outcome.statements, outcome.dialect));
+        return 1;
+    }
+    QStringList planFiles;
+    if (!request.outputFolder.isEmpty()) {
+        if (!QDir().mkpath(request.outputFolder))
+            throw Error(QStringLiteral("The folder %1 cannot be made").arg(request.outputFolder));
+        QStringList names;
+        for (const QString& target : targets)
+            names << planFileName(target, names);
+        for (const QString& name : std::as_const(names))
+            planFiles << QDir(request.outputFolder).filePath(name);
+    }
+    int worst = 0;
+    forEachTarget(
+        int(targets.size()), ParallelTargets,
+        [&](int i) { return runTarget(reference, targets.at(i), login, request.grantee, apply); },
+        [&](int i, const TargetOutcome& outcome) {
+            if (i == 0 && reference.file.valid())
+                reference.file.get(); // a refused file is told once, before any target's line
+            worst = std::max(worst, report(outcome, apply, planFiles.value(i)));
+        });
+    return worst;
+}
+
 } // namespace
 
 CommandLogin commandLogin(const QProcessEnvironment& environment, const QString& programFolder,
@@ -97,13 +197,17 @@ int runRightsCommand(const RightsRequest& request, const QString& program) {
             write(stdout, extractScript(rightsOf(request.databases.at(0), login, request.grantee)));
             return 0;
         }
-        const RightSet reference = rightsOf(request.databases.at(0), login, request.grantee);
-        const RightSet target = rightsOf(request.databases.at(1), login, request.grantee);
-        const QStringList statements = differenceStatements(reference, target);
-        if (statements.isEmpty())
-            return 0;
-        write(stdout, scriptOf(statements, target.dialect));
-        return 1;
+        // The reference is read whole before any target is changed: a file refused, or a
+        // database that cannot be read, changes nothing anywhere. A file is parsed while the
+        // targets are read.
+        Reference reference;
+        const QString& source = request.databases.at(0);
+        if (isRightsFile(source))
+            reference.file =
+                std::async(std::launch::async, [source] { return readRightsFile(source); }).share();
+        else
+            reference.database = rightsOf(source, login, request.grantee);
+        return runTargets(request, reference, {login.user, login.password});
     } catch (const std::exception& error) {
         const QByteArray message =
             (program + QStringLiteral(": ") + oneLine(messageOf(error)) + u'\n').toLocal8Bit();

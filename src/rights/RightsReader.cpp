@@ -59,13 +59,8 @@ std::optional<GranteeKind> granteeKindOf(qint64 type) {
     }
 }
 
-struct Owner {
-    QString name;
-    bool system = false;
-};
-
 // The owner and system flag of every object a privilege can be held on, by kind and name.
-QHash<QPair<int, QString>, Owner> readOwners(db::Database& database, db::Transaction& transaction) {
+ObjectOwners readOwners(db::Database& database, db::Transaction& transaction) {
     db::Query query(database, transaction);
     // The names trimmed on the server: a VARCHAR travels at its length, a CHAR at its width.
     query.sql() << QStringLiteral(
@@ -86,11 +81,11 @@ QHash<QPair<int, QString>, Owner> readOwners(db::Database& database, db::Transac
         "from RDB$PACKAGES)");
     for (const char* column : {"KIND", "NAME", "OWNER", "SYS"})
         query.addField(QString::fromLatin1(column), NameWidth);
-    QHash<QPair<int, QString>, Owner> owners;
+    ObjectOwners owners;
     forEachRecord(query, [&] {
         const int kind = int(query.integer(0).value_or(-1));
         owners.insert({kind, text(query, 1)},
-                      Owner{text(query, 2), query.integer(3).value_or(0) != 0});
+                      ObjectOwner{text(query, 2), query.integer(3).value_or(0) != 0});
     });
     return owners;
 }
@@ -124,6 +119,10 @@ QString readLogin(db::Database& database, db::Transaction& transaction) {
 } // namespace
 
 RightSet readRights(db::Database& database, db::Transaction& transaction) {
+    return readRights(database, transaction, nullptr);
+}
+
+RightSet readRights(db::Database& database, db::Transaction& transaction, ObjectOwners* owned) {
     if (database.odsMajorVersion() < 12)
         throw Error(QStringLiteral("The rights of %1 cannot be read: its on-disk structure is "
                                    "older than Firebird 3's (ODS %2).")
@@ -182,6 +181,8 @@ RightSet readRights(db::Database& database, db::Transaction& transaction) {
         set.rights.push_back(right);
     });
     set.normalize();
+    if (owned)
+        *owned = owners;
     return set;
 }
 

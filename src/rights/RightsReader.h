@@ -2,6 +2,9 @@
 
 #include "rights/RightSet.h"
 
+#include <QHash>
+#include <QPair>
+
 namespace kestrel::db {
 class Database;
 class Transaction;
@@ -24,5 +27,17 @@ namespace kestrel::rights {
 // The roles are the non-system ones. Throws Error with the server's text, or when the database
 // is older than Firebird 3.
 RightSet readRights(db::Database& database, db::Transaction& transaction);
+
+// The owner of an object a privilege can be held on, and whether it is the system's.
+struct ObjectOwner {
+    QString name;
+    bool system = false;
+};
+// By RDB$OBJECT_TYPE (0 a table or view, 5 a procedure, 7 an exception, 13 a role, 14 a
+// sequence, 15 a function, 18 a package) and exact name.
+using ObjectOwners = QHash<QPair<int, QString>, ObjectOwner>;
+// As readRights, also giving the owners of every such object of the database, as it read them,
+// into `owned` (when not null), for a caller that needs them too.
+RightSet readRights(db::Database& database, db::Transaction& transaction, ObjectOwners* owned);
 
 } // namespace kestrel::rights

@@ -1,5 +1,6 @@
 // The rights as SQL at size, for scripts/bench.sh: `kestrel --extract` against isql-fb reading
-// the same records, on one database made for it.
+// the same records, and `kestrel --diff FILE DATABASE` with the file the extract wrote, on one
+// database made for it.
 //
 //   bench_extract OBJECTS RECORDS
 //
@@ -11,6 +12,9 @@
 //   extract.kestrel  the program, `kestrel --extract DATABASE`, its script to /dev/null
 //   extract.isql     `isql-fb` running "select * from RDB$USER_PRIVILEGES;" on the same
 //                    database, its output to /dev/null: every record read and printed, the floor
+//   diff_file.kestrel  `kestrel --diff RIGHTS DATABASE`, RIGHTS the script --extract wrote of
+//                    it: the file read and parsed, the database read, the two compared (equal,
+//                    exit status 0); beside extract.kestrel, which reads the same records
 // Both are whole processes (start, attach, read, write, end). One line per measurement,
 // "<OBJECTS> <name> <seconds>", and comment lines starting with "#".
 #include "support/Fixtures.h"
@@ -125,12 +129,25 @@ int main(int argc, char** argv) {
     if (!sql.open(QIODevice::WriteOnly) || sql.write("select * from RDB$USER_PRIVILEGES;\n") < 0)
         return 1;
     sql.close();
-    std::vector<double> kestrel, isql;
+    // The reference file: what --extract writes of the database.
+    const QString rights = QCoreApplication::applicationDirPath() + "/bench-extract-rights.sql";
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(rights);
+        process.start(KESTREL_PROGRAM, {"--extract", path});
+        if (!process.waitForFinished(600000) || process.exitCode() != 0)
+            return 1;
+    }
+    std::vector<double> kestrel, isql, diff;
     for (int round = 0; round < 5; ++round) {
         kestrel.push_back(seconds(KESTREL_PROGRAM, {"--extract", path}, env));
         isql.push_back(seconds("isql-fb", {"-q", "-i", query, path}, env));
+        diff.push_back(seconds(KESTREL_PROGRAM, {"--diff", rights, path}, env));
     }
+    std::printf("# the rights file: %lld bytes\n", static_cast<long long>(QFile(rights).size()));
     std::printf("%d extract.kestrel %.4f\n", objects, median(kestrel));
     std::printf("%d extract.isql %.4f\n", objects, median(isql));
+    std::printf("%d diff_file.kestrel %.4f\n", objects, median(diff));
     return 0;
 }

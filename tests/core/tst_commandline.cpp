@@ -64,11 +64,25 @@ private slots:
         row("--extract with two", {"--extract", "a.fdb", "b.fdb"}, false, 2, "",
             "kestrel: --extract takes one database.\n" + Hint);
         row("--diff with one database", {"--diff", "a.fdb"}, false, 2, "",
-            "kestrel: --diff takes two databases.\n" + Hint);
+            "kestrel: --diff takes a reference (a database or a rights file) and one or more "
+            "databases.\n" +
+                Hint);
+        row("--apply without a target", {"--apply", "rights.sql"}, false, 2, "",
+            "kestrel: --apply takes a reference (a database or a rights file) and one or more "
+            "databases.\n" +
+                Hint);
+        row("--apply and --diff", {"--apply", "--diff", "r.sql", "a.fdb"}, false, 2, "",
+            "kestrel: --extract, --diff and --apply cannot go together.\n" + Hint);
+        row("--dry-run without --apply", {"--diff", "--dry-run", "r.sql", "a.fdb"}, false, 2, "",
+            "kestrel: --dry-run goes with --apply.\n" + Hint);
+        row("--output with --extract", {"--extract", "a.fdb", "--output", "plans"}, false, 2, "",
+            "kestrel: --output goes with --diff or --apply.\n" + Hint);
+        row("--output empty", {"--diff", "r.sql", "a.fdb", "--output", ""}, false, 2, "",
+            "kestrel: --output needs a folder.\n" + Hint);
         row("--extract and --diff", {"--extract", "--diff", "a.fdb"}, false, 2, "",
             "kestrel: --extract and --diff cannot go together.\n" + Hint);
         row("--grantee alone", {"--grantee", "ANNA"}, false, 2, "",
-            "kestrel: --grantee goes with --extract or --diff.\n" + Hint);
+            "kestrel: --grantee goes with --extract, --diff or --apply.\n" + Hint);
         // An empty name (an unset shell variable) would widen the run to every grantee.
         row("--grantee empty", {"--diff", "a.fdb", "b.fdb", "--grantee", ""}, false, 2, "",
             "kestrel: --grantee takes a grantee's name, not an empty text.\n" + Hint);
@@ -119,6 +133,14 @@ private slots:
         QCOMPARE(request.rights.action, RightsRequest::Action::Diff);
         QCOMPARE(request.rights.databases, (QStringList{"a.fdb", "b.fdb"}));
         QCOMPARE(request.rights.grantee, "r two");
+        QCOMPARE(request.rights.dryRun, false);
+        QCOMPARE(request.rights.outputFolder, QString());
+        request = readCommandLine(
+            {"kestrel", "--apply", "rights.sql", "a.fdb", "b.fdb", "--dry-run", "--output", "p"});
+        QCOMPARE(request.rights.action, RightsRequest::Action::Apply);
+        QCOMPARE(request.rights.databases, (QStringList{"rights.sql", "a.fdb", "b.fdb"}));
+        QVERIFY(request.rights.dryRun);
+        QCOMPARE(request.rights.outputFolder, "p");
         QCOMPARE(readCommandLine({"kestrel"}).rights.action, RightsRequest::Action::None);
     }
 
@@ -169,9 +191,9 @@ private slots:
         const QString help =
             readCommandLine({QStringLiteral("kestrel"), QStringLiteral("-h")}).output;
         for (const char* option :
-             {"-h, --help", "-v, --version", "--extract", "--diff", "--grantee <name>",
-              "--language <code>", "--platform <name[:options]>", "--style <style>",
-              "--display <display>", "--reverse"})
+             {"-h, --help", "-v, --version", "--extract", "--diff", "--apply", "--dry-run",
+              "--output <dir>", "--grantee <name>", "--language <code>",
+              "--platform <name[:options]>", "--style <style>", "--display <display>", "--reverse"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
         QVERIFY(help.endsWith(u'\n'));
     }

@@ -8,9 +8,11 @@
 #include "support/OwnServer.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 using namespace kestrel;
 using namespace kestrel::db;
@@ -86,6 +88,60 @@ private slots:
         again.sql() << "select N from V";
         again.addField("N", 10);
         QCOMPARE(readAll(again, "N"), QStringList{"-0.05"});
+    }
+
+    // Threads of their own (OwnThreadCalls), each on its own connection, call the library at
+    // once: a query on one is answered while another's statement keeps the server busy, where on
+    // the shared client thread it would wait behind it; the busy one is then cancelled from
+    // another thread.
+    void ownThreadsCallAtOnce() {
+        Database busyDb;
+        busyDb.setDatabaseName(valuesDb);
+        busyDb.setLogin(server.user(), server.password());
+        std::atomic<bool> busyDone{false};
+        std::optional<Error> busyFailure;
+        std::thread busy([&] {
+            const OwnThreadCalls own;
+            try {
+                busyDb.setConnected(true);
+                Transaction tr(busyDb);
+                tr.setActive(true);
+                Query query(busyDb, tr);
+                query.sql() << endless;
+                query.open();
+            } catch (const Error& error) {
+                busyFailure = error;
+            }
+            busyDone = true;
+        });
+        // The busy statement is in the server (seen from a connection of the test's own).
+        AdminConnection watcher(valuesDb, server.user(), server.password());
+        const QString running = "select count(*) from MON$STATEMENTS where MON$STATE = 1 and "
+                                "MON$ATTACHMENT_ID <> CURRENT_CONNECTION and "
+                                "MON$SQL_TEXT containing 'RDB$FIELDS d'";
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.column(running) == QStringList{"1"} || busyDone, 20000);
+        QVERIFY2(!busyDone, busyFailure ? qPrintable(busyFailure->message()) : "ended");
+
+        QStringList read;
+        std::thread quick([&] {
+            const OwnThreadCalls own;
+            try {
+                Working working(valuesDb, server.password());
+                Query query(working.db, working.tr);
+                query.sql() << "select N from V";
+                query.addField("N", 10);
+                read = readAll(query, "N");
+            } catch (const Error& error) {
+                read = QStringList{error.message()};
+            }
+        });
+        quick.join();
+        QCOMPARE(read, QStringList{"-0.05"});
+        QVERIFY(!busyDone);
+        busyDb.cancelOperation();
+        busy.join();
+        QVERIFY(busyFailure);
+        QCOMPARE(busyFailure->kind(), Error::Kind::Cancelled);
     }
 
     // A server that has stopped answering (SIGSTOP) takes no cancel: the bound then drops the
