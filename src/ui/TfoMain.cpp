@@ -786,14 +786,32 @@ void TfoMain::commitWork() {
                                 endWork();
                                 if (!failure)
                                     return;
+                                // A new transaction, then the rows as the server holds them.
+                                const auto restart = [this](bool) {
+                                    beginWork();
+                                    session::runOperation(
+                                        this,
+                                        [&session = session_] {
+                                            session.beginWork();
+                                            return true;
+                                        },
+                                        guarded([this](session::Outcome<bool>& started) {
+                                            endWork();
+                                            started.get();
+                                            ReadPrivileges(session_.granteeText(),
+                                                           session_.grantee().kind);
+                                        }));
+                                };
                                 try {
                                     std::rethrow_exception(failure);
                                 } catch (const std::exception& error) {
-                                    if (!offerToResendLost(error))
-                                        KestrelApplication::showException(error);
+                                    if (!session_.lostStatements().isEmpty()) {
+                                        offerToResendThen(error, restart);
+                                        return;
+                                    }
+                                    KestrelApplication::showException(error);
                                 }
-                                session_.beginWork();
-                                ReadPrivileges(session_.granteeText(), session_.grantee().kind);
+                                restart(false);
                             }));
 }
 
@@ -1287,7 +1305,11 @@ void TfoMain::offerToResendThen(const std::exception& failure, std::function<voi
     // From the event loop, so that nothing follows once it has ended (a signal ends the box's
     // own loop too).
     const auto goOn = [this, next = std::move(next)](bool asked) {
-        QTimer::singleShot(0, this, [next, asked] { next(asked); });
+        ++stepsDue_;
+        QTimer::singleShot(0, this, [this, next, asked] {
+            --stepsDue_;
+            next(asked);
+        });
     };
     const QStringList lost = session_.lostStatements();
     if (!questionBox(session::lostWorkQuestion(messageOf(failure), lost))) {

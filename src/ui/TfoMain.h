@@ -256,7 +256,7 @@ public:
     // cbUser, readings asked for): false once the window has nothing left to do.
     bool busy() const {
         return working() || connecting_ || reading_ || !deferredKeys_.empty() ||
-               !nextReadings_.empty();
+               !nextReadings_.empty() || stepsDue_ > 0;
     }
     // The controls the running action has locked (WorkLock); empty when none runs.
     QList<QWidget*> lockedControls() const;
@@ -347,6 +347,7 @@ public:
     void changeSent() override;
     void changeAnswered() override;
     bool changeOut_ = false; // changeSent began the work
+    int stepsDue_ = 0;       // the next steps of work, due from the event loop
 
 protected:
     // While work is out (working()): notes the close, cancels a Set or Clear, and closes the
@@ -400,8 +401,9 @@ private:
         TfoMain& window_;
     };
     // The log panel's commit: Session::commitWorkThen, the window locked meanwhile; a refused
-    // one rolled its statements back: offerToResendLost, else the failure is shown; then a new
-    // transaction starts and the rows are read again for the session's grantee.
+    // one rolled its statements back: offerToResendThen, else the failure is shown; then a new
+    // transaction starts (an operation too) and the rows are read again for the session's
+    // grantee.
     void commitWork();
     // The log panel's roll back: Session::rollbackWorkThen, the window locked meanwhile, then
     // the rows are read again for the session's grantee, so that they show the server's state.
