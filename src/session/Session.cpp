@@ -171,6 +171,8 @@ editor::Grantee Session::heldGrantee() const {
 }
 
 void Session::noteFailure(const std::exception_ptr& failure) {
+    if (!failure)
+        return;
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {

@@ -142,6 +142,9 @@ public:
     // Whether a statement or reading since the last connect() found the working connection
     // lost: the server has rolled back its work, and the rows no longer show what it holds.
     bool connectionLost() const { return connectionLost_; }
+    // Notes a failure of a reading or statement of the working connection by its kind: a lost
+    // connection turns connectionLost() true. Nothing for none.
+    void noteFailure(const std::exception_ptr& failure);
     // Called (once) when connectionLost() turns true, from inside the failing call: the view
     // should defer what it does (the rows may be in the middle of a change).
     void setConnectionLostHandler(std::function<void()> handler) {
@@ -282,7 +285,6 @@ private:
 
     // Notes a failure of `failure`'s kind: a lost connection turns connectionLost() true.
     void noteFailure(const std::exception& failure);
-    void noteFailure(const std::exception_ptr& failure);
 
     bool connectionLost_ = false;
     std::function<void()> connectionLostHandler_;

@@ -306,7 +306,9 @@ void TfoMain::createControls() {
     buExit->setProperty(AnswersDuringWork, true);
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
     paLog->lvStatements->setProperty(AnswersDuringWork, true); // it only shows
-    paRoles = new RoleMembershipPanel(session_, paButtons);
+    paRoles = new RoleMembershipPanel(
+        session_, {[this] { beginWork(); }, [this] { endWork(); }, [this] { return working(); }},
+        paButtons);
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
     connect(paRoles, &RoleMembershipPanel::membershipChanged, this, guarded([this] {
@@ -394,7 +396,9 @@ void TfoMain::TimerTimer(QObject*) {
 void TfoMain::buConnectClick(QObject*) {
     if (connectDialog_)
         connectDialog_->exec();
-    paRoles->refresh();
+    // A connection made shows the roles its first reading read, one kept what it showed.
+    if (!session_.dbMain.connected())
+        paRoles->refresh();
 }
 
 void TfoMain::buInfoClick(QObject*) {

@@ -139,8 +139,9 @@ public:
     // Timer's event: stops Timer, enables the connect dialog's Timer and calls
     // buConnectClick(this).
     void TimerTimer(QObject*);
-    // Shows the connect dialog modally; the result is ignored. Then paRoles is read again
-    // (it shows no roles when the attempt left no connection).
+    // Shows the connect dialog modally; the result is ignored. Then paRoles shows no roles when
+    // the attempt left no connection (else what the new connection's first reading read, or
+    // what it showed for the connection kept).
     void buConnectClick(QObject*);
     // Opens a new About window, modal over the application, and frees it once it has closed;
     // while Set or Clear runs, without holding it (the call returns at once, the action goes
