@@ -653,29 +653,142 @@ Session::takeRoleMemberships(const QString& grantee) {
     return roles;
 }
 
+namespace {
+
+// The template's privileges through a query of its own on `database` and `transaction`.
+std::vector<editor::HeldPrivilege> readTemplate(db::Database& database,
+                                                db::Transaction& transaction, int dialect, int ods,
+                                                const editor::Grantee& templateGrantee) {
+    db::Query query(database, transaction);
+    query.setDialect(dialect);
+    editor::setUpObjectPrivilegesQuery(query, ods);
+    query.sql() = editor::templatePrivilegesQueryText(ods);
+    return editor::readHeldPrivileges(query, templateGrantee, ods);
+}
+
+// The failure of an all-or-none change, as the user reads it: naming the refused statement.
+[[noreturn]] void throwCopyRefused(const QString& refused, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        throw Error(editor::copyRefusedText(refused, messageOf(error)), error.kind(),
+                    error.codes());
+    } catch (const std::exception& error) {
+        throw Error(editor::copyRefusedText(refused, messageOf(error)));
+    }
+}
+
+} // namespace
+
 QStringList Session::copyStatementsFrom(const QString& templateText,
                                         std::optional<editor::GranteeKind> templateKind) {
     const editor::Grantee grantee = host.grantee();
     host.granteeNameOf(templateText); // refused before anything is read
     const editor::Grantee templateGrantee = granteeOf(templateText, templateKind);
-    db::Query query(dbMain, trMain);
-    query.setDialect(dialect_);
-    editor::setUpObjectPrivilegesQuery(query, ods_);
-    query.sql() = editor::templatePrivilegesQueryText(ods_);
-    return editor::copyStatements(rows, editor::readHeldPrivileges(query, templateGrantee, ods_),
-                                  grantee, dialect_);
+    return editor::copyStatements(
+        rows, readTemplate(dbMain, trMain, dialect_, ods_, templateGrantee), grantee, dialect_);
+}
+
+void Session::copyStatementsFromThen(QObject* receiver, const QString& templateText,
+                                     std::optional<editor::GranteeKind> templateKind,
+                                     std::function<void(Outcome<QStringList>&)> done) {
+    editor::Grantee grantee;
+    editor::Grantee templateGrantee;
+    try {
+        grantee = host.grantee();
+        host.granteeNameOf(templateText); // refused before anything is read
+        templateGrantee = granteeOf(templateText, templateKind);
+    } catch (...) {
+        Outcome<QStringList> refused;
+        refused.failure = std::current_exception();
+        done(refused);
+        return;
+    }
+    runOperation(
+        receiver,
+        [this, templateGrantee, dialect = dialect_, ods = ods_] {
+            return readTemplate(dbMain, trMain, dialect, ods, templateGrantee);
+        },
+        [this, grantee, done = std::move(done)](Outcome<std::vector<editor::HeldPrivilege>>& read) {
+            noteFailure(read.failure);
+            Outcome<QStringList> planned;
+            try {
+                planned.value = editor::copyStatements(rows, read.get(), grantee, dialect_);
+            } catch (...) {
+                planned.failure = std::current_exception();
+            }
+            done(planned);
+        });
 }
 
 void Session::sendAllOrNone(const QStringList& statements) {
     QString refused;
     try {
         host.execAllOrNone(statements, &refused);
-    } catch (const Error& failure) {
-        throw Error(editor::copyRefusedText(refused, messageOf(failure)), failure.kind(),
-                    failure.codes());
-    } catch (const std::exception& failure) {
-        throw Error(editor::copyRefusedText(refused, messageOf(failure)));
+    } catch (...) {
+        throwCopyRefused(refused, std::current_exception());
     }
+}
+
+void Session::sendAllOrNoneThen(QObject* receiver, const QStringList& statements,
+                                std::function<void(std::exception_ptr)> done) {
+    // What the operation came to: the refused statement (empty when the failure was the
+    // savepoint's) and its failure, none when all went through.
+    struct Sent {
+        QString refused;
+        std::exception_ptr failure;
+    };
+    runOperation(
+        receiver,
+        [statement = &host.statement(), dialect = host.dialect(), statements] {
+            // As StatementHost::execAllOrNone sends them: inside a savepoint, rolled back to
+            // it when one is refused.
+            using editor::StatementHost;
+            Sent sent;
+            try {
+                StatementHost::execute(*statement, QStringLiteral("savepoint KESTREL_CHANGE"),
+                                       dialect);
+                for (const QString& sql : statements) {
+                    sent.refused = sql;
+                    StatementHost::execute(*statement, sql, dialect);
+                }
+                sent.refused.clear();
+                StatementHost::execute(
+                    *statement, QStringLiteral("release savepoint KESTREL_CHANGE only"), dialect);
+            } catch (...) {
+                sent.failure = std::current_exception();
+                if (!sent.refused.isEmpty()) {
+                    try {
+                        StatementHost::execute(
+                            *statement, QStringLiteral("rollback to savepoint KESTREL_CHANGE"),
+                            dialect);
+                    } catch (...) {
+                    }
+                }
+            }
+            return sent;
+        },
+        [this, statements, done = std::move(done)](Outcome<Sent>& outcome) {
+            const Sent& sent = *outcome.value; // the work catches every failure
+            if (!sent.failure) {
+                host.noteSent(statements);
+                done({});
+                return;
+            }
+            if (!sent.refused.isEmpty()) {
+                try {
+                    std::rethrow_exception(sent.failure);
+                } catch (const std::exception& failure) {
+                    host.noteRefused(sent.refused, failure);
+                } catch (...) {
+                }
+            }
+            try {
+                throwCopyRefused(sent.refused, sent.failure);
+            } catch (...) {
+                done(std::current_exception());
+            }
+        });
 }
 
 void Session::rereadRow(int index) {

@@ -13,6 +13,7 @@
 #include "editor/RowList.h"
 #include "editor/StatementHost.h"
 #include "session/ConnectionParameters.h"
+#include "session/Operation.h"
 #include "session/StatementLog.h"
 
 #include <QObject>
@@ -257,6 +258,18 @@ public:
     // them stays in the working transaction or in host.sent() when one is refused), and throws
     // Error(editor::copyRefusedText) naming the refused statement.
     void sendAllOrNone(const QStringList& statements);
+    // copyStatementsFrom and sendAllOrNone as operations the window does not wait for: the
+    // template's privileges are read (or the statements sent) on the client library's thread,
+    // and the statements are made (or the host told what was sent) on `receiver`'s thread, where
+    // `done` then gets the statements (or the failure, as the blocking forms throw it), unless
+    // `receiver` is gone by then. A template no statement can name fails before anything is
+    // read: `done` then gets it before the call returns. Nothing else may read or send through
+    // the session meanwhile.
+    void copyStatementsFromThen(QObject* receiver, const QString& templateText,
+                                std::optional<editor::GranteeKind> templateKind,
+                                std::function<void(Outcome<QStringList>&)> done);
+    void sendAllOrNoneThen(QObject* receiver, const QStringList& statements,
+                           std::function<void(std::exception_ptr)> done);
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other

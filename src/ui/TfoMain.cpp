@@ -1054,19 +1054,29 @@ void TfoMain::buCopyRightsClick(QObject*) {
         names << label;
         templates.insert(label, {name, kind});
     }
-    TfoCopyRights dialog(this, grantee, names, [this, &templates](const QString& templateText) {
-        const auto found = templates.constFind(templateText);
-        return found == templates.constEnd()
-                   ? session_.copyStatementsFrom(templateText)
-                   : session_.copyStatementsFrom(found->first, found->second);
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty())
+    TfoCopyRights dialog(
+        this, grantee, names,
+        [this, &templates](QObject* receiver, const QString& templateText,
+                           TfoCopyRights::Planned done) {
+            const auto found = templates.constFind(templateText);
+            if (found == templates.constEnd())
+                session_.copyStatementsFromThen(receiver, templateText, std::nullopt,
+                                                std::move(done));
+            else
+                session_.copyStatementsFromThen(receiver, found->first, found->second,
+                                                std::move(done));
+        },
+        serverWait_, &session_.dbMain);
+    if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty() || working())
         return;
-    {
-        editor::BusyCursor busy(session_.host);
-        session_.sendAllOrNone(dialog.statements());
-    }
-    readPrivilegesNow(grantee, session_.grantee().kind);
+    beginWork();
+    session_.sendAllOrNoneThen(this, dialog.statements(),
+                               guarded([this, grantee](std::exception_ptr failure) {
+                                   endWork();
+                                   if (failure)
+                                       std::rethrow_exception(failure);
+                                   ReadPrivileges(grantee, session_.grantee().kind);
+                               }));
 }
 
 void TfoMain::buCancelClick(QObject*) {

@@ -348,7 +348,7 @@ private:
     // The window unlocked, a close asked for meanwhile carried out, then `failure` thrown.
     void bulkEnded(std::exception_ptr failure);
     // ReadPrivileges made at once, the window waiting on the reading: for the first user of a
-    // connection, and after a commit, roll back or "Как у...". Throws Error.
+    // connection. Throws Error.
     void readPrivilegesNow(const QString& UserName, std::optional<editor::GranteeKind> kind);
     bool reading_ = false; // ReadPrivileges' reading is out
     // The readings asked for while one was out, in order, and the keys typed into cbUser

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/TfoMain.h"
+#include "ui/WorkDialog.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -19,6 +20,11 @@ inline bool clickAndFinish(ui::TfoMain& window, QAbstractButton* button, int tim
 // operation out has ended, the keys typed meanwhile are handled); true once it has.
 inline bool finishWork(ui::TfoMain& window, int timeout = 60000) {
     return QTest::qWaitFor([&] { return !window.busy(); }, timeout);
+}
+
+// The same for a dialog's operation (WorkDialog::working).
+inline bool finishWork(const ui::WorkDialog& dialog, int timeout = 60000) {
+    return QTest::qWaitFor([&] { return !dialog.working(); }, timeout);
 }
 
 } // namespace kestrel::test

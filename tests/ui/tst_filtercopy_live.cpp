@@ -109,6 +109,7 @@ class TestFilterCopyLive : public QObject {
             for (int i = 0; i < dialog->cbTemplate->count(); ++i)
                 seen.templates << dialog->cbTemplate->itemText(i);
             dialog->cbTemplate->setCurrentText(templateName);
+            QVERIFY(kestrel::test::finishWork(*dialog)); // the preview read
             seen.count = dialog->laCount->text();
             seen.text = dialog->meStatements->toPlainText();
             seen.okEnabled = dialog->buOK->isEnabled();
@@ -116,6 +117,9 @@ class TestFilterCopyLive : public QObject {
                               Qt::LeftButton);
         });
         QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
+        // Sent, and the rows read again.
+        if (!kestrel::test::finishWork(*w))
+            seen.count = QStringLiteral("the window's work did not end");
         return seen;
     }
 
