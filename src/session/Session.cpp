@@ -849,19 +849,42 @@ void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception
         });
 }
 
-QStringList Session::columnsOf(int index) {
-    db::Query query(dbMain, trMain);
-    query.setDialect(dialect_);
+namespace {
+
+// The columns of `relation` (as its row holds the name), in their order.
+QStringList readColumns(db::Database& database, db::Transaction& transaction, int dialect, int ods,
+                        const QString& relation) {
+    db::Query query(database, transaction);
+    query.setDialect(dialect);
     query.sql() << QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS")
                 << QStringLiteral("where RDB$RELATION_NAME = :Relation")
                 << QStringLiteral("order by RDB$FIELD_POSITION");
-    query.addField(QStringLiteral("RDB$FIELD_NAME"), editor::nameFieldWidth(ods_));
-    query.setParam(QStringLiteral("Relation"), rows.at(index).laTableName.caption);
+    query.addField(QStringLiteral("RDB$FIELD_NAME"), editor::nameFieldWidth(ods));
+    query.setParam(QStringLiteral("Relation"), relation);
     QStringList columns;
     for (query.open(); !query.eof(); query.next())
         columns << editor::withoutTrailingBlanks(query.field(QStringLiteral("RDB$FIELD_NAME")));
     query.close();
     return columns;
+}
+
+} // namespace
+
+QStringList Session::columnsOf(int index) {
+    return readColumns(dbMain, trMain, dialect_, ods_, rows.at(index).laTableName.caption);
+}
+
+void Session::columnsOfThen(QObject* receiver, int index,
+                            std::function<void(Outcome<QStringList>&)> done) {
+    runOperation(
+        receiver,
+        [this, dialect = dialect_, ods = ods_, relation = rows.at(index).laTableName.caption] {
+            return readColumns(dbMain, trMain, dialect, ods, relation);
+        },
+        [this, done = std::move(done)](Outcome<QStringList>& read) {
+            noteFailure(read.failure);
+            done(read);
+        });
 }
 
 QString Session::readCurrentUser() {

@@ -232,6 +232,11 @@ public:
     void rereadAllThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
     // The columns of the table or view of row `index`, in their order. Throws Error.
     QStringList columnsOf(int index);
+    // columnsOf as an operation the window does not wait for: read on the client library's
+    // thread; `done` then gets them (or the failure) on `receiver`'s thread, unless `receiver` is
+    // gone by then.
+    void columnsOfThen(QObject* receiver, int index,
+                       std::function<void(Outcome<QStringList>&)> done);
 
     // The memberships of the working database (from ODS 12), read in the working transaction
     // at the first need after a connection and again after each change of them: a membership

@@ -853,9 +853,8 @@ void TfoMain::connectEditor() {
 }
 
 QMenu* TfoMain::boxMenu(int index, editor::Box box) {
-    QMenu* menu = ui::boxMenu(
-        this, session_.rows, index, box, [this, index] { return session_.columnsOf(index); },
-        editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+    QMenu* menu = ui::boxMenu(this, session_.rows, index, box,
+                              [this, index, box] { chooseColumns(index, box); });
     addObjectGranteesItem(menu, index);
     return menu;
 }
@@ -911,8 +910,16 @@ void TfoMain::openObjectGrantees(int index) {
 }
 
 void TfoMain::chooseColumns(int index, editor::Box box) {
-    ui::chooseColumns(this, session_.rows, index, box, session_.columnsOf(index),
-                      editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+    if (working())
+        return;
+    beginWork();
+    session_.columnsOfThen(
+        this, index, guarded([this, index, box](session::Outcome<QStringList>& columns) {
+            endWork();
+            ui::chooseColumns(
+                this, session_.rows, index, box, columns.get(),
+                editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+        }));
 }
 
 void TfoMain::cbUserChange(QObject*) {

@@ -292,7 +292,10 @@ public:
     // and for Update and References of a table
     // or view "Столбцы..." (the column chooser). SBox opens it on a right click or the menu key.
     QMenu* boxMenu(int index, editor::Box box);
-    // The column chooser of a box, shown modally; OK sends the change (TfrTable::chooseColumns).
+    // The column chooser of a box, shown modally once the columns are read by an operation of
+    // the client thread (the window locked meanwhile, working(); nothing while other work runs);
+    // OK sends the change (TfrTable::chooseColumns). A failed reading goes to the application's
+    // catch point.
     void chooseColumns(int index, editor::Box box);
     // The context menu of the name of row `index` (not owned): "Получатели прав на объект..."
     // (objectGranteesAction). SBox opens it on a right click on the name.

@@ -109,9 +109,12 @@ TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEdi
     connect(SBox, &RowScrollBox::boxMenuRequested, this,
             guarded([this](int index, editor::Box box, QPoint at) {
                 const editor::Grantee& grantee = editor_.granteeOf(index);
-                std::unique_ptr<QMenu> menu(boxMenu(
-                    this, editor_.rows(), index, box, [this] { return editor_.columns(); },
-                    editor_.objectName() + QStringLiteral(", ") + grantee.name));
+                std::unique_ptr<QMenu> menu(
+                    boxMenu(this, editor_.rows(), index, box, [this, index, box, grantee] {
+                        ui::chooseColumns(this, editor_.rows(), index, box, editor_.columns(),
+                                          editor_.objectName() + QStringLiteral(", ") +
+                                              grantee.name);
+                    }));
                 menu->exec(at);
             }));
     connect(edGrantee, &QLineEdit::textEdited, this, [this] { makeCompletion(); });
