@@ -494,19 +494,31 @@ const std::vector<editor::Grantee>& Session::codeGrantees() {
 
 void Session::readCodeGranteesThen(QObject* receiver,
                                    std::function<void(std::exception_ptr)> done) {
-    if (codeGrantees_ || codeGranteesAwaited_ || !dbMain.connected() || !trMain.active())
+    if (codeGrantees_)
+        return;
+    if (codeGranteesAwaited_) {
+        CodeGranteesWaiters& waiters = *codeGranteesAwaited_;
+        if (std::none_of(waiters.begin(), waiters.end(),
+                         [&](const auto& waiter) { return waiter.first == receiver; }))
+            waiters.push_back({receiver, std::move(done)});
+        return;
+    }
+    if (!dbMain.connected() || !trMain.active())
         return;
     if (!codeGranteesQuery_)
         codeGranteesQuery_ = std::make_unique<db::Query>(dbMain, trMain);
-    codeGranteesAwaited_ = std::make_shared<const bool>(true);
+    codeGranteesAwaited_ = std::make_shared<CodeGranteesWaiters>();
+    codeGranteesAwaited_->push_back({receiver, std::move(done)});
+    // Answered to each waiter still there: the application stands for them all.
     runOperation(
-        receiver,
+        QCoreApplication::instance(),
         [query = codeGranteesQuery_.get(), ods = ods_] {
             return editor::readCodeGrantees(*query, ods);
         },
-        [this, awaited = std::weak_ptr<const bool>(codeGranteesAwaited_),
-         done = std::move(done)](Outcome<std::vector<editor::Grantee>>& outcome) {
-            if (awaited.expired())
+        [this, awaited = std::weak_ptr<CodeGranteesWaiters>(codeGranteesAwaited_)](
+            Outcome<std::vector<editor::Grantee>>& outcome) {
+            const std::shared_ptr<CodeGranteesWaiters> waiters = awaited.lock();
+            if (!waiters)
                 return; // dropped: an older connection's
             // The query stays until the disconnect: freeing it here would wait for the client
             // thread, busy maybe with another operation.
@@ -515,7 +527,9 @@ void Session::readCodeGranteesThen(QObject* receiver,
                 noteFailure(outcome.failure);
             else if (!codeGrantees_)
                 codeGrantees_ = std::move(*outcome.value);
-            done(outcome.failure);
+            for (auto& [waiter, answer] : *waiters)
+                if (waiter)
+                    answer(outcome.failure);
         });
 }
 

@@ -17,6 +17,7 @@
 #include "session/StatementLog.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -201,9 +202,10 @@ public:
     // own in the working transaction, and returns at once; `done` then gets the failure (null
     // for none) on `receiver`'s thread, unless `receiver` (which the session outlives) is gone
     // by then, and from then on codeGrantees() gives what was read without reading (after a
-    // failure, it reads at its next call). Nothing when they are read or a reading is out, or
-    // unless dbMain is connected and trMain active. The next disconnect drops a reading still
-    // out: its `done` is never called. The session may read and send meanwhile.
+    // failure, it reads at its next call). Nothing when they are read, or unless dbMain is
+    // connected and trMain active; while a reading is out, `done` waits for its answer too,
+    // unless `receiver` waits for it already. The next disconnect drops a reading still out:
+    // its `done` is never called. The session may read and send meanwhile.
     void readCodeGranteesThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
     // Whether codeGrantees() holds this connection's, read.
     bool codeGranteesRead() const { return codeGrantees_.has_value(); }
@@ -316,10 +318,12 @@ private:
     std::vector<editor::Grantee> grantees_;
     std::optional<std::vector<editor::Grantee>> codeGrantees_;
     // readCodeGranteesThen's query, made and freed on this thread (at the disconnect) and used by
-    // its operation; and while a reading is out, what its answer finds still held unless the
-    // reading was dropped.
+    // its operation; and while a reading is out, who waits for its answer, which finds it still
+    // held unless the reading was dropped.
     std::unique_ptr<db::Query> codeGranteesQuery_;
-    std::shared_ptr<const bool> codeGranteesAwaited_;
+    using CodeGranteesWaiters =
+        std::vector<std::pair<QPointer<QObject>, std::function<void(std::exception_ptr)>>>;
+    std::shared_ptr<CodeGranteesWaiters> codeGranteesAwaited_;
     // Drops the reading out, once the client thread has run it (its answer then goes nowhere),
     // and frees its query.
     void dropCodeGranteesReading();

@@ -899,14 +899,20 @@ void TfoMain::openObjectGrantees(int index) {
                       "Firebird 3 или новее."));
         return;
     }
-    session::ObjectGranteesEditor grantees(session_, index);
-    {
-        editor::BusyCursor busy(session_.host);
-        grantees.read();
-    }
-    TfoObjectGrantees window(this, grantees);
-    objectGrantees_ = &window;
-    window.exec();
+    if (working())
+        return;
+    // Kept by the answer: the operation reads into it.
+    auto grantees = std::make_shared<session::ObjectGranteesEditor>(session_, index);
+    beginWork();
+    grantees->readThen(this, guarded([this, grantees](std::exception_ptr failure) {
+                           endWork();
+                           if (failure)
+                               std::rethrow_exception(failure);
+                           TfoObjectGrantees window(this, *grantees);
+                           window.setServerWait(serverWait_, &session_.dbMain);
+                           objectGrantees_ = &window;
+                           window.exec();
+                       }));
 }
 
 void TfoMain::chooseColumns(int index, editor::Box box) {

@@ -240,7 +240,9 @@ public:
     // true while Set or Clear is sending.
     bool bulkRunning() const { return bool(bulk_); }
     // true while an operation of the window is out at the server (Set or Clear, the rights'
-    // script, the rows read again after a membership), the window locked by WorkLock.
+    // script, the role list's reading and its changes, the rows read again after a membership,
+    // "Как у..."'s sending, a box's columns, an object's grantees before their window opens), the
+    // window locked by WorkLock.
     bool working() const { return lock_.has_value(); }
     // true while work is out or waits to be started by what came meanwhile (keys typed into
     // cbUser, readings asked for): false once the window has nothing left to do.
@@ -301,10 +303,11 @@ public:
     // (objectGranteesAction). SBox opens it on a right click on the name.
     QMenu* labelMenu(int index);
     // The window of the grantees of the object of row `index` (TfoObjectGrantees), read first
-    // with one query under the busy cursor and shown modally; the main row of the object is
-    // read again after each change there. Also Enter on a box of the row. Nothing while Set or
-    // Clear runs, for a DDL privilege's row, or without a working connection of ODS 12 or later
-    // (then a message says why). A failed reading goes to the application's catch point.
+    // with one query by an operation of the client thread (the window locked meanwhile,
+    // working()) and shown modally once it has ended; the main row of the object is read again
+    // after each change there. Also Enter on a box of the row. Nothing while other work runs,
+    // for a DDL privilege's row, or without a working connection of ODS 12 or later (then a
+    // message says why). A failed reading goes to the application's catch point.
     void openObjectGrantees(int index);
     // The hint of the name of row `index`: the whole name, the kind, and how to see the object's
     // grantees.

@@ -1,5 +1,6 @@
 // The window never waits on the server: with the server stopped (SIGSTOP) in the middle of a
-// reading, a click and a bulk action, the window paints, its timers run and another window
+// reading, a click, a bulk action, a box's columns, an object's grantees and the preview of
+// "Как у...", the window paints, its timers run and another window
 // opens; after half a second Отмена is offered, and pressed, the statement is cancelled in the
 // server or, when the server does not answer that either, the connection is dropped within the
 // stated bound, the rows then showing nothing they cannot prove.
@@ -126,6 +127,9 @@ private slots:
         QTest::newRow("a reading") << "reading";
         QTest::newRow("a click") << "click";
         QTest::newRow("a bulk action") << "bulk";
+        QTest::newRow("a box's columns") << "columns";
+        QTest::newRow("an object's grantees") << "grantees";
+        QTest::newRow("the preview of Как у...") << "copy";
     }
     void frozenServer() {
         QFETCH(QString, work);
@@ -167,6 +171,45 @@ private slots:
                 freeze();
                 const QRect box = w->SBox->boxRect(window.rowOf("T001"), Box::S);
                 QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
+            };
+        } else if (work == QLatin1String("columns")) {
+            action = [&] {
+                freeze();
+                std::unique_ptr<QMenu> menu(w->boxMenu(window.rowOf("ORDERS"), Box::U));
+                menu->findChild<QAction*>(QStringLiteral("miColumns"))->trigger();
+                QVERIFY(w->working()); // the chooser waits for the columns, the window does not
+                QVERIFY(!w->buSet->isEnabled());
+                QVERIFY(kestrel::test::finishWork(*w));
+            };
+        } else if (work == QLatin1String("grantees")) {
+            action = [&] {
+                freeze();
+                w->openObjectGrantees(window.rowOf("ORDERS"));
+                QVERIFY(w->working());
+                QVERIFY(!w->buSet->isEnabled());
+                QVERIFY(kestrel::test::finishWork(*w));
+                QCOMPARE(qApp->activeModalWidget(), nullptr); // not opened
+            };
+        } else if (work == QLatin1String("copy")) {
+            // Frozen once the dialog has shown its first preview; another choice then waits,
+            // the dialog locked meanwhile.
+            action = [&] {
+                QTimer::singleShot(0, w, [&] {
+                    auto* dialog = qobject_cast<TfoCopyRights*>(qApp->activeModalWidget());
+                    QVERIFY(dialog);
+                    QVERIFY(kestrel::test::finishWork(*dialog));
+                    QVERIFY(dialog->cbTemplate->count() >= 2);
+                    freeze();
+                    dialog->cbTemplate->setCurrentIndex(
+                        dialog->cbTemplate->currentIndex() == 0 ? 1 : 0);
+                    QVERIFY(dialog->working());
+                    QVERIFY(!dialog->cbTemplate->isEnabled() && !dialog->buCancel->isEnabled());
+                    QVERIFY(kestrel::test::finishWork(*dialog));
+                    QVERIFY(!dialog->buOK->isEnabled()); // nothing to send after the failure
+                    QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
+                });
+                QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
+                QCOMPARE(qApp->activeModalWidget(), nullptr);
             };
         } else {
             // Frozen once the first block has gone through.
