@@ -262,9 +262,11 @@ public:
     void edFilterChange(QObject*);
     // Gives the chosen grantee the direct privileges of another (chosen in the dialog
     // TfoCopyRights from the user list's other names) on the shown rows: the dialog previews the
-    // statements; on "Отправить" they are sent all or none (Session::sendAllOrNone), then the
-    // rows are read again. A refused statement leaves nothing sent: its Error, naming it, goes
-    // on to the application's catch point.
+    // statements (read by operations of the client thread, the dialog locked meanwhile); on
+    // "Отправить" they are sent all or none by an operation (Session::sendAllOrNoneThen, the
+    // window locked meanwhile), then the rows are read again (ReadPrivileges). A refused
+    // statement leaves nothing sent: its Error, naming it, goes on to the application's catch
+    // point.
     void buCopyRightsClick(QObject*);
 
     // The end of the program: disconnects the session's dbMain, then dbISC4, which commits
