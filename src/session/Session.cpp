@@ -223,6 +223,8 @@ editor::Grantee Session::heldGrantee() const {
 }
 
 void Session::noteFailure(const std::exception_ptr& failure) {
+    if (!failure)
+        return;
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
@@ -771,19 +773,31 @@ const std::vector<editor::Grantee>& Session::codeGrantees() {
 
 void Session::readCodeGranteesThen(QObject* receiver,
                                    std::function<void(std::exception_ptr)> done) {
-    if (codeGrantees_ || codeGranteesAwaited_ || !dbMain.connected() || !trMain.active())
+    if (codeGrantees_)
+        return;
+    if (codeGranteesAwaited_) {
+        CodeGranteesWaiters& waiters = *codeGranteesAwaited_;
+        if (std::none_of(waiters.begin(), waiters.end(),
+                         [&](const auto& waiter) { return waiter.first == receiver; }))
+            waiters.push_back({receiver, std::move(done)});
+        return;
+    }
+    if (!dbMain.connected() || !trMain.active())
         return;
     if (!codeGranteesQuery_)
         codeGranteesQuery_ = std::make_unique<db::Query>(dbMain, trMain);
-    codeGranteesAwaited_ = std::make_shared<const bool>(true);
+    codeGranteesAwaited_ = std::make_shared<CodeGranteesWaiters>();
+    codeGranteesAwaited_->push_back({receiver, std::move(done)});
+    // Answered to each waiter still there: the application stands for them all.
     runOperation(
-        receiver,
+        QCoreApplication::instance(),
         [query = codeGranteesQuery_.get(), ods = ods_] {
             return editor::readCodeGrantees(*query, ods);
         },
-        [this, awaited = std::weak_ptr<const bool>(codeGranteesAwaited_),
-         done = std::move(done)](Outcome<std::vector<editor::Grantee>>& outcome) {
-            if (awaited.expired())
+        [this, awaited = std::weak_ptr<CodeGranteesWaiters>(codeGranteesAwaited_)](
+            Outcome<std::vector<editor::Grantee>>& outcome) {
+            const std::shared_ptr<CodeGranteesWaiters> waiters = awaited.lock();
+            if (!waiters)
                 return; // dropped: an older connection's
             // The query stays until the disconnect: freeing it here would wait for the client
             // thread, busy maybe with another operation.
@@ -792,7 +806,9 @@ void Session::readCodeGranteesThen(QObject* receiver,
                 noteFailure(outcome.failure);
             else if (!codeGrantees_)
                 codeGrantees_ = std::move(*outcome.value);
-            done(outcome.failure);
+            for (auto& [waiter, answer] : *waiters)
+                if (waiter)
+                    answer(outcome.failure);
         });
 }
 
@@ -930,29 +946,142 @@ Session::takeRoleMemberships(const QString& grantee) {
     return roles;
 }
 
+namespace {
+
+// The template's privileges through a query of its own on `database` and `transaction`.
+std::vector<editor::HeldPrivilege> readTemplate(db::Database& database,
+                                                db::Transaction& transaction, int dialect, int ods,
+                                                const editor::Grantee& templateGrantee) {
+    db::Query query(database, transaction);
+    query.setDialect(dialect);
+    editor::setUpObjectPrivilegesQuery(query, ods);
+    query.sql() = editor::templatePrivilegesQueryText(ods);
+    return editor::readHeldPrivileges(query, templateGrantee, ods);
+}
+
+// The failure of an all-or-none change, as the user reads it: naming the refused statement.
+[[noreturn]] void throwCopyRefused(const QString& refused, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        throw Error(editor::copyRefusedText(refused, messageOf(error)), error.kind(),
+                    error.codes());
+    } catch (const std::exception& error) {
+        throw Error(editor::copyRefusedText(refused, messageOf(error)));
+    }
+}
+
+} // namespace
+
 QStringList Session::copyStatementsFrom(const QString& templateText,
                                         std::optional<editor::GranteeKind> templateKind) {
     const editor::Grantee grantee = host.grantee();
     host.granteeNameOf(templateText); // refused before anything is read
     const editor::Grantee templateGrantee = granteeOf(templateText, templateKind);
-    db::Query query(dbMain, trMain);
-    query.setDialect(dialect_);
-    editor::setUpObjectPrivilegesQuery(query, ods_);
-    query.sql() = editor::templatePrivilegesQueryText(ods_);
-    return editor::copyStatements(rows, editor::readHeldPrivileges(query, templateGrantee, ods_),
-                                  grantee, dialect_);
+    return editor::copyStatements(
+        rows, readTemplate(dbMain, trMain, dialect_, ods_, templateGrantee), grantee, dialect_);
+}
+
+void Session::copyStatementsFromThen(QObject* receiver, const QString& templateText,
+                                     std::optional<editor::GranteeKind> templateKind,
+                                     std::function<void(Outcome<QStringList>&)> done) {
+    editor::Grantee grantee;
+    editor::Grantee templateGrantee;
+    try {
+        grantee = host.grantee();
+        host.granteeNameOf(templateText); // refused before anything is read
+        templateGrantee = granteeOf(templateText, templateKind);
+    } catch (...) {
+        Outcome<QStringList> refused;
+        refused.failure = std::current_exception();
+        done(refused);
+        return;
+    }
+    runOperation(
+        receiver,
+        [this, templateGrantee, dialect = dialect_, ods = ods_] {
+            return readTemplate(dbMain, trMain, dialect, ods, templateGrantee);
+        },
+        [this, grantee, done = std::move(done)](Outcome<std::vector<editor::HeldPrivilege>>& read) {
+            noteFailure(read.failure);
+            Outcome<QStringList> planned;
+            try {
+                planned.value = editor::copyStatements(rows, read.get(), grantee, dialect_);
+            } catch (...) {
+                planned.failure = std::current_exception();
+            }
+            done(planned);
+        });
 }
 
 void Session::sendAllOrNone(const QStringList& statements) {
     QString refused;
     try {
         host.execAllOrNone(statements, &refused);
-    } catch (const Error& failure) {
-        throw Error(editor::copyRefusedText(refused, messageOf(failure)), failure.kind(),
-                    failure.codes());
-    } catch (const std::exception& failure) {
-        throw Error(editor::copyRefusedText(refused, messageOf(failure)));
+    } catch (...) {
+        throwCopyRefused(refused, std::current_exception());
     }
+}
+
+void Session::sendAllOrNoneThen(QObject* receiver, const QStringList& statements,
+                                std::function<void(std::exception_ptr)> done) {
+    // What the operation came to: the refused statement (empty when the failure was the
+    // savepoint's) and its failure, none when all went through.
+    struct Sent {
+        QString refused;
+        std::exception_ptr failure;
+    };
+    runOperation(
+        receiver,
+        [statement = &host.statement(), dialect = host.dialect(), statements] {
+            // As StatementHost::execAllOrNone sends them: inside a savepoint, rolled back to
+            // it when one is refused.
+            using editor::StatementHost;
+            Sent sent;
+            try {
+                StatementHost::execute(*statement, QStringLiteral("savepoint KESTREL_CHANGE"),
+                                       dialect);
+                for (const QString& sql : statements) {
+                    sent.refused = sql;
+                    StatementHost::execute(*statement, sql, dialect);
+                }
+                sent.refused.clear();
+                StatementHost::execute(
+                    *statement, QStringLiteral("release savepoint KESTREL_CHANGE only"), dialect);
+            } catch (...) {
+                sent.failure = std::current_exception();
+                if (!sent.refused.isEmpty()) {
+                    try {
+                        StatementHost::execute(
+                            *statement, QStringLiteral("rollback to savepoint KESTREL_CHANGE"),
+                            dialect);
+                    } catch (...) {
+                    }
+                }
+            }
+            return sent;
+        },
+        [this, statements, done = std::move(done)](Outcome<Sent>& outcome) {
+            const Sent& sent = *outcome.value; // the work catches every failure
+            if (!sent.failure) {
+                host.noteSent(statements);
+                done({});
+                return;
+            }
+            if (!sent.refused.isEmpty()) {
+                try {
+                    std::rethrow_exception(sent.failure);
+                } catch (const std::exception& failure) {
+                    host.noteRefused(sent.refused, failure);
+                } catch (...) {
+                }
+            }
+            try {
+                throwCopyRefused(sent.refused, sent.failure);
+            } catch (...) {
+                done(std::current_exception());
+            }
+        });
 }
 
 void Session::rereadRow(int index) {
@@ -1017,19 +1146,42 @@ void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception
         });
 }
 
-QStringList Session::columnsOf(int index) {
-    db::Query query(dbMain, trMain);
-    query.setDialect(dialect_);
+namespace {
+
+// The columns of `relation` (as its row holds the name), in their order.
+QStringList readColumns(db::Database& database, db::Transaction& transaction, int dialect, int ods,
+                        const QString& relation) {
+    db::Query query(database, transaction);
+    query.setDialect(dialect);
     query.sql() << QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS")
                 << QStringLiteral("where RDB$RELATION_NAME = :Relation")
                 << QStringLiteral("order by RDB$FIELD_POSITION");
-    query.addField(QStringLiteral("RDB$FIELD_NAME"), editor::nameFieldWidth(ods_));
-    query.setParam(QStringLiteral("Relation"), rows.at(index).laTableName.caption);
+    query.addField(QStringLiteral("RDB$FIELD_NAME"), editor::nameFieldWidth(ods));
+    query.setParam(QStringLiteral("Relation"), relation);
     QStringList columns;
     for (query.open(); !query.eof(); query.next())
         columns << editor::withoutTrailingBlanks(query.field(QStringLiteral("RDB$FIELD_NAME")));
     query.close();
     return columns;
+}
+
+} // namespace
+
+QStringList Session::columnsOf(int index) {
+    return readColumns(dbMain, trMain, dialect_, ods_, rows.at(index).laTableName.caption);
+}
+
+void Session::columnsOfThen(QObject* receiver, int index,
+                            std::function<void(Outcome<QStringList>&)> done) {
+    runOperation(
+        receiver,
+        [this, dialect = dialect_, ods = ods_, relation = rows.at(index).laTableName.caption] {
+            return readColumns(dbMain, trMain, dialect, ods, relation);
+        },
+        [this, done = std::move(done)](Outcome<QStringList>& read) {
+            noteFailure(read.failure);
+            done(read);
+        });
 }
 
 QString Session::readCurrentUser(int dialect, int ods) {

@@ -19,6 +19,7 @@
 #include "session/StatementLog.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -195,6 +196,9 @@ public:
     // Whether a statement or reading since the last connect() found the working connection
     // lost: the server has rolled back its work, and the rows no longer show what it holds.
     bool connectionLost() const { return connectionLost_; }
+    // Notes a failure of a reading or statement of the working connection by its kind: a lost
+    // connection turns connectionLost() true. Nothing for none.
+    void noteFailure(const std::exception_ptr& failure);
     // Called (once) when connectionLost() turns true, from inside the failing call: the view
     // should defer what it does (the rows may be in the middle of a change).
     void setConnectionLostHandler(std::function<void()> handler) {
@@ -250,9 +254,10 @@ public:
     // own in the working transaction, and returns at once; `done` then gets the failure (null
     // for none) on `receiver`'s thread, unless `receiver` (which the session outlives) is gone
     // by then, and from then on codeGrantees() gives what was read without reading (after a
-    // failure, it reads at its next call). Nothing when they are read or a reading is out, or
-    // unless dbMain is connected and trMain active. The next disconnect drops a reading still
-    // out: its `done` is never called. The session may read and send meanwhile.
+    // failure, it reads at its next call). Nothing when they are read, or unless dbMain is
+    // connected and trMain active; while a reading is out, `done` waits for its answer too,
+    // unless `receiver` waits for it already. The next disconnect drops a reading still out:
+    // its `done` is never called. The session may read and send meanwhile.
     void readCodeGranteesThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
     // Whether codeGrantees() holds this connection's, read.
     bool codeGranteesRead() const { return codeGrantees_.has_value(); }
@@ -285,6 +290,11 @@ public:
     void rereadAllThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
     // The columns of the table or view of row `index`, in their order. Throws Error.
     QStringList columnsOf(int index);
+    // columnsOf as an operation the window does not wait for: read on the client library's
+    // thread; `done` then gets them (or the failure) on `receiver`'s thread, unless `receiver` is
+    // gone by then.
+    void columnsOfThen(QObject* receiver, int index,
+                       std::function<void(Outcome<QStringList>&)> done);
 
     // The memberships of the working database (from ODS 12), read in the working transaction
     // at the first need after a connection and again after each change of them: a membership
@@ -315,6 +325,18 @@ public:
     // them stays in the working transaction or in host.sent() when one is refused), and throws
     // Error(editor::copyRefusedText) naming the refused statement.
     void sendAllOrNone(const QStringList& statements);
+    // copyStatementsFrom and sendAllOrNone as operations the window does not wait for: the
+    // template's privileges are read (or the statements sent) on the client library's thread,
+    // and the statements are made (or the host told what was sent) on `receiver`'s thread, where
+    // `done` then gets the statements (or the failure, as the blocking forms throw it), unless
+    // `receiver` is gone by then. A template no statement can name fails before anything is
+    // read: `done` then gets it before the call returns. Nothing else may read or send through
+    // the session meanwhile.
+    void copyStatementsFromThen(QObject* receiver, const QString& templateText,
+                                std::optional<editor::GranteeKind> templateKind,
+                                std::function<void(Outcome<QStringList>&)> done);
+    void sendAllOrNoneThen(QObject* receiver, const QStringList& statements,
+                           std::function<void(std::exception_ptr)> done);
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other
@@ -381,7 +403,6 @@ private:
 
     // Notes a failure of `failure`'s kind: a lost connection turns connectionLost() true.
     void noteFailure(const std::exception& failure);
-    void noteFailure(const std::exception_ptr& failure);
 
     bool connectionLost_ = false;
     std::function<void()> connectionLostHandler_;
@@ -395,10 +416,12 @@ private:
     std::vector<editor::Grantee> grantees_;
     std::optional<std::vector<editor::Grantee>> codeGrantees_;
     // readCodeGranteesThen's query, made and freed on this thread (at the disconnect) and used by
-    // its operation; and while a reading is out, what its answer finds still held unless the
-    // reading was dropped.
+    // its operation; and while a reading is out, who waits for its answer, which finds it still
+    // held unless the reading was dropped.
     std::unique_ptr<db::Query> codeGranteesQuery_;
-    std::shared_ptr<const bool> codeGranteesAwaited_;
+    using CodeGranteesWaiters =
+        std::vector<std::pair<QPointer<QObject>, std::function<void(std::exception_ptr)>>>;
+    std::shared_ptr<CodeGranteesWaiters> codeGranteesAwaited_;
     // Drops the reading out, once the client thread has run it (its answer then goes nowhere),
     // and frees its query.
     void dropCodeGranteesReading();

@@ -316,7 +316,9 @@ void TfoMain::createControls() {
     buExit->setProperty(AnswersDuringWork, true);
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
     paLog->lvStatements->setProperty(AnswersDuringWork, true); // it only shows
-    paRoles = new RoleMembershipPanel(session_, paButtons);
+    paRoles = new RoleMembershipPanel(
+        session_, {[this] { beginWork(); }, [this] { endWork(); }, [this] { return working(); }},
+        paButtons);
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
     connect(paRoles, &RoleMembershipPanel::membershipChanged, this, guarded([this] {
@@ -404,7 +406,9 @@ void TfoMain::TimerTimer(QObject*) {
 void TfoMain::buConnectClick(QObject*) {
     if (connectDialog_)
         connectDialog_->exec();
-    paRoles->refresh();
+    // A connection made shows the roles its first reading read, one kept what it showed.
+    if (!session_.dbMain.connected())
+        paRoles->refresh();
 }
 
 void TfoMain::buInfoClick(QObject*) {
@@ -962,9 +966,8 @@ void TfoMain::connectEditor() {
 }
 
 QMenu* TfoMain::boxMenu(int index, editor::Box box) {
-    QMenu* menu = ui::boxMenu(
-        this, session_.rows, index, box, [this, index] { return session_.columnsOf(index); },
-        editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+    QMenu* menu = ui::boxMenu(this, session_.rows, index, box,
+                              [this, index, box] { chooseColumns(index, box); });
     addObjectGranteesItem(menu, index);
     return menu;
 }
@@ -1009,19 +1012,33 @@ void TfoMain::openObjectGrantees(int index) {
                       "Firebird 3 или новее."));
         return;
     }
-    session::ObjectGranteesEditor grantees(session_, index);
-    {
-        editor::BusyCursor busy(session_.host);
-        grantees.read();
-    }
-    TfoObjectGrantees window(this, grantees);
-    objectGrantees_ = &window;
-    window.exec();
+    if (working())
+        return;
+    // Kept by the answer: the operation reads into it.
+    auto grantees = std::make_shared<session::ObjectGranteesEditor>(session_, index);
+    beginWork();
+    grantees->readThen(this, guarded([this, grantees](std::exception_ptr failure) {
+                           endWork();
+                           if (failure)
+                               std::rethrow_exception(failure);
+                           TfoObjectGrantees window(this, *grantees);
+                           window.setServerWait(serverWait_, &session_.dbMain);
+                           objectGrantees_ = &window;
+                           window.exec();
+                       }));
 }
 
 void TfoMain::chooseColumns(int index, editor::Box box) {
-    ui::chooseColumns(this, session_.rows, index, box, session_.columnsOf(index),
-                      editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+    if (working())
+        return;
+    beginWork();
+    session_.columnsOfThen(
+        this, index, guarded([this, index, box](session::Outcome<QStringList>& columns) {
+            endWork();
+            ui::chooseColumns(
+                this, session_.rows, index, box, columns.get(),
+                editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+        }));
 }
 
 void TfoMain::cbUserChange(QObject*) {
@@ -1163,19 +1180,29 @@ void TfoMain::buCopyRightsClick(QObject*) {
         names << label;
         templates.insert(label, {name, kind});
     }
-    TfoCopyRights dialog(this, grantee, names, [this, &templates](const QString& templateText) {
-        const auto found = templates.constFind(templateText);
-        return found == templates.constEnd()
-                   ? session_.copyStatementsFrom(templateText)
-                   : session_.copyStatementsFrom(found->first, found->second);
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty())
+    TfoCopyRights dialog(
+        this, grantee, names,
+        [this, &templates](QObject* receiver, const QString& templateText,
+                           TfoCopyRights::Planned done) {
+            const auto found = templates.constFind(templateText);
+            if (found == templates.constEnd())
+                session_.copyStatementsFromThen(receiver, templateText, std::nullopt,
+                                                std::move(done));
+            else
+                session_.copyStatementsFromThen(receiver, found->first, found->second,
+                                                std::move(done));
+        },
+        serverWait_, &session_.dbMain);
+    if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty() || working())
         return;
-    {
-        editor::BusyCursor busy(session_.host);
-        session_.sendAllOrNone(dialog.statements());
-    }
-    readPrivilegesNow(grantee, session_.grantee().kind);
+    beginWork();
+    session_.sendAllOrNoneThen(this, dialog.statements(),
+                               guarded([this, grantee](std::exception_ptr failure) {
+                                   endWork();
+                                   if (failure)
+                                       std::rethrow_exception(failure);
+                                   ReadPrivileges(grantee, session_.grantee().kind);
+                               }));
 }
 
 void TfoMain::buCancelClick(QObject*) {

@@ -229,6 +229,7 @@ private slots:
                 return;
             for (int i = 0; i < dialog->cbTemplate->count(); ++i)
                 templates << dialog->cbTemplate->itemText(i);
+            QVERIFY(kestrel::test::finishWork(*dialog)); // the first name's preview read
             QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
         });
         QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
@@ -284,6 +285,7 @@ private slots:
             for (int i = 0; i < dialog->cbTemplate->count(); ++i)
                 templates << dialog->cbTemplate->itemText(i);
             dialog->cbTemplate->setCurrentText(QStringLiteral("ADD_ORDER (процедура)"));
+            QVERIFY(kestrel::test::finishWork(*dialog)); // the preview read
             text = dialog->meStatements->toPlainText();
             QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
         });

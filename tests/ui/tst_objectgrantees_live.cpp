@@ -61,20 +61,29 @@ class TestObjectGranteesLive : public QObject {
         return -1;
     }
 
-    // Runs `use` on the grantees' window once it is shown modally by `open`, then closes it.
+    // Runs `use` on the grantees' window once `open` has shown it modally (its grantees read
+    // first, the main window not waiting), then closes it.
     void inWindow(const std::function<void()>& open,
                   const std::function<void(TfoObjectGrantees&)>& use) {
         bool seen = false;
-        QTimer::singleShot(0, this, [&] {
+        bool closed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, this, [&] {
             auto* window = qobject_cast<TfoObjectGrantees*>(qApp->activeModalWidget());
-            if (!window)
+            if (!window || seen)
                 return;
             seen = true;
+            poll.stop();
             use(*window);
+            QVERIFY(kestrel::test::finishWork(*window));
             QTest::mouseClick(window->buClose, Qt::LeftButton);
+            closed = true;
         });
+        poll.start();
         open();
-        QVERIFY(seen);
+        QTRY_VERIFY_WITH_TIMEOUT(closed && !qApp->activeModalWidget(), 30000);
+        QVERIFY(kestrel::test::finishWork(*w));
     }
 
     static QStringList captions(const TfoObjectGrantees& window) {
@@ -235,15 +244,20 @@ private slots:
                      // The completion offers every grantee with its kind; choosing one
                      // sets the kind.
                      QTest::keyClicks(window.edGrantee, "add_");
-                     QAbstractItemModel* offered = window.granteeCompleter->completionModel();
-                     QStringList entries;
-                     for (int i = 0; i < offered->rowCount(); ++i)
-                         entries << offered->index(i, 0).data().toString();
-                     QVERIFY2(entries.contains("ADD_ORDER  — процедура"),
-                              qPrintable(entries.join(", ")));
+                     // The routines come once read, off the window's thread.
+                     const auto entries = [&] {
+                         QAbstractItemModel* offered = window.granteeCompleter->completionModel();
+                         QStringList found;
+                         for (int i = 0; i < offered->rowCount(); ++i)
+                             found << offered->index(i, 0).data().toString();
+                         return found;
+                     };
+                     QTRY_VERIFY2(entries().contains("ADD_ORDER  — процедура"),
+                                  qPrintable(entries().join(", ")));
                      window.cbKind->setCurrentIndex(0); // a user
                      window.edGrantee->setText("add_order");
                      QTest::mouseClick(window.buAdd, Qt::LeftButton);
+                     QVERIFY(kestrel::test::finishWork(window));
                      QCOMPARE(captions(window),
                               (QStringList{"ADD_ORDER  — пользователь", "ADD_ORDER  — процедура",
                                            "SYSDBA  — пользователь"}));

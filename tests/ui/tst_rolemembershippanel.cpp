@@ -299,6 +299,7 @@ private slots:
         if (!firebird4)
             return;
         entry->trigger();
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(panel->lbRoles->item(hr)->text(), QStringLiteral("R_HR (admin, по умолчанию)"));
         QVERIFY(panel->lbRoles->item(hr)->toolTip().contains(QStringLiteral("Роль по умолчанию")));
         entry = menuEntry(menu);
@@ -306,6 +307,7 @@ private slots:
         QCOMPARE(membershipRecords("ANNA", {fx::Part::Field, fx::Part::GrantOption}),
                  QStringList{"D:2"});
         entry->trigger();
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(panel->lbRoles->item(hr)->text(), QStringLiteral("R_HR (admin)"));
         QCOMPARE(heldAfterCommit("ANNA"), QStringList{"R_HR:2"});
         QCOMPARE(w->session().host.sent(), (QStringList{"grant default \"R_HR\" to \"ANNA\"",
