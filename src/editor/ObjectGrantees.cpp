@@ -73,6 +73,19 @@ int ObjectGranteeHost::rowOf(const Grantee& grantee) const {
     return -1;
 }
 
+void ObjectGranteeHost::sendChange(const QStringList& statements, RowReading after,
+                                   ChangeDone done) {
+    if (view_)
+        view_->changeSent();
+    statements_.sendChange(
+        statements, std::move(after),
+        [this, done = std::move(done)](std::exception_ptr refused, std::exception_ptr readFailure) {
+            if (view_)
+                view_->changeAnswered();
+            done(refused, readFailure);
+        });
+}
+
 RowReading ObjectGranteeHost::readingAfter(int index) {
     return reread_ ? reread_(index) : RowReading();
 }

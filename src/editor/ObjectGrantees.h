@@ -71,10 +71,9 @@ public:
     void execBlock(const QString& block, const QStringList& statements) override {
         statements_.execBlock(block, statements);
     }
-    // Through the host of the statements, with this host's reading after it.
-    void sendChange(const QStringList& statements, RowReading after, ChangeDone done) override {
-        statements_.sendChange(statements, std::move(after), std::move(done));
-    }
+    // Through the host of the statements, with this host's reading after it; the view hears of
+    // the change as sent and as answered too.
+    void sendChange(const QStringList& statements, RowReading after, ChangeDone done) override;
     RowReading readingAfter(int index) override;
     QString currentUser() const override { return statements_.currentUser(); }
     int dialect() const override { return statements_.dialect(); }

@@ -247,6 +247,18 @@ void TfoObjectGrantees::fillCompletion() {
         old->deleteLater();
 }
 
+void TfoObjectGrantees::changeSent() {
+    if (working())
+        return;
+    beginWork();
+    changeOut_ = true;
+}
+
+void TfoObjectGrantees::changeAnswered() {
+    if (std::exchange(changeOut_, false))
+        endWork();
+}
+
 void TfoObjectGrantees::setBusyCursor(bool busy) {
     if (busy)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -66,6 +66,10 @@ public:
     // RowView: the hourglass cursor; SBox repaints a changed row.
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
+    // A box's change out at the server: the window locked as for its own work until it is
+    // answered (a close asked for meanwhile waits for it).
+    void changeSent() override;
+    void changeAnswered() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -81,6 +85,7 @@ private:
     void makeCompletion();
     void fillCompletion();
     bool completionMade_ = false;
+    bool changeOut_ = false; // changeSent began the work
 
     session::ObjectGranteesEditor& editor_;
 };

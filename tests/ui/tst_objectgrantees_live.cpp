@@ -156,6 +156,28 @@ private slots:
         QVERIFY(w->session().rows.at(orders).checked(editor::Box::D));
     }
 
+    // Closed while a box's change is out at the server, the window stays until the change has
+    // been answered (its rows are still there for the answer), then closes: the change is sent
+    // and logged, the main row shows it, and the cursor is normal again.
+    void closedWhileAChangeIsOut() {
+        connectWith({"grant select on ORDERS to ANNA"});
+        const int orders = rowOf("ORDERS");
+        const int logged = w->session().log.count();
+        inWindow([&] { w->openObjectGrantees(orders); },
+                 [&](TfoObjectGrantees& window) {
+                     const int anna = rowIn(window, "ANNA  — пользователь");
+                     QTest::mouseClick(window.SBox->viewport(), Qt::LeftButton, {},
+                                       window.SBox->boxRect(anna, editor::Box::U).center());
+                     QVERIFY(window.working()); // the close below waits for it
+                 });
+        QCOMPARE(w->session().log.count(), logged + 1);
+        QCOMPARE(w->session().log.at(logged).statement.simplified(),
+                 QStringLiteral("grant Update on ORDERS to ANNA"));
+        QVERIFY(w->session().rows.at(orders).checked(editor::Box::U));
+        QVERIFY(kestrel::test::finishWork(*w));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
     // A screen reader hears the window's list by its own name, and each grantee's line with
     // the grantee's kind as the line's caption shows it, not the object's kind.
     void toldToScreenReaders() {
