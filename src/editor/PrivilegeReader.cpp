@@ -67,19 +67,41 @@ void loadRecords(RowList& rows, db::Query& query, const QString& user, const Loa
     db::forEachRecord(query, load);
 }
 
+// Ticks the box of the record `quPrivileges` stands on (readPrivileges).
+void tickRecord(RowList& rows, db::Query& quPrivileges) {
+    if (TfrTable* row = rows.findLast(quPrivileges.field(QLatin1String(PrivilegeRelationColumn)))) {
+        const QString privilege = quPrivileges.field(QLatin1String(PrivilegeColumn));
+        if (!privilege.isEmpty())
+            if (const auto box = boxForPrivilege(privilege.front()))
+                row->setChecked(*box, true);
+    }
+}
+
 } // namespace
 
 void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName) {
-    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
-    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
-    loadRecords(rows, quPrivileges, userName, [&] {
-        if (TfrTable* row = rows.findLast(quPrivileges.field(relationColumn))) {
-            const QString privilege = quPrivileges.field(privilegeColumn);
-            if (!privilege.isEmpty())
-                if (const auto box = boxForPrivilege(privilege.front()))
-                    row->setChecked(*box, true);
+    loadRecords(rows, quPrivileges, userName, [&] { tickRecord(rows, quPrivileges); });
+}
+
+void openPrivileges(db::Query& quPrivileges, const QString& userName) {
+    quPrivileges.setParam(QStringLiteral("User"), userName);
+    try {
+        quPrivileges.open();
+    } catch (...) {
+        try {
+            quPrivileges.close();
+        } catch (const std::exception&) {
         }
-    });
+        throw;
+    }
+}
+
+void applyPrivileges(RowList& rows, db::Query& quPrivileges) {
+    UpdatingScope loading(rows, false);
+    const TfrTable::BoxStates none{};
+    for (int i : rows.takeTicked())
+        rows.at(i).setBoxStates(none);
+    db::forEachRemainingRecord(quPrivileges, [&] { tickRecord(rows, quPrivileges); });
 }
 
 namespace {

@@ -93,6 +93,7 @@ Session::Session()
     editor::setUpPrivilegesQuery(quPrivileges);
     // Read whole in one hand-over; an operation of the client thread then leaves every record
     // for the window's thread to apply (rereadAllThen).
+    quPrivileges.setFetchWhole(true);
     quPrivilegeDetails.setFetchWhole(true);
     quRowPrivileges.setFetchWhole(true);
     quGranteeRowPrivileges.setFetchWhole(true);
@@ -834,7 +835,7 @@ editor::Grantee Session::chooseGrantee(const QString& userText,
 void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
                                  std::optional<editor::GranteeKind> kind,
                                  std::function<void(std::exception_ptr)> done) {
-    if (!editor::hasFirebird3Objects(ods_)) {
+    if (!dbMain.connected()) {
         std::exception_ptr failure;
         try {
             readPrivileges(userText, kind);
@@ -844,7 +845,34 @@ void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
         done(failure);
         return;
     }
-    chooseGrantee(userText, kind);
+    const editor::Grantee chosen = chooseGrantee(userText, kind);
+    if (!editor::hasFirebird3Objects(ods_)) {
+        runOperation(
+            receiver,
+            [this, name = chosen.name] {
+                editor::openPrivileges(quPrivileges, name);
+                return true;
+            },
+            [this, userText, done = std::move(done)](Outcome<bool>& opened) {
+                std::exception_ptr failure = opened.failure;
+                if (!failure) {
+                    try {
+                        editor::applyPrivileges(rows, quPrivileges);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                }
+                if (failure) // the rows show nobody's rights rather than the last's
+                    editor::clearPrivilegeDetails(rows);
+                rows.refilter();
+                if (failure)
+                    noteFailure(failure);
+                else
+                    readText_ = userText;
+                done(failure);
+            });
+        return;
+    }
     readDetailsThen(receiver, heldGrantee(), std::nullopt,
                     [this, userText, done = std::move(done)](std::exception_ptr failure) {
                         if (failure) // the rows show nobody's rights rather than the last's

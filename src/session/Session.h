@@ -224,9 +224,9 @@ public:
     // the rows name it as one (host.grantee()).
     void readPrivileges(const QString& userText,
                         std::optional<editor::GranteeKind> kind = std::nullopt);
-    // readPrivileges as an operation the window does not wait for (from ODS 12; before it, or
-    // unconnected, the reading is made at once): the records are read on the client library's
-    // thread (the role graph first when it must be read again), and the rows take them on
+    // readPrivileges as an operation the window does not wait for (unconnected, the reading is
+    // made at once, to fail): the records are read on the client library's thread (from ODS 12
+    // the role graph first when it must be read again), and the rows take them on
     // `receiver`'s thread, where `done` then gets the failure (null for none), unless `receiver` is
     // gone by then. What the text names, its kind and granteeText() change at once. Nothing else
     // may read or send through the session meanwhile.

@@ -515,8 +515,8 @@ void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::Gran
     }
     if (working())
         return;
-    if (!editor::hasFirebird3Objects(session_.odsMajorVersion()) || !session_.dbMain.connected()) {
-        // Before ODS 12 (and with no connection, to fail) the reading is made at once.
+    if (!session_.dbMain.connected()) {
+        // With no connection the reading fails at once.
         readPrivilegesNow(UserName, kind);
         return;
     }

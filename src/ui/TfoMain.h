@@ -378,8 +378,7 @@ private:
     void bulkFinished();
     // The window unlocked, a close asked for meanwhile carried out, then `failure` thrown.
     void bulkEnded(std::exception_ptr failure);
-    // ReadPrivileges made at once, the window waiting on the reading: before ODS 12, or with no
-    // connection (to fail). Throws Error.
+    // ReadPrivileges made at once: with no connection, to fail. Throws Error.
     void readPrivilegesNow(const QString& UserName, std::optional<editor::GranteeKind> kind);
     bool reading_ = false; // ReadPrivileges' reading is out
     // The readings asked for while one was out, in order, and the keys typed into cbUser

@@ -315,14 +315,18 @@ private slots:
             });
         w->cbUser->lineEdit()->setFocus();
         w->cbUser->lineEdit()->selectAll();
-        // No grantee of the list has a 9 in its name; 57 of the triggers TR_0000 .. TR_0299 do.
+        // 57 of the triggers TR_0000 .. TR_0299 have a 9 in their names; of the list's grantees,
+        // only users other tests made on the same server may have one.
+        int listed = 0;
+        for (const editor::Grantee& grantee : w->session().grantees())
+            listed += grantee.name.contains(u'9');
         QTest::keyClicks(w->cbUser->lineEdit(), QStringLiteral("9"));
         disconnect(watch);
         QVERIFY(atKeystroke);
         QVERIFY(!readAtKeystroke);
-        QCOMPARE(*atKeystroke, QStringList());
+        QCOMPARE(atKeystroke->size(), listed);
         QTRY_VERIFY(completer->popup()->isVisible());
-        QCOMPARE(completer->completionCount(), 57);
+        QCOMPARE(completer->completionCount(), 57 + listed);
         QVERIFY(offered(completer).contains(QStringLiteral("TR_0299  — триггер")));
 
         QTest::keyClick(completer->popup(), Qt::Key_Escape);
