@@ -11,8 +11,8 @@ namespace kestrel::session {
 
 ObjectGranteesEditor::ObjectGranteesEditor(Session& session, int objectRow)
     : session_(session), objectRow_(objectRow),
-      host_(session.host, session.rows.at(objectRow).Kind,
-            session.rows.at(objectRow).laTableName.caption),
+      host_(session.host(), session.rows().at(objectRow).Kind,
+            session.rows().at(objectRow).laTableName.caption),
       rows_(host_) {
     host_.setReread([this](int index) { return readingAfter(index); });
 }
@@ -27,7 +27,7 @@ namespace {
 // connection.
 std::vector<editor::ObjectGranteeRecord> readRecords(Session& session, editor::ObjectKind kind,
                                                      const QString& object) {
-    db::Query query(session.dbMain, session.trMain);
+    db::Query query(session.dbMain(), session.trMain());
     query.setDialect(session.dialect());
     editor::setUpObjectGranteesQuery(query, session.odsMajorVersion());
     return editor::readObjectGranteeRecords(kind, object, query);
@@ -71,7 +71,7 @@ void ObjectGranteesEditor::readThen(QObject* receiver,
 editor::Grantee ObjectGranteesEditor::granteeToAdd(const QString& text,
                                                    editor::GranteeKind kind) const {
     // Refused as the rows' statements would refuse it, before anything is added.
-    session_.host.granteeNameOf(text);
+    session_.host().granteeNameOf(text);
     const editor::Grantee grantee = session_.granteeOf(text, kind);
     const int limit = Session::maxUserNameLength(session_.odsMajorVersion());
     if (grantee.name.toUcs4().size() > limit)

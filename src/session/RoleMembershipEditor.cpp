@@ -31,10 +31,10 @@ void RoleMembershipEditor::clear() {
 
 std::optional<editor::Grantee> RoleMembershipEditor::start(const QString& userText) {
     clear();
-    if (!session_.dbMain.connected())
+    if (!session_.dbMain().connected())
         return std::nullopt;
     try {
-        session_.host.granteeNameOf(userText);
+        session_.host().granteeNameOf(userText);
     } catch (const Error& error) {
         subject_ = Subject::Unnamed;
         reason_ = error.message();
@@ -119,7 +119,7 @@ RoleMembershipEditor::takeRoles(const editor::Grantee& grantee) {
 db::Query& RoleMembershipEditor::query() {
     const std::pair<int, int> wanted{session_.dialect(), session_.odsMajorVersion()};
     if (!query_ || queryFor_ != wanted) {
-        query_ = std::make_unique<db::Query>(session_.dbMain, session_.trMain);
+        query_ = std::make_unique<db::Query>(session_.dbMain(), session_.trMain());
         editor::setUpRoleMembershipsQuery(*query_, wanted.first, wanted.second);
         queryFor_ = wanted;
     }
@@ -174,7 +174,7 @@ void RoleMembershipEditor::change(const QString& sql) {
     const editor::Grantee grantee = granteeOf_;
     session_.noteMembershipsChanged();
     try {
-        session_.host.execStatement(sql);
+        session_.host().execStatement(sql);
     } catch (...) {
         try {
             readGrantee(grantee);
@@ -195,7 +195,7 @@ void RoleMembershipEditor::changeThen(QObject* receiver, const QString& sql,
                                       std::function<void(std::exception_ptr)> done) {
     const editor::Grantee grantee = granteeOf_;
     session_.noteMembershipsChanged();
-    editor::StatementHost& host = session_.host;
+    editor::StatementHost& host = session_.host();
     runOperation(
         receiver,
         [statement = &host.statement(), dialect = host.dialect(), query = &query(), sql, grantee] {
@@ -218,11 +218,11 @@ void RoleMembershipEditor::changeThen(QObject* receiver, const QString& sql,
                 try {
                     std::rethrow_exception(outcome.refused);
                 } catch (const std::exception& failure) {
-                    session_.host.noteRefused(sql, failure);
+                    session_.host().noteRefused(sql, failure);
                 } catch (...) {
                 }
             } else {
-                session_.host.noteSent({sql});
+                session_.host().noteSent({sql});
             }
             session_.noteFailure(outcome.readFailure);
             if (outcome.roles)

@@ -79,50 +79,51 @@ QStringList Session::proceduresQueryText() {
 }
 
 Session::Session()
-    : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
-      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quPrivilegeDetails(dbMain, trMain),
-      quRowPrivileges(dbMain, trMain), quGranteeRowPrivileges(dbMain, trMain),
-      quRoleGraph(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec), rows(host),
-      trResend_(dbResend_), sqResend_(dbResend_, trResend_) {
-    trMain.setReadCommitted(LockTimeoutSeconds);
+    : trISC4_(dbISC4_), trMain_(dbMain_), quUsers_(dbISC4_, trISC4_), quTables_(dbMain_, trMain_),
+      quProcs_(dbMain_, trMain_), quPrivileges_(dbMain_, trMain_),
+      quPrivilegeDetails_(dbMain_, trMain_), quRowPrivileges_(dbMain_, trMain_),
+      quGranteeRowPrivileges_(dbMain_, trMain_), quRoleGraph_(dbMain_, trMain_),
+      sqExec_(dbMain_, trMain_), host_(sqExec_), rows_(host_), trResend_(dbResend_),
+      sqResend_(dbResend_, trResend_) {
+    trMain_.setReadCommitted(LockTimeoutSeconds);
     trResend_.setReadCommitted(LockTimeoutSeconds);
-    quUsers.sql() = usersQueryText();
-    quUsers.addField(QStringLiteral("USER_NAME"), 128);
-    quTables.sql() = tablesQueryText();
-    quProcs.sql() = proceduresQueryText();
-    editor::setUpPrivilegesQuery(quPrivileges);
+    quUsers_.sql() = usersQueryText();
+    quUsers_.addField(QStringLiteral("USER_NAME"), 128);
+    quTables_.sql() = tablesQueryText();
+    quProcs_.sql() = proceduresQueryText();
+    editor::setUpPrivilegesQuery(quPrivileges_);
     // Read whole in one hand-over; an operation of the client thread then leaves every record
     // for the window's thread to apply (rereadAllThen).
-    quPrivileges.setFetchWhole(true);
-    quPrivilegeDetails.setFetchWhole(true);
-    quRowPrivileges.setFetchWhole(true);
-    quGranteeRowPrivileges.setFetchWhole(true);
+    quPrivileges_.setFetchWhole(true);
+    quPrivilegeDetails_.setFetchWhole(true);
+    quRowPrivileges_.setFetchWhole(true);
+    quGranteeRowPrivileges_.setFetchWhole(true);
     setUpNameFields(editor::Firebird3Ods);
-    host.setReread([this](int index) { return rowReading(index); });
-    host.setListener([this](const QStringList& statements, const std::exception* failure) {
+    host_.setReread([this](int index) { return rowReading(index); });
+    host_.setListener([this](const QStringList& statements, const std::exception* failure) {
         if (!failure) {
-            log.statementsDone(statements);
+            log_.statementsDone(statements);
             return;
         }
-        log.statementRefused(statements.front(), reasonOf(*failure));
+        log_.statementRefused(statements.front(), reasonOf(*failure));
         if (lostConnection(*failure))
-            log.rolledBack(reasonOf(*failure));
+            log_.rolledBack(reasonOf(*failure));
         noteFailure(*failure);
     });
 }
 
 void Session::setUpNameFields(int odsMajor) {
     const int width = editor::nameFieldWidth(odsMajor);
-    quTables.clearFields();
-    quTables.addField(QStringLiteral("RDB$RELATION_NAME"), width);
-    quProcs.clearFields();
-    quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), width);
+    quTables_.clearFields();
+    quTables_.addField(QStringLiteral("RDB$RELATION_NAME"), width);
+    quProcs_.clearFields();
+    quProcs_.addField(QStringLiteral("RDB$PROCEDURE_NAME"), width);
     detailSlots_ = rowSlots_ = editor::roleSlotsFor(odsMajor, 0);
-    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, odsMajor, false, detailSlots_);
-    editor::setUpPrivilegeDetailsQuery(quRowPrivileges, odsMajor, true, rowSlots_);
+    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails_, odsMajor, false, detailSlots_);
+    editor::setUpPrivilegeDetailsQuery(quRowPrivileges_, odsMajor, true, rowSlots_);
     granteeRowSlots_ = rowSlots_;
-    editor::setUpPrivilegeDetailsQuery(quGranteeRowPrivileges, odsMajor, true, granteeRowSlots_);
-    editor::RoleGraph::setUpQuery(quRoleGraph, odsMajor);
+    editor::setUpPrivilegeDetailsQuery(quGranteeRowPrivileges_, odsMajor, true, granteeRowSlots_);
+    editor::RoleGraph::setUpQuery(quRoleGraph_, odsMajor);
 }
 
 void Session::bindReach(db::Query& query, int& roleSlots, bool oneObject,
@@ -138,7 +139,7 @@ void Session::bindReach(db::Query& query, int& roleSlots, bool oneObject,
 
 const editor::RoleGraph& Session::roleGraph() {
     if (!roleGraphRead_) {
-        roleGraph_.read(quRoleGraph);
+        roleGraph_.read(quRoleGraph_);
         roleGraphRead_ = true;
     }
     return roleGraph_;
@@ -161,19 +162,19 @@ editor::RowReading Session::rowDetailsReading(editor::RowList& list, const edito
         list, index,
         [this, &list, grantee, index, reach] {
             *reach = roleGraph().reach(grantee);
-            quGranteeRowPrivileges.setDialect(dialect_);
-            bindReach(quGranteeRowPrivileges, granteeRowSlots_, true, *reach);
-            editor::openRowPrivilegeDetails(quGranteeRowPrivileges, grantee, list.at(index));
+            quGranteeRowPrivileges_.setDialect(dialect_);
+            bindReach(quGranteeRowPrivileges_, granteeRowSlots_, true, *reach);
+            editor::openRowPrivilegeDetails(quGranteeRowPrivileges_, grantee, list.at(index));
         },
         [this, &list, grantee, index, reach] {
-            editor::applyRowPrivilegeDetails(list, quGranteeRowPrivileges, grantee, index, *reach);
+            editor::applyRowPrivilegeDetails(list, quGranteeRowPrivileges_, grantee, index, *reach);
         });
 }
 
 editor::RowReading Session::twoStepReading(editor::RowList& list, int index,
                                            std::function<void()> open,
                                            std::function<void()> apply) {
-    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected() || index < 0 ||
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain_.connected() || index < 0 ||
         index >= list.count())
         return {};
     auto failure = std::make_shared<std::exception_ptr>();
@@ -245,25 +246,25 @@ Session::~Session() {
     dropCodeGranteesReading();
     // An operation still out works on the connections and queries of this session.
     db::waitForClientThread();
-    rows.clear();
+    rows_.clear();
 }
 
 void Session::forgetConnection() {
-    rows.clear();
+    rows_.clear();
     roles_.reset();
     roleGraph_.clear();
     roleGraphRead_ = false;
     reach_ = {};
     readText_.reset();
-    host.setGranteeText(QString());
-    host.setGranteeKind(editor::GranteeKind::User, false);
+    host_.setGranteeText(QString());
+    host_.setGranteeKind(editor::GranteeKind::User, false);
     grantee_ = {};
 }
 
 void Session::disconnect() {
     forgetConnection();
-    if (dbISC4.connected())
-        dbISC4.setConnected(false);
+    if (dbISC4_.connected())
+        dbISC4_.setConnected(false);
     disconnectWorking();
 }
 
@@ -272,16 +273,16 @@ void Session::disconnectThen(QObject* receiver, std::function<void(std::exceptio
     // The reading out runs before the detach on the client thread; its answer goes nowhere.
     codeGranteesAwaited_.reset();
     lost_.clear();
-    const bool working = dbMain.connected();
+    const bool working = dbMain_.connected();
     runOperation(
         receiver,
         [this, working] {
-            if (dbISC4.connected())
-                dbISC4.setConnected(false);
+            if (dbISC4_.connected())
+                dbISC4_.setConnected(false);
             std::exception_ptr refused; // the working connection's commit
             if (working) {
                 try {
-                    dbMain.setConnected(false);
+                    dbMain_.setConnected(false);
                 } catch (...) {
                     refused = std::current_exception();
                 }
@@ -296,15 +297,15 @@ void Session::disconnectThen(QObject* receiver, std::function<void(std::exceptio
                 return;
             }
             if (working) {
-                const QStringList work = host.sent();
-                host.forgetSent();
+                const QStringList work = host_.sent();
+                host_.forgetSent();
                 if (const std::exception_ptr refused = *outcome.value) {
                     lost_ = work;
-                    logRolledBack(log, refused);
+                    logRolledBack(log_, refused);
                     done(refused);
                     return;
                 }
-                log.committed();
+                log_.committed();
             }
             done({});
         });
@@ -320,49 +321,49 @@ void Session::disconnectWorking() {
     }
     dropCodeGranteesReading();
     lost_.clear();
-    if (dbMain.connected())
-        commitAndLog(host, log, lost_, [this] { dbMain.setConnected(false); });
+    if (dbMain_.connected())
+        commitAndLog(host_, log_, lost_, [this] { dbMain_.setConnected(false); });
 }
 
 void Session::commitWork() {
     roleGraphRead_ = false; // also what other sessions committed meanwhile
-    commitAndLog(host, log, lost_, [this] { trMain.commit(); });
-    trMain.setActive(true);
+    commitAndLog(host_, log_, lost_, [this] { trMain_.commit(); });
+    trMain_.setActive(true);
 }
 
 void Session::rollbackWork() {
     lost_.clear();
     roles_.reset();
     roleGraphRead_ = false;
-    host.forgetSent();
+    host_.forgetSent();
     try {
-        trMain.rollback();
+        trMain_.rollback();
     } catch (const std::exception& failure) {
-        log.rolledBack(reasonOf(failure));
+        log_.rolledBack(reasonOf(failure));
         throw;
     }
-    log.rolledBack();
-    trMain.setActive(true);
+    log_.rolledBack();
+    trMain_.setActive(true);
 }
 
 void Session::commitWorkThen(QObject* receiver, std::function<void(std::exception_ptr)> done) {
     roleGraphRead_ = false; // also what other sessions committed meanwhile
     lost_.clear();
-    const QStringList work = host.sent();
-    host.forgetSent();
+    const QStringList work = host_.sent();
+    host_.forgetSent();
     runOperation(
         receiver,
         [this] {
-            trMain.commit();
-            trMain.setActive(true);
+            trMain_.commit();
+            trMain_.setActive(true);
             return true;
         },
         [this, work, done = std::move(done)](Outcome<bool>& outcome) {
             if (outcome.failure) {
                 lost_ = work;
-                logRolledBack(log, outcome.failure);
+                logRolledBack(log_, outcome.failure);
             } else {
-                log.committed();
+                log_.committed();
             }
             done(outcome.failure);
         });
@@ -372,23 +373,23 @@ void Session::rollbackWorkThen(QObject* receiver, std::function<void(std::except
     lost_.clear();
     roles_.reset();
     roleGraphRead_ = false;
-    host.forgetSent();
+    host_.forgetSent();
     runOperation(
         receiver,
         [this] {
-            trMain.rollback();
-            trMain.setActive(true);
+            trMain_.rollback();
+            trMain_.setActive(true);
             return true;
         },
         [this, done = std::move(done)](Outcome<bool>& outcome) {
-            logRolledBack(log, outcome.failure);
+            logRolledBack(log_, outcome.failure);
             done(outcome.failure);
         });
 }
 
 void Session::beginWork() {
-    if (!trMain.active())
-        trMain.setActive(true);
+    if (!trMain_.active())
+        trMain_.setActive(true);
 }
 
 Session::Resent Session::resendOn(const QStringList& statements, int dialect,
@@ -434,9 +435,9 @@ Session::Resent Session::resendOn(const QStringList& statements, int dialect,
 
 void Session::applyResend(const QStringList& statements, const Resent& resent) {
     for (int i = 0; i < resent.done; ++i)
-        log.statementDone(statements[i]);
+        log_.statementDone(statements[i]);
     if (resent.committed) {
-        log.committed();
+        log_.committed();
         return;
     }
     if (!resent.failure || !resent.attached) // a failed attach sent nothing
@@ -445,10 +446,10 @@ void Session::applyResend(const QStringList& statements, const Resent& resent) {
         std::rethrow_exception(resent.failure);
     } catch (const std::exception& failure) {
         if (resent.refused)
-            log.statementRefused(statements[resent.done], reasonOf(failure));
-        log.rolledBack(reasonOf(failure));
+            log_.statementRefused(statements[resent.done], reasonOf(failure));
+        log_.rolledBack(reasonOf(failure));
     } catch (...) {
-        log.rolledBack();
+        log_.rolledBack();
     }
 }
 
@@ -482,7 +483,7 @@ void Session::resendThen(QObject* receiver, const QStringList& statements,
 void Session::cancelConnection(bool drop) {
     if (attempt_)
         attempt_->cancelled = true;
-    for (const db::Database* database : {&dbISC4, &dbMain, &dbResend_})
+    for (const db::Database* database : {&dbISC4_, &dbMain_, &dbResend_})
         database->cancelOperation(drop);
 }
 
@@ -575,7 +576,7 @@ void Session::finishConnectionThen(QObject* receiver, const QString& firstUser,
 
 void Session::abandonConnectionThen(QObject* receiver, std::function<void()> done) {
     dropCodeGranteesReading();
-    rows.clear();
+    rows_.clear();
     db::runOnClientThread([this, guard = QPointer<QObject>(receiver), hasReceiver = bool(receiver),
                            done = std::move(done)] {
         abandonConnection();
@@ -586,17 +587,17 @@ void Session::abandonConnectionThen(QObject* receiver, std::function<void()> don
 
 void Session::abandon() noexcept {
     dropCodeGranteesReading();
-    rows.clear();
+    rows_.clear();
     abandonConnection();
 }
 
 void Session::abandonConnection() noexcept {
     try {
-        if (trMain.active())
-            trMain.rollback();
+        if (trMain_.active())
+            trMain_.rollback();
     } catch (const std::exception&) {
     }
-    for (db::Database* database : {&dbISC4, &dbMain}) {
+    for (db::Database* database : {&dbISC4_, &dbMain_}) {
         try {
             database->setConnected(false);
         } catch (const std::exception&) {
@@ -616,20 +617,20 @@ void Session::readConnection(const ConnectionParameters& parameters,
         const bool usersFromServer = parameters.securityPath.isEmpty();
         if (!usersFromServer) {
             cancelled();
-            attach(dbISC4, parameters, parameters.securityPath);
-            read.userNameLimit = maxUserNameLength(dbISC4.odsMajorVersion());
+            attach(dbISC4_, parameters, parameters.securityPath);
+            read.userNameLimit = maxUserNameLength(dbISC4_.odsMajorVersion());
             std::vector<editor::Grantee> users;
-            quUsers.open();
-            while (!quUsers.eof()) {
-                const QString name = quUsers.field(QStringLiteral("USER_NAME"));
+            quUsers_.open();
+            while (!quUsers_.eof()) {
+                const QString name = quUsers_.field(QStringLiteral("USER_NAME"));
                 if (name.size() > read.userNameLimit)
                     read.skippedUsers << name;
                 else
                     users.push_back(editor::Grantee{name});
-                quUsers.next();
+                quUsers_.next();
             }
-            quUsers.close();
-            dbISC4.setConnected(false);
+            quUsers_.close();
+            dbISC4_.setConnected(false);
             read.listed = std::move(users);
             read.listRead = true;
         }
@@ -637,26 +638,26 @@ void Session::readConnection(const ConnectionParameters& parameters,
         if (stepStarted)
             stepStarted(QCoreApplication::translate("Session", "Соединение с рабочей базой..."));
         cancelled();
-        attach(dbMain, parameters, parameters.databasePath);
-        trMain.setActive(true);
-        read.dialect = dbMain.sqlDialect();
-        read.ods = dbMain.odsMajorVersion();
+        attach(dbMain_, parameters, parameters.databasePath);
+        trMain_.setActive(true);
+        read.dialect = dbMain_.sqlDialect();
+        read.ods = dbMain_.odsMajorVersion();
         const int dialect = read.dialect;
         const int ods = read.ods;
         setUpNameFields(ods);
         const bool firebird3 = editor::hasFirebird3Objects(ods);
-        for (db::Query* query : {&quTables, &quProcs, &quPrivileges, &quPrivilegeDetails,
-                                 &quRowPrivileges, &quRoleGraph})
+        for (db::Query* query : {&quTables_, &quProcs_, &quPrivileges_, &quPrivilegeDetails_,
+                                 &quRowPrivileges_, &quRoleGraph_})
             query->setDialect(dialect);
         if (firebird3)
             read.currentUser = readCurrentUser(dialect, ods);
         if (usersFromServer) {
-            read.grantees = editor::readGrantees(dbMain, trMain);
+            read.grantees = editor::readGrantees(dbMain_, trMain_);
             read.listed = read.grantees;
             read.listRead = true;
         } else {
             // The users came from the security database: the roles say which names are roles.
-            db::Query roles(dbMain, trMain);
+            db::Query roles(dbMain_, trMain_);
             roles.setDialect(dialect);
             roles.sql() = editor::rolesQueryText();
             roles.addField(QStringLiteral("RDB$ROLE_NAME"), editor::nameFieldWidth(ods));
@@ -677,11 +678,12 @@ void Session::readConnection(const ConnectionParameters& parameters,
             }
             query.close();
         };
-        quProcs.sql() = editor::rowProceduresQueryText(ods);
-        readObjects(quTables, QStringLiteral("RDB$RELATION_NAME"), editor::ObjectKind::TableOrView);
-        readObjects(quProcs, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure);
+        quProcs_.sql() = editor::rowProceduresQueryText(ods);
+        readObjects(quTables_, QStringLiteral("RDB$RELATION_NAME"),
+                    editor::ObjectKind::TableOrView);
+        readObjects(quProcs_, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure);
         for (const editor::ObjectListQuery& list : editor::firebird3ObjectQueries(ods)) {
-            db::Query query(dbMain, trMain);
+            db::Query query(dbMain_, trMain_);
             query.setDialect(dialect);
             query.sql() = list.sql;
             query.addField(list.column, editor::nameFieldWidth(ods));
@@ -692,7 +694,7 @@ void Session::readConnection(const ConnectionParameters& parameters,
         // Prepared now, with the connection's other round trips: a click's statement and the
         // reading of its row are then two.
         if (firebird3)
-            quRowPrivileges.prepare();
+            quRowPrivileges_.prepare();
     } catch (...) {
         abandonConnection();
         throw;
@@ -705,7 +707,7 @@ void Session::beginConnection(const ConnectionParameters& parameters) {
     codeGrantees_.reset();
     connectionLost_ = false;
     last_ = parameters;
-    host.forgetSent();
+    host_.forgetSent();
 }
 
 void Session::takeConnection(const ConnectionParameters& parameters, const ConnectionRead& read,
@@ -715,23 +717,23 @@ void Session::takeConnection(const ConnectionParameters& parameters, const Conne
     userNameLimit_ = read.userNameLimit;
     dialect_ = read.dialect;
     ods_ = read.ods;
-    log.setConnection(parameters.databasePath, parameters.login, dialect_);
-    host.setDialect(dialect_);
-    host.setCurrentUser(read.currentUser);
+    log_.setConnection(parameters.databasePath, parameters.login, dialect_);
+    host_.setDialect(dialect_);
+    host_.setCurrentUser(read.currentUser);
     QSet<QString> serverNames;
     if (parameters.securityPath.isEmpty())
         for (const editor::Grantee& grantee : grantees_)
             serverNames.insert(grantee.name);
-    host.setServerNames(serverNames);
+    host_.setServerNames(serverNames);
     for (const ConnectionRead::Object& object : read.objects)
-        rows.add(object.kind, object.name, rowWidth);
+        rows_.add(object.kind, object.name, rowWidth);
 }
 
 editor::Grantee Session::granteeOf(const QString& userText,
                                    std::optional<editor::GranteeKind> kind) const {
     QString name = userText;
     try {
-        name = host.granteeNameOf(userText);
+        name = host_.granteeNameOf(userText);
     } catch (const Error&) {
         // No statement can name it (dialect 1): the rows show what the text itself holds.
     }
@@ -765,9 +767,9 @@ editor::Grantee Session::granteeOf(const QString& userText,
 
 const std::vector<editor::Grantee>& Session::codeGrantees() {
     if (!codeGrantees_) {
-        if (!dbMain.connected())
+        if (!dbMain_.connected())
             return grantees_; // nothing of a connection: none but what was listed (empty)
-        codeGrantees_ = editor::readCodeGrantees(dbMain, trMain);
+        codeGrantees_ = editor::readCodeGrantees(dbMain_, trMain_);
     }
     return *codeGrantees_;
 }
@@ -783,10 +785,10 @@ void Session::readCodeGranteesThen(QObject* receiver,
             waiters.push_back({receiver, std::move(done)});
         return;
     }
-    if (!dbMain.connected() || !trMain.active())
+    if (!dbMain_.connected() || !trMain_.active())
         return;
     if (!codeGranteesQuery_)
-        codeGranteesQuery_ = std::make_unique<db::Query>(dbMain, trMain);
+        codeGranteesQuery_ = std::make_unique<db::Query>(dbMain_, trMain_);
     codeGranteesAwaited_ = std::make_shared<CodeGranteesWaiters>();
     codeGranteesAwaited_->push_back({receiver, std::move(done)});
     // Answered to each waiter still there: the application stands for them all.
@@ -816,7 +818,7 @@ void Session::readCodeGranteesThen(QObject* receiver,
 void Session::dropCodeGranteesReading() {
     if (codeGranteesAwaited_) {
         codeGranteesAwaited_.reset();
-        dbMain.awaitOperations(); // the operation may still use the query
+        dbMain_.awaitOperations(); // the operation may still use the query
     }
     codeGranteesQuery_.reset();
 }
@@ -824,9 +826,9 @@ void Session::dropCodeGranteesReading() {
 editor::Grantee Session::chooseGrantee(const QString& userText,
                                        std::optional<editor::GranteeKind> kind) {
     readText_.reset();
-    host.setGranteeText(userText);
+    host_.setGranteeText(userText);
     const editor::Grantee chosen = granteeOf(userText, kind);
-    host.setGranteeKind(chosen.kind, chosen.sharedName);
+    host_.setGranteeKind(chosen.kind, chosen.sharedName);
     grantee_ = chosen;
     roles_.reset();
     return chosen;
@@ -835,7 +837,7 @@ editor::Grantee Session::chooseGrantee(const QString& userText,
 void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
                                  std::optional<editor::GranteeKind> kind,
                                  std::function<void(std::exception_ptr)> done) {
-    if (!dbMain.connected()) {
+    if (!dbMain_.connected()) {
         std::exception_ptr failure;
         try {
             readPrivileges(userText, kind);
@@ -850,21 +852,21 @@ void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
         runOperation(
             receiver,
             [this, name = chosen.name] {
-                editor::openPrivileges(quPrivileges, name);
+                editor::openPrivileges(quPrivileges_, name);
                 return true;
             },
             [this, userText, done = std::move(done)](Outcome<bool>& opened) {
                 std::exception_ptr failure = opened.failure;
                 if (!failure) {
                     try {
-                        editor::applyPrivileges(rows, quPrivileges);
+                        editor::applyPrivileges(rows_, quPrivileges_);
                     } catch (...) {
                         failure = std::current_exception();
                     }
                 }
                 if (failure) // the rows show nobody's rights rather than the last's
-                    editor::clearPrivilegeDetails(rows);
-                rows.refilter();
+                    editor::clearPrivilegeDetails(rows_);
+                rows_.refilter();
                 if (failure)
                     noteFailure(failure);
                 else
@@ -876,8 +878,8 @@ void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
     readDetailsThen(receiver, heldGrantee(), std::nullopt,
                     [this, userText, done = std::move(done)](std::exception_ptr failure) {
                         if (failure) // the rows show nobody's rights rather than the last's
-                            editor::clearPrivilegeDetails(rows);
-                        rows.refilter();
+                            editor::clearPrivilegeDetails(rows_);
+                        rows_.refilter();
                         if (failure)
                             noteFailure(failure);
                         else
@@ -894,8 +896,8 @@ void Session::readDetailsThen(QObject* receiver, const editor::Grantee& held,
         receiver,
         [this, held, reach = std::move(reach)]() mutable {
             editor::RoleReach found = reach ? std::move(*reach) : reachOf(held);
-            bindReach(quPrivilegeDetails, detailSlots_, false, found);
-            editor::openPrivilegeDetails(quPrivilegeDetails, held);
+            bindReach(quPrivilegeDetails_, detailSlots_, false, found);
+            editor::openPrivilegeDetails(quPrivilegeDetails_, held);
             return found;
         },
         [this, receiver, held, again, done = std::move(done)](Outcome<editor::RoleReach>& outcome) {
@@ -906,7 +908,7 @@ void Session::readDetailsThen(QObject* receiver, const editor::Grantee& held,
             std::vector<editor::RoleMembership> roles;
             try {
                 reach_ = std::move(*outcome.value);
-                editor::applyPrivilegeDetails(rows, quPrivilegeDetails, held, &roles, reach_);
+                editor::applyPrivilegeDetails(rows_, quPrivilegeDetails_, held, &roles, reach_);
             } catch (...) {
                 done(std::current_exception());
                 return;
@@ -924,7 +926,7 @@ void Session::readDetailsThen(QObject* receiver, const editor::Grantee& held,
                 reach_ = std::move(other);
             }
             roles_ = std::move(roles);
-            rolesExecuted_ = host.executedCount();
+            rolesExecuted_ = host_.executedCount();
             done({});
         });
 }
@@ -936,8 +938,8 @@ void Session::readPrivileges(const QString& userText, std::optional<editor::Gran
             std::vector<editor::RoleMembership> roles;
             const editor::Grantee held = heldGrantee();
             reach_ = reachOf(held);
-            bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
-            editor::readPrivilegeDetails(rows, quPrivilegeDetails, held, {}, &roles, reach_);
+            bindReach(quPrivilegeDetails_, detailSlots_, false, reach_);
+            editor::readPrivilegeDetails(rows_, quPrivilegeDetails_, held, {}, &roles, reach_);
             // The role list came with the rows: when it tells memberships of the grantee's
             // own that the graph did not know (another session's, committed since), the roles
             // that reach the grantee are found again, and read when they are others.
@@ -947,29 +949,29 @@ void Session::readPrivileges(const QString& userText, std::optional<editor::Gran
                 const bool others = reach.roles() != reach_.roles();
                 reach_ = std::move(reach);
                 if (others) {
-                    bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
-                    editor::readPrivilegeDetails(rows, quPrivilegeDetails, held, {}, &roles,
+                    bindReach(quPrivilegeDetails_, detailSlots_, false, reach_);
+                    editor::readPrivilegeDetails(rows_, quPrivilegeDetails_, held, {}, &roles,
                                                  reach_);
                 }
             }
             roles_ = std::move(roles);
-            rolesExecuted_ = host.executedCount();
+            rolesExecuted_ = host_.executedCount();
         } else {
-            editor::readPrivileges(rows, quPrivileges, chosen.name);
+            editor::readPrivileges(rows_, quPrivileges_, chosen.name);
         }
     } catch (const std::exception& failure) {
-        rows.refilter();
+        rows_.refilter();
         noteFailure(failure);
         throw;
     }
-    rows.refilter();
+    rows_.refilter();
     readText_ = userText;
 }
 
 std::optional<std::vector<editor::RoleMembership>>
 Session::takeRoleMemberships(const QString& grantee) {
     std::optional<std::vector<editor::RoleMembership>> roles = std::exchange(roles_, std::nullopt);
-    if (!roles || grantee != grantee_.name || host.executedCount() != rolesExecuted_)
+    if (!roles || grantee != grantee_.name || host_.executedCount() != rolesExecuted_)
         return std::nullopt;
     return roles;
 }
@@ -1003,11 +1005,11 @@ std::vector<editor::HeldPrivilege> readTemplate(db::Database& database,
 
 QStringList Session::copyStatementsFrom(const QString& templateText,
                                         std::optional<editor::GranteeKind> templateKind) {
-    const editor::Grantee grantee = host.grantee();
-    host.granteeNameOf(templateText); // refused before anything is read
+    const editor::Grantee grantee = host_.grantee();
+    host_.granteeNameOf(templateText); // refused before anything is read
     const editor::Grantee templateGrantee = granteeOf(templateText, templateKind);
     return editor::copyStatements(
-        rows, readTemplate(dbMain, trMain, dialect_, ods_, templateGrantee), grantee, dialect_);
+        rows_, readTemplate(dbMain_, trMain_, dialect_, ods_, templateGrantee), grantee, dialect_);
 }
 
 void Session::copyStatementsFromThen(QObject* receiver, const QString& templateText,
@@ -1016,8 +1018,8 @@ void Session::copyStatementsFromThen(QObject* receiver, const QString& templateT
     editor::Grantee grantee;
     editor::Grantee templateGrantee;
     try {
-        grantee = host.grantee();
-        host.granteeNameOf(templateText); // refused before anything is read
+        grantee = host_.grantee();
+        host_.granteeNameOf(templateText); // refused before anything is read
         templateGrantee = granteeOf(templateText, templateKind);
     } catch (...) {
         Outcome<QStringList> refused;
@@ -1028,13 +1030,13 @@ void Session::copyStatementsFromThen(QObject* receiver, const QString& templateT
     runOperation(
         receiver,
         [this, templateGrantee, dialect = dialect_, ods = ods_] {
-            return readTemplate(dbMain, trMain, dialect, ods, templateGrantee);
+            return readTemplate(dbMain_, trMain_, dialect, ods, templateGrantee);
         },
         [this, grantee, done = std::move(done)](Outcome<std::vector<editor::HeldPrivilege>>& read) {
             noteFailure(read.failure);
             Outcome<QStringList> planned;
             try {
-                planned.value = editor::copyStatements(rows, read.get(), grantee, dialect_);
+                planned.value = editor::copyStatements(rows_, read.get(), grantee, dialect_);
             } catch (...) {
                 planned.failure = std::current_exception();
             }
@@ -1045,7 +1047,7 @@ void Session::copyStatementsFromThen(QObject* receiver, const QString& templateT
 void Session::sendAllOrNone(const QStringList& statements) {
     QString refused;
     try {
-        host.execAllOrNone(statements, &refused);
+        host_.execAllOrNone(statements, &refused);
     } catch (...) {
         throwCopyRefused(refused, std::current_exception());
     }
@@ -1061,7 +1063,7 @@ void Session::sendAllOrNoneThen(QObject* receiver, const QStringList& statements
     };
     runOperation(
         receiver,
-        [statement = &host.statement(), dialect = host.dialect(), statements] {
+        [statement = &host_.statement(), dialect = host_.dialect(), statements] {
             // As StatementHost::execAllOrNone sends them: inside a savepoint, rolled back to
             // it when one is refused.
             using editor::StatementHost;
@@ -1092,7 +1094,7 @@ void Session::sendAllOrNoneThen(QObject* receiver, const QStringList& statements
         [this, statements, done = std::move(done)](Outcome<Sent>& outcome) {
             const Sent& sent = *outcome.value; // the work catches every failure
             if (!sent.failure) {
-                host.noteSent(statements);
+                host_.noteSent(statements);
                 done({});
                 return;
             }
@@ -1100,7 +1102,7 @@ void Session::sendAllOrNoneThen(QObject* receiver, const QStringList& statements
                 try {
                     std::rethrow_exception(sent.failure);
                 } catch (const std::exception& failure) {
-                    host.noteRefused(sent.refused, failure);
+                    host_.noteRefused(sent.refused, failure);
                 } catch (...) {
                 }
             }
@@ -1119,24 +1121,24 @@ void Session::rereadRow(int index) {
 editor::RowReading Session::rowReading(int index) {
     const editor::Grantee held = heldGrantee();
     return twoStepReading(
-        rows, index,
+        rows_, index,
         [this, held, index] {
-            bindReach(quRowPrivileges, rowSlots_, true, reach_);
-            editor::openRowPrivilegeDetails(quRowPrivileges, held, rows.at(index));
+            bindReach(quRowPrivileges_, rowSlots_, true, reach_);
+            editor::openRowPrivilegeDetails(quRowPrivileges_, held, rows_.at(index));
         },
         [this, held, index] {
-            editor::applyRowPrivilegeDetails(rows, quRowPrivileges, held, index, reach_);
+            editor::applyRowPrivilegeDetails(rows_, quRowPrivileges_, held, index, reach_);
         });
 }
 
 void Session::rereadAll(const std::function<void()>& pause) {
-    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected())
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain_.connected())
         return;
     try {
         if (!roleGraphRead_)
             reach_ = reachOf(heldGrantee());
-        bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
-        editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldGrantee(), pause, nullptr,
+        bindReach(quPrivilegeDetails_, detailSlots_, false, reach_);
+        editor::readPrivilegeDetails(rows_, quPrivilegeDetails_, heldGrantee(), pause, nullptr,
                                      reach_);
     } catch (const std::exception& failure) {
         noteFailure(failure);
@@ -1145,7 +1147,7 @@ void Session::rereadAll(const std::function<void()>& pause) {
 }
 
 void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception_ptr)> done) {
-    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected()) {
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain_.connected()) {
         done({});
         return;
     }
@@ -1155,15 +1157,16 @@ void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception
         [this, held] {
             if (!roleGraphRead_)
                 reach_ = reachOf(held);
-            bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
-            editor::openPrivilegeDetails(quPrivilegeDetails, held);
+            bindReach(quPrivilegeDetails_, detailSlots_, false, reach_);
+            editor::openPrivilegeDetails(quPrivilegeDetails_, held);
             return true;
         },
         [this, held, done = std::move(done)](Outcome<bool>& outcome) {
             std::exception_ptr failure = outcome.failure;
             if (!failure) {
                 try {
-                    editor::applyPrivilegeDetails(rows, quPrivilegeDetails, held, nullptr, reach_);
+                    editor::applyPrivilegeDetails(rows_, quPrivilegeDetails_, held, nullptr,
+                                                  reach_);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -1196,15 +1199,15 @@ QStringList readColumns(db::Database& database, db::Transaction& transaction, in
 } // namespace
 
 QStringList Session::columnsOf(int index) {
-    return readColumns(dbMain, trMain, dialect_, ods_, rows.at(index).laTableName.caption);
+    return readColumns(dbMain_, trMain_, dialect_, ods_, rows_.at(index).laTableName.caption);
 }
 
 void Session::columnsOfThen(QObject* receiver, int index,
                             std::function<void(Outcome<QStringList>&)> done) {
     runOperation(
         receiver,
-        [this, dialect = dialect_, ods = ods_, relation = rows.at(index).laTableName.caption] {
-            return readColumns(dbMain, trMain, dialect, ods, relation);
+        [this, dialect = dialect_, ods = ods_, relation = rows_.at(index).laTableName.caption] {
+            return readColumns(dbMain_, trMain_, dialect, ods, relation);
         },
         [this, done = std::move(done)](Outcome<QStringList>& read) {
             noteFailure(read.failure);
@@ -1213,7 +1216,7 @@ void Session::columnsOfThen(QObject* receiver, int index,
 }
 
 QString Session::readCurrentUser(int dialect, int ods) {
-    db::Query query(dbMain, trMain);
+    db::Query query(dbMain_, trMain_);
     query.setDialect(dialect);
     query.sql() << QStringLiteral("select CURRENT_USER as LOGIN_NAME from RDB$DATABASE");
     query.addField(QStringLiteral("LOGIN_NAME"), editor::nameFieldWidth(ods));
@@ -1230,7 +1233,7 @@ void Session::disconnectAll(const std::function<void(const std::exception&)>& re
         report(error);
     }
     try {
-        dbISC4.setConnected(false);
+        dbISC4_.setConnected(false);
     } catch (const std::exception& error) {
         report(error);
     }

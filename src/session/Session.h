@@ -59,25 +59,32 @@ public:
     // Error::Kind::LockConflict.
     static constexpr int LockTimeoutSeconds = 5;
 
-    db::Database dbISC4;
-    db::Database dbMain;
-    db::Transaction trISC4;
-    db::Transaction trMain;
-    db::Query quUsers;                // on dbISC4: USER_NAME (128)
-    db::Query quTables;               // on dbMain: RDB$RELATION_NAME (31, 63 from ODS 13)
-    db::Query quProcs;                // on dbMain: RDB$PROCEDURE_NAME (31, 63 from ODS 13)
-    db::Query quPrivileges;           // on dbMain: the privilege query, parameter User
-    db::Query quPrivilegeDetails;     // on dbMain, from ODS 12: every kind, with what lies behind
-    db::Query quRowPrivileges;        // the same for one object
-    db::Query quGranteeRowPrivileges; // the same for one object and another grantee
-    db::Query quRoleGraph; // on dbMain, from ODS 12: every membership (editor::RoleGraph)
-    db::Statement sqExec;  // on dbMain: GRANT and REVOKE
-    editor::StatementHost host;
-    editor::RowList rows;
-    // Every statement the host and resend() sent, and what became of it: done or refused as
-    // sent; committed by disconnect(), disconnectAll() and commitWork(); rolled back by a
-    // refused commit, rollbackWork() or a lost connection.
-    StatementLog log;
+    // The two connections and their transactions, the kept queries of the user list and the
+    // rows, the statement component, the rows' host, the rows and the log (the members of the
+    // same names, below): for the window, which must not touch them while an operation is out,
+    // and the tests.
+    db::Database& dbISC4() { return dbISC4_; }
+    const db::Database& dbISC4() const { return dbISC4_; }
+    db::Database& dbMain() { return dbMain_; }
+    const db::Database& dbMain() const { return dbMain_; }
+    db::Transaction& trISC4() { return trISC4_; }
+    const db::Transaction& trISC4() const { return trISC4_; }
+    db::Transaction& trMain() { return trMain_; }
+    const db::Transaction& trMain() const { return trMain_; }
+    db::Query& quUsers() { return quUsers_; }
+    const db::Query& quUsers() const { return quUsers_; }
+    db::Query& quTables() { return quTables_; }
+    const db::Query& quTables() const { return quTables_; }
+    db::Query& quProcs() { return quProcs_; }
+    const db::Query& quProcs() const { return quProcs_; }
+    db::Statement& sqExec() { return sqExec_; }
+    const db::Statement& sqExec() const { return sqExec_; }
+    editor::StatementHost& host() { return host_; }
+    const editor::StatementHost& host() const { return host_; }
+    editor::RowList& rows() { return rows_; }
+    const editor::RowList& rows() const { return rows_; }
+    StatementLog& log() { return log_; }
+    const StatementLog& log() const { return log_; }
 
     // The start of a connection attempt: frees every row, then disconnects dbISC4 and dbMain,
     // which commits the previous work. The first failing disconnect ends the call with its
@@ -264,7 +271,7 @@ public:
     // The text the rows were last read for (readPrivileges, also when the reading failed): the
     // grantee every statement of the rows, the role list and "Как у..." names, and the one a
     // re-read reads. Empty after disconnect() until the first reading.
-    QString granteeText() const { return host.userText(); }
+    QString granteeText() const { return host_.userText(); }
     // The text of the last reading, when it succeeded; none after a failing one or disconnect().
     const std::optional<QString>& readText() const { return readText_; }
     // From ODS 12 readPrivileges reads the role list in the same round trip (every role, and
@@ -310,7 +317,7 @@ public:
     editor::RowReading rowDetailsReading(editor::RowList& list, const editor::Grantee& grantee,
                                          int index);
     // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.
-    QString currentUser() const { return host.currentUser(); }
+    QString currentUser() const { return host_.currentUser(); }
 
     // The GRANTs that give the grantee of the user text (the host's granteeName) every direct
     // privilege (granted to the name itself, on a whole object) that the grantee `templateText`
@@ -345,6 +352,26 @@ public:
     void disconnectAll(const std::function<void(const std::exception&)>& report);
 
 private:
+    db::Database dbISC4_;
+    db::Database dbMain_;
+    db::Transaction trISC4_;
+    db::Transaction trMain_;
+    db::Query quUsers_;                // on dbISC4: USER_NAME (128)
+    db::Query quTables_;               // on dbMain: RDB$RELATION_NAME (31, 63 from ODS 13)
+    db::Query quProcs_;                // on dbMain: RDB$PROCEDURE_NAME (31, 63 from ODS 13)
+    db::Query quPrivileges_;           // on dbMain: the privilege query, parameter User
+    db::Query quPrivilegeDetails_;     // on dbMain, from ODS 12: every kind, with what lies behind
+    db::Query quRowPrivileges_;        // the same for one object
+    db::Query quGranteeRowPrivileges_; // the same for one object and another grantee
+    db::Query quRoleGraph_; // on dbMain, from ODS 12: every membership (editor::RoleGraph)
+    db::Statement sqExec_;  // on dbMain: GRANT and REVOKE
+    editor::StatementHost host_;
+    editor::RowList rows_;
+    // Every statement the host and resend() sent, and what became of it: done or refused as
+    // sent; committed by disconnect(), disconnectAll() and commitWork(); rolled back by a
+    // refused commit, rollbackWork() or a lost connection.
+    StatementLog log_;
+
     // Declares the name fields of the kept queries at the width of ODS `odsMajor`.
     void setUpNameFields(int odsMajor);
     // The name the privilege queries look `grantee` up by: itself, or the empty name (which no

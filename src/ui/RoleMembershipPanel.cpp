@@ -194,7 +194,7 @@ bool RoleMembershipPanel::fill(bool rebuild) {
 
     switch (editor_.subject()) {
     case Subject::None:
-        laRolesNote->setText(session_.dbMain.connected() ? notReadText() : noConnectionText());
+        laRolesNote->setText(session_.dbMain().connected() ? notReadText() : noConnectionText());
         break;
     case Subject::Role:
         laRolesNote->setText(roleText(editor_.grantee()));

@@ -142,10 +142,10 @@ QString skippedUsersText(const QStringList& names, int limit) {
 } // namespace
 
 TfoMain::TfoMain(session::Session& session) : session_(session) {
-    session_.host.setView(this);
+    session_.host().setView(this);
     // A box's change and the reading of its row after it are one operation of the client
     // thread, answered here.
-    session_.host.setRunner([this](std::function<void()> work, std::function<void()> then) {
+    session_.host().setRunner([this](std::function<void()> work, std::function<void()> then) {
         QPointer<QObject> receiver(this);
         db::runOnClientThread([receiver, work = std::move(work), then = std::move(then)] {
             work();
@@ -175,8 +175,8 @@ TfoMain::TfoMain(session::Session& session) : session_(session) {
 
 TfoMain::~TfoMain() {
     // The session outlives the window: it must call back into nothing of it.
-    session_.host.setView(nullptr);
-    session_.host.setRunner({});
+    session_.host().setView(nullptr);
+    session_.host().setRunner({});
     session_.setConnectionLostHandler({});
 }
 
@@ -265,7 +265,7 @@ void TfoMain::createControls() {
 
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
     SBox->setGeometry(2, 113 + FilterLineHeight, 297, 221 - FilterLineHeight);
-    SBox->setRows(&session_.rows);
+    SBox->setRows(&session_.rows());
     laConnectionLost =
         own(makeConnectionLostNote(connectionLostText(), Panel1), "laConnectionLost", 0);
     session_.setConnectionLostHandler([this] {
@@ -300,7 +300,7 @@ void TfoMain::createControls() {
         own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, tr("О программе")), "buInfo", 0);
     buInfo->setIcon(glyphIcon(QStringLiteral(":/kestrel/info.xpm")));
     buInfo->setProperty(AnswersDuringWork, true);
-    paLog = own(new StatementLogPanel(session_.log, paButtons), "paLog", 0);
+    paLog = own(new StatementLogPanel(session_.log(), paButtons), "paLog", 0);
     connect(paLog, &StatementLogPanel::commitRequested, this, guarded([this] { commitWork(); }));
     connect(paLog, &StatementLogPanel::rollbackRequested, this,
             guarded([this] { rollbackWork(); }));
@@ -389,9 +389,9 @@ void TfoMain::FormCreate(QObject*) {
     buConnect->move(buExit->x(), buConnect->y());
     // The role list in the upper part of the middle, the statement log under it.
     paRoles->placeBetween(buInfo, buExit, paLog);
-    if (session_.dbMain.connected())
+    if (session_.dbMain().connected())
         errorBox(tr("Отключить Connected dbMain"));
-    if (session_.dbISC4.connected())
+    if (session_.dbISC4().connected())
         errorBox(tr("Отключить Connected dbISC4"));
     Timer->start();
 }
@@ -407,7 +407,7 @@ void TfoMain::buConnectClick(QObject*) {
     if (connectDialog_)
         connectDialog_->exec();
     // A connection made shows the roles its first reading read, one kept what it showed.
-    if (!session_.dbMain.connected())
+    if (!session_.dbMain().connected())
         paRoles->refresh();
 }
 
@@ -457,7 +457,7 @@ std::optional<editor::GranteeKind> TfoMain::chosenKind() const {
 }
 
 void TfoMain::makeCompletion() {
-    if (completionMade_ || !session_.dbMain.connected())
+    if (completionMade_ || !session_.dbMain().connected())
         return;
     completionMade_ = true;
     std::vector<editor::Grantee> grantees = session_.grantees();
@@ -515,7 +515,7 @@ void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::Gran
     }
     if (working())
         return;
-    if (!session_.dbMain.connected()) {
+    if (!session_.dbMain().connected()) {
         // With no connection the reading fails at once.
         readPrivilegesNow(UserName, kind);
         return;
@@ -615,7 +615,7 @@ void TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
         cbUser->clear();
         cbUser->addItem(QStringLiteral("none"));
     }
-    session_.rows.clear();
+    session_.rows().clear();
     SBox->rowsChanged();
     beginWork(
         false,
@@ -770,7 +770,7 @@ int TfoMain::rowWidth() const {
 }
 
 void TfoMain::alignColumnButtons() {
-    const editor::RowList& rows = session_.rows;
+    const editor::RowList& rows = session_.rows();
     if (rows.count() == 0)
         return;
     const editor::TfrTable& first = rows.at(0);
@@ -836,7 +836,7 @@ void TfoMain::saveRightsScript(const QString& path) {
     beginWork();
     session::runOperation(
         this,
-        [&database = session_.dbMain, &transaction = session_.trMain] {
+        [&database = session_.dbMain(), &transaction = session_.trMain()] {
             return rights::readRights(database, transaction);
         },
         guarded([this, path](session::Outcome<rights::RightSet>& read) {
@@ -966,7 +966,7 @@ void TfoMain::connectEditor() {
 }
 
 QMenu* TfoMain::boxMenu(int index, editor::Box box) {
-    QMenu* menu = ui::boxMenu(this, session_.rows, index, box,
+    QMenu* menu = ui::boxMenu(this, session_.rows(), index, box,
                               [this, index, box] { chooseColumns(index, box); });
     addObjectGranteesItem(menu, index);
     return menu;
@@ -985,14 +985,15 @@ void TfoMain::addObjectGranteesItem(QMenu* menu, int index) {
     // The key is only shown (after the tab): Enter on a box of the row opens it.
     QAction* item = menu->addAction(tr("Получатели прав на объект...\tEnter"));
     item->setObjectName(QStringLiteral("miObjectGrantees"));
-    item->setEnabled(!bulkRunning() && session_.dbMain.connected() && !session_.connectionLost() &&
+    item->setEnabled(!bulkRunning() && session_.dbMain().connected() &&
+                     !session_.connectionLost() &&
                      editor::hasFirebird3Objects(session_.odsMajorVersion()) &&
-                     editor::hasObjectGrantees(session_.rows.at(index).Kind));
+                     editor::hasObjectGrantees(session_.rows().at(index).Kind));
     connect(item, &QAction::triggered, this, guarded([this, index] { openObjectGrantees(index); }));
 }
 
 QString TfoMain::labelHint(int index) const {
-    const editor::TfrTable& row = session_.rows.at(index);
+    const editor::TfrTable& row = session_.rows().at(index);
     const QString kind = editor::kindDescription(row.Kind);
     QString hint = editor::withoutTrailingBlanks(row.laTableName.caption);
     if (!kind.isEmpty())
@@ -1003,10 +1004,10 @@ QString TfoMain::labelHint(int index) const {
 }
 
 void TfoMain::openObjectGrantees(int index) {
-    if (bulkRunning() || index < 0 || index >= session_.rows.count() ||
-        !editor::hasObjectGrantees(session_.rows.at(index).Kind))
+    if (bulkRunning() || index < 0 || index >= session_.rows().count() ||
+        !editor::hasObjectGrantees(session_.rows().at(index).Kind))
         return;
-    if (!session_.dbMain.connected() || session_.connectionLost() ||
+    if (!session_.dbMain().connected() || session_.connectionLost() ||
         !editor::hasFirebird3Objects(session_.odsMajorVersion())) {
         warningBox(tr("Список получателей прав на объект доступен при подключении к базе данных "
                       "Firebird 3 или новее."));
@@ -1022,7 +1023,7 @@ void TfoMain::openObjectGrantees(int index) {
                            if (failure)
                                std::rethrow_exception(failure);
                            TfoObjectGrantees window(this, *grantees);
-                           window.setServerWait(serverWait_, &session_.dbMain);
+                           window.setServerWait(serverWait_, &session_.dbMain());
                            objectGrantees_ = &window;
                            window.exec();
                        }));
@@ -1036,8 +1037,8 @@ void TfoMain::chooseColumns(int index, editor::Box box) {
         this, index, guarded([this, index, box](session::Outcome<QStringList>& columns) {
             endWork();
             ui::chooseColumns(
-                this, session_.rows, index, box, columns.get(),
-                editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+                this, session_.rows(), index, box, columns.get(),
+                editor::withoutTrailingBlanks(session_.rows().at(index).laTableName.caption));
         }));
 }
 
@@ -1051,12 +1052,12 @@ void TfoMain::cbUserChange(QObject*) {
 }
 
 void TfoMain::SelectObject(int Index, Qt::KeyboardModifiers Shift) {
-    editor::selectObject(session_.rows, Index, Shift.testFlag(Qt::ShiftModifier),
+    editor::selectObject(session_.rows(), Index, Shift.testFlag(Qt::ShiftModifier),
                          Shift.testFlag(Qt::ControlModifier));
 }
 
 void TfoMain::buTablesClick(QObject*) {
-    editor::selectAll(session_.rows, buTables->isChecked());
+    editor::selectAll(session_.rows(), buTables->isChecked());
 }
 
 editor::ColumnButtons TfoMain::columnButtons() const {
@@ -1102,7 +1103,7 @@ void TfoMain::buSetClick(QObject* Sender) {
             bulk_->cancel();
         } else {
             cancelAsked_ = true;
-            session_.dbMain.cancelOperation();
+            session_.dbMain().cancelOperation();
         }
     });
     const int total = found.statements;
@@ -1155,7 +1156,7 @@ void TfoMain::bulkEnded(std::exception_ptr failure) {
 }
 
 void TfoMain::edFilterChange(QObject*) {
-    session_.rows.setFilter(editor::NameFilter(edFilter->text()), cbGrantedOnly->isChecked());
+    session_.rows().setFilter(editor::NameFilter(edFilter->text()), cbGrantedOnly->isChecked());
     SBox->shownChanged();
 }
 
@@ -1192,7 +1193,7 @@ void TfoMain::buCopyRightsClick(QObject*) {
                 session_.copyStatementsFromThen(receiver, found->first, found->second,
                                                 std::move(done));
         },
-        serverWait_, &session_.dbMain);
+        serverWait_, &session_.dbMain());
     if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty() || working())
         return;
     beginWork();
@@ -1264,10 +1265,10 @@ void TfoMain::beginWork(bool keepGranteeList, std::function<void()> cancel,
     if (!cancel)
         cancel = [this] {
             cancelAsked_ = true;
-            session_.dbMain.cancelOperation();
+            session_.dbMain().cancelOperation();
         };
     if (!abort)
-        abort = [this] { session_.dbMain.cancelOperation(true); };
+        abort = [this] { session_.dbMain().cancelOperation(true); };
     serverWait_->watch(std::move(cancel), std::move(abort));
 }
 
@@ -1280,9 +1281,9 @@ void TfoMain::endWork() {
         serverWait_->ended();
     if (closeRequested_)
         QTimer::singleShot(0, this, &QWidget::close);
-    if (std::exchange(cancelAsked_, false) && session_.dbMain.connected()) {
+    if (std::exchange(cancelAsked_, false) && session_.dbMain().connected()) {
         // A cancel that came as the operation ended would cancel the next call instead.
-        db::Database& working = session_.dbMain;
+        db::Database& working = session_.dbMain();
         db::runOnClientThread([&working] { working.withdrawCancel(); });
     }
 }

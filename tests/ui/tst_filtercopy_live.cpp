@@ -50,7 +50,7 @@ class TestFilterCopyLive : public QObject {
         window->show();
     }
 
-    const editor::RowList& rows() const { return w->session().rows; }
+    const editor::RowList& rows() const { return w->session().rows(); }
     int rowOf(const QString& name) const { return window->rowOf(name); }
     // The names of the rows the scroll box shows, in its order, as found by pressing where
     // each one lies: a row that is laid out answers a press on its name.
@@ -257,11 +257,11 @@ private slots:
         QVERIFY2(lines[1].startsWith(QStringLiteral("grant Insert on ")), qPrintable(lines[1]));
         QVERIFY2(lines[2].startsWith(QStringLiteral("grant Execute on procedure ")),
                  qPrintable(lines[2]));
-        QCOMPARE(w->session().host.sent(), QStringList{});
+        QCOMPARE(w->session().host().sent(), QStringList{});
 
         seen = copyFrom(QStringLiteral("BOB"));
         QVERIFY(seen.okEnabled);
-        QCOMPARE(w->session().host.sent().size(), 3);
+        QCOMPARE(w->session().host().sent().size(), 3);
         // The rows were read again: ANNA's boxes show the copy.
         const editor::TfrTable& customer = rows().at(rowOf(QStringLiteral("CUSTOMER")));
         QVERIFY(customer.checked(editor::Box::S) && customer.checked(editor::Box::U));
@@ -302,7 +302,7 @@ private slots:
         const auto records = [&] {
             QStringList options;
             for (const fx::PrivilegeRecord& record :
-                 fx::privilegeRecordsIn(session.dbMain, session.trMain, "ANNA", dialect))
+                 fx::privilegeRecordsIn(session.dbMain(), session.trMain(), "ANNA", dialect))
                 if (record.object == "CUSTOMER" && record.privilege == "U")
                     options << record.field + u':' + QString::number(record.grantOption);
             return options;
@@ -345,7 +345,7 @@ private slots:
         QCOMPARE(option(editor::Box::U, false), columns("[ ]"));
         QVERIFY(!rows().at(customer).checked(editor::Box::U));
 
-        const QStringList sent = session.host.sent();
+        const QStringList sent = session.host().sent();
         QCOMPARE(sent.size(), 2);
         QVERIFY2(sent[0].startsWith(QStringLiteral("grant Update (")) &&
                      sent[0].endsWith(QStringLiteral(" with grant option")),
@@ -382,7 +382,7 @@ private slots:
         poll.start();
         BoxCatcher catcher;
         std::unique_ptr<QMenu> menu(w->boxMenu(customer, editor::Box::U));
-        const int before = int(w->session().host.sent().size());
+        const int before = int(w->session().host().sent().size());
         menu->findChild<QAction*>(QStringLiteral("miColumns"))->trigger();
         QVERIFY(w->working()); // the columns are read first
         QVERIFY(kestrel::test::finishWork(*w));
@@ -390,7 +390,7 @@ private slots:
         QCOMPARE(ticked, QStringList{"CITY"});
         QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(catcher.texts(), QStringList{});
-        QCOMPARE(w->session().host.sent().mid(before).join(" | ").simplified(),
+        QCOMPARE(w->session().host().sent().mid(before).join(" | ").simplified(),
                  QStringLiteral("grant Update (NAME) on CUSTOMER to ANNA"));
         const editor::BoxDetail* detail = rows().at(customer).detail(editor::Box::U);
         QVERIFY(detail);
@@ -418,7 +418,7 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY2(box.text.contains(QStringLiteral("grant Select on ORDERS")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("ни одно право не дано")), qPrintable(box.text));
-        QCOMPARE(w->session().host.sent(), QStringList{});
+        QCOMPARE(w->session().host().sent(), QStringList{});
         QVERIFY(!rows().at(rowOf(QStringLiteral("CUSTOMER"))).checked(editor::Box::S));
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), QStringList{});
     }

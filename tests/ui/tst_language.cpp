@@ -95,7 +95,7 @@ private slots:
                                    planned.value = QStringList{QStringLiteral("grant")};
                                    done(planned);
                                });
-        session.rows.add(editor::ObjectKind::TableOrView, QStringLiteral("ORDERS"), 272);
+        session.rows().add(editor::ObjectKind::TableOrView, QStringLiteral("ORDERS"), 272);
         session::ObjectGranteesEditor grantees(session, 0);
         ui::TfoObjectGrantees objectGrantees(&main, grantees);
         for (QWidget* window : std::initializer_list<QWidget*>{&main, &connect, &about, &chooser,

@@ -54,7 +54,7 @@ class TestObjectGranteesLive : public QObject {
     }
 
     int rowOf(const QString& name) const {
-        const editor::RowList& rows = w->session().rows;
+        const editor::RowList& rows = w->session().rows();
         for (int i = 0; i < rows.count(); ++i)
             if (rows.at(i).laTableName.caption.trimmed() == name)
                 return i;
@@ -105,7 +105,7 @@ class TestObjectGranteesLive : public QObject {
 
     QStringList recordsOf(const QString& object) {
         return fx::readColumnIn(
-            w->session().dbMain, w->session().trMain,
+            w->session().dbMain(), w->session().trMain(),
             QStringLiteral("select trim(RDB$USER) || ':' || "
                            "trim(RDB$PRIVILEGE) as VALUE_ from RDB$USER_PRIVILEGES "
                            "where RDB$RELATION_NAME = '%1' and RDB$USER <> "
@@ -136,7 +136,7 @@ private slots:
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {},
                           w->SBox->labelRect(orders).center());
         QCOMPARE(w->SBox->focusBox().index, orders);
-        const int logged = w->session().log.count();
+        const int logged = w->session().log().count();
         inWindow([&] { QTest::keyClick(w->SBox, Qt::Key_Return); },
                  [&](TfoObjectGrantees& window) {
                      QCOMPARE(window.laObject->text(),
@@ -149,11 +149,11 @@ private slots:
                      clickBox(window, anna, editor::Box::D);
                      QVERIFY(window.SBox->rows()->at(anna).checked(editor::Box::D));
                  });
-        QCOMPARE(w->session().log.count(), logged + 1);
-        QCOMPARE(w->session().log.at(logged).statement.simplified(),
+        QCOMPARE(w->session().log().count(), logged + 1);
+        QCOMPARE(w->session().log().at(logged).statement.simplified(),
                  QStringLiteral("grant Delete on ORDERS to ANNA"));
         QCOMPARE(recordsOf("ORDERS"), (QStringList{"ADD_ORDER:S", "ANNA:D", "ANNA:S", "BOB:I"}));
-        QVERIFY(w->session().rows.at(orders).checked(editor::Box::D));
+        QVERIFY(w->session().rows().at(orders).checked(editor::Box::D));
     }
 
     // Closed while a box's change is out at the server, the window stays until the change has
@@ -162,7 +162,7 @@ private slots:
     void closedWhileAChangeIsOut() {
         connectWith({"grant select on ORDERS to ANNA"});
         const int orders = rowOf("ORDERS");
-        const int logged = w->session().log.count();
+        const int logged = w->session().log().count();
         inWindow([&] { w->openObjectGrantees(orders); },
                  [&](TfoObjectGrantees& window) {
                      const int anna = rowIn(window, "ANNA  — пользователь");
@@ -170,10 +170,10 @@ private slots:
                                        window.SBox->boxRect(anna, editor::Box::U).center());
                      QVERIFY(window.working()); // the close below waits for it
                  });
-        QCOMPARE(w->session().log.count(), logged + 1);
-        QCOMPARE(w->session().log.at(logged).statement.simplified(),
+        QCOMPARE(w->session().log().count(), logged + 1);
+        QCOMPARE(w->session().log().at(logged).statement.simplified(),
                  QStringLiteral("grant Update on ORDERS to ANNA"));
-        QVERIFY(w->session().rows.at(orders).checked(editor::Box::U));
+        QVERIFY(w->session().rows().at(orders).checked(editor::Box::U));
         QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
@@ -212,7 +212,7 @@ private slots:
     // boxes nor its adding line take anything, under the main window's note; Close still closes.
     void lostConnectionStopsTheWindow() {
         connectWith({"grant select on ORDERS to ANNA"});
-        const int logged = w->session().log.count();
+        const int logged = w->session().log().count();
         BoxCatcher catcher;
         inWindow(
             [&] { w->openObjectGrantees(rowOf("ORDERS")); },
@@ -242,7 +242,7 @@ private slots:
                 QVERIFY(window.SBox->rows()->at(anna).checked(editor::Box::S));
                 QCOMPARE(catcher.boxes().size(), 1);
             });
-        QCOMPARE(w->session().log.count(), logged + 1); // the refused one
+        QCOMPARE(w->session().log().count(), logged + 1); // the refused one
         QVERIFY(!w->SBox->isEnabled());
         w->disconnectDatabases(); // the lost connection's commit fails too, shown while caught
     }
@@ -289,7 +289,7 @@ private slots:
                      QVERIFY(window.SBox->rows()->at(0).checked(editor::Box::X));
                  });
         QCOMPARE(recordsOf("GET_CUSTOMER"), (QStringList{"ADD_ORDER:X", "ADD_ORDER:X"}));
-        QCOMPARE(w->session().host.sent().last().simplified(),
+        QCOMPARE(w->session().host().sent().last().simplified(),
                  QStringLiteral("grant Execute on procedure GET_CUSTOMER to ADD_ORDER"));
     }
 };

@@ -248,7 +248,7 @@ private slots:
         QTRY_VERIFY(!w->SBox->isEnabled());
         QVERIFY(w->laConnectionLost->isVisible());
         if (work == QLatin1String("click"))
-            QVERIFY(!w->session().rows.at(window.rowOf("T001")).checked(Box::S)); // put back
+            QVERIFY(!w->session().rows().at(window.rowOf("T001")).checked(Box::S)); // put back
         QVERIFY(!w->bulkRunning());
         QVERIFY(w->buConnect->isEnabled());
     }
@@ -312,7 +312,7 @@ private slots:
         QVERIFY2(catcher.texts()[0].contains(QStringLiteral("Соединение отменено")),
                  qPrintable(catcher.texts()[0]));
         QVERIFY(dialog.result() != int(QDialog::Accepted));
-        QVERIFY(!w.session().dbMain.connected());
+        QVERIFY(!w.session().dbMain().connected());
         QVERIFY(dialog.buOK->isEnabled());
         QVERIFY(w.buConnect->isEnabled());
         QVERIFY(!w.busy());
@@ -320,7 +320,7 @@ private slots:
         own.thaw();
         QVERIFY(kestrel::test::connectAndFinish(dialog, w));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(w.session().dbMain.connected());
+        QVERIFY(w.session().dbMain().connected());
         QVERIFY(window.rowOf(QStringLiteral("ORDERS")) >= 0);
         QCOMPARE(catcher.boxes().size(), 1);
     }
@@ -358,9 +358,9 @@ private slots:
         QVERIFY2(catcher.texts()[0].contains(QStringLiteral("cancel")),
                  qPrintable(catcher.texts()[0]));
         QVERIFY(dialog.result() != int(QDialog::Accepted));
-        QVERIFY(!w.session().dbISC4.connected());
-        QVERIFY(!w.session().dbMain.connected());
-        QCOMPARE(w.session().rows.count(), 0);
+        QVERIFY(!w.session().dbISC4().connected());
+        QVERIFY(!w.session().dbMain().connected());
+        QCOMPARE(w.session().rows().count(), 0);
         QVERIFY(!w.busy());
     }
 
@@ -387,7 +387,7 @@ private slots:
 
         bool clicking = false;
         const int orders = window.rowOf("ORDERS");
-        QVERIFY(w->session().rows.at(orders).checked(Box::S));
+        QVERIFY(w->session().rows().at(orders).checked(Box::S));
         const Seen seen = watch(
             window.scope.serverWait, [&] { return clicking; },
             [&] {
@@ -403,14 +403,14 @@ private slots:
         QTRY_COMPARE(catcher.boxes().size(), 1);
         QVERIFY2(catcher.texts()[0].contains(QStringLiteral("cancel")),
                  qPrintable(catcher.texts()[0]));
-        QVERIFY(w->session().rows.at(orders).checked(Box::S));
+        QVERIFY(w->session().rows().at(orders).checked(Box::S));
         QVERIFY(w->SBox->isEnabled());
         QVERIFY(!w->session().connectionLost());
         // Served again: the same click now goes through.
         const QRect box = w->SBox->boxRect(orders, Box::S);
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
         QVERIFY(kestrel::test::finishWork(*w));
-        QVERIFY(!w->session().rows.at(orders).checked(Box::S));
+        QVERIFY(!w->session().rows().at(orders).checked(Box::S));
         QCOMPARE(catcher.boxes().size(), 1);
     }
 
@@ -448,7 +448,7 @@ private slots:
         };
         QVERIFY(item());
         QCOMPARE(item()->checkState(), Qt::Checked);
-        const int logged = w->session().log.count();
+        const int logged = w->session().log().count();
         bool clicking = false;
         const Seen seen = watch(
             window.scope.serverWait, [&] { return clicking; },
@@ -472,8 +472,8 @@ private slots:
         QTRY_COMPARE(catcher.boxes().size(), 1);
         QVERIFY2(catcher.texts()[0].contains(QStringLiteral("cancel")),
                  qPrintable(catcher.texts()[0]));
-        QCOMPARE(w->session().log.count(), logged + 1);
-        QCOMPARE(w->session().log.at(logged).outcome, session::StatementOutcome::Refused);
+        QCOMPARE(w->session().log().count(), logged + 1);
+        QCOMPARE(w->session().log().at(logged).outcome, session::StatementOutcome::Refused);
         QCOMPARE(item()->checkState(), Qt::Checked);
         QVERIFY(roles->isEnabled());
         QVERIFY(w->buSet->isEnabled());
@@ -485,9 +485,10 @@ private slots:
         QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(item()->checkState(), Qt::Unchecked);
         QCOMPARE(catcher.boxes().size(), 1);
-        QCOMPARE(w->session().log.count(), logged + 2);
-        QCOMPARE(w->session().log.at(logged + 1).statement, w->session().log.at(logged).statement);
-        QCOMPARE(w->session().log.at(logged + 1).outcome, session::StatementOutcome::Done);
+        QCOMPARE(w->session().log().count(), logged + 2);
+        QCOMPARE(w->session().log().at(logged + 1).statement,
+                 w->session().log().at(logged).statement);
+        QCOMPARE(w->session().log().at(logged + 1).outcome, session::StatementOutcome::Done);
     }
 
     // Clear on every row (ANNA holds S on four) waits on a right another session is changing:
@@ -515,7 +516,7 @@ private slots:
         QTest::mouseClick(w->buTables, Qt::LeftButton);
         QTest::mouseClick(w->sbS, Qt::LeftButton);
         ServerWait& serverWait = window.scope.serverWait;
-        const int logged = w->session().log.count();
+        const int logged = w->session().log().count();
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(w->buClear, Qt::LeftButton);
@@ -536,7 +537,7 @@ private slots:
         QCOMPARE(catcher.texts(), QStringList{});
 
         // The block's four revokes, refused as cancelled, and nothing else.
-        const QList<session::LoggedStatement>& entries = w->session().log.entries();
+        const QList<session::LoggedStatement>& entries = w->session().log().entries();
         QCOMPARE(entries.size() - logged, tables.size());
         for (int i = 0; i < tables.size(); ++i) {
             const session::LoggedStatement& entry = entries[logged + i];
@@ -545,7 +546,8 @@ private slots:
             QVERIFY2(entry.message.contains(QStringLiteral("cancel")), qPrintable(entry.message));
         }
         for (const QString& table : tables)
-            QVERIFY2(w->session().rows.at(window.rowOf(table)).checked(Box::S), qPrintable(table));
+            QVERIFY2(w->session().rows().at(window.rowOf(table)).checked(Box::S),
+                     qPrintable(table));
         QVERIFY(!w->session().connectionLost());
         QVERIFY(w->buClear->isEnabled());
 
@@ -561,7 +563,7 @@ private slots:
         QVERIFY(kestrel::test::clickAndFinish(*w, w->buClear));
         QCOMPARE(catcher.texts(), QStringList{});
         for (const QString& table : tables)
-            QVERIFY(!w->session().rows.at(window.rowOf(table)).checked(Box::S));
+            QVERIFY(!w->session().rows().at(window.rowOf(table)).checked(Box::S));
     }
 };
 
