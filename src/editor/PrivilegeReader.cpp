@@ -85,15 +85,7 @@ void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userN
 
 void openPrivileges(db::Query& quPrivileges, const QString& userName) {
     quPrivileges.setParam(QStringLiteral("User"), userName);
-    try {
-        quPrivileges.open();
-    } catch (...) {
-        try {
-            quPrivileges.close();
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
+    db::openOrClose(quPrivileges);
 }
 
 void applyPrivileges(RowList& rows, db::Query& quPrivileges) {
@@ -516,15 +508,7 @@ void openRowPrivilegeDetails(db::Query& query, const Grantee& grantee, const Tfr
                                                  ? ddlRelationOf(row.laTableName.caption)
                                                  : row.object());
     query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
-    try {
-        query.open();
-    } catch (...) {
-        try {
-            query.close();
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
+    db::openOrClose(query);
 }
 
 void applyRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,

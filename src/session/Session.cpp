@@ -834,6 +834,16 @@ editor::Grantee Session::chooseGrantee(const QString& userText,
     return chosen;
 }
 
+void Session::readingEnded(const QString& userText, const std::exception_ptr& failure) {
+    if (failure) // the rows show nobody's rights rather than the last's
+        editor::clearPrivilegeDetails(rows_);
+    rows_.refilter();
+    if (failure)
+        noteFailure(failure);
+    else
+        readText_ = userText;
+}
+
 void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
                                  std::optional<editor::GranteeKind> kind,
                                  std::function<void(std::exception_ptr)> done) {
@@ -864,26 +874,14 @@ void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
                         failure = std::current_exception();
                     }
                 }
-                if (failure) // the rows show nobody's rights rather than the last's
-                    editor::clearPrivilegeDetails(rows_);
-                rows_.refilter();
-                if (failure)
-                    noteFailure(failure);
-                else
-                    readText_ = userText;
+                readingEnded(userText, failure);
                 done(failure);
             });
         return;
     }
     readDetailsThen(receiver, heldGrantee(), std::nullopt,
                     [this, userText, done = std::move(done)](std::exception_ptr failure) {
-                        if (failure) // the rows show nobody's rights rather than the last's
-                            editor::clearPrivilegeDetails(rows_);
-                        rows_.refilter();
-                        if (failure)
-                            noteFailure(failure);
-                        else
-                            readText_ = userText;
+                        readingEnded(userText, failure);
                         done(failure);
                     });
 }

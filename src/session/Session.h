@@ -465,6 +465,9 @@ private:
     // bound.
     void bindReach(db::Query& query, int& roleSlots, bool oneObject,
                    const editor::RoleReach& reach);
+    // The end of readPrivilegesThen's reading of `userText` on the window's thread: the rows
+    // shown again, emptied after a `failure` (which is noted), the text read kept after none.
+    void readingEnded(const QString& userText, const std::exception_ptr& failure);
     // readPrivileges' start, common to both forms: the grantee of `userText` chosen.
     editor::Grantee chooseGrantee(const QString& userText, std::optional<editor::GranteeKind> kind);
     // The second half of readPrivilegesThen: the records of `held` read by an operation

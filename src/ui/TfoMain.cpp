@@ -1237,21 +1237,9 @@ bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    if (lock_ && (watched == SBox || watched == SBox->viewport())) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            return key == Qt::Key_Space || key == Qt::Key_Select;
-        }
-        default:
-            break;
-        }
-    }
+    if (lock_ && (watched == SBox || watched == SBox->viewport()) &&
+        RowScrollBox::changesRows(*event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -196,21 +196,9 @@ void TfoObjectGrantees::chooseColumns(int index, editor::Box box) {
 }
 
 bool TfoObjectGrantees::eventFilter(QObject* watched, QEvent* event) {
-    if (working() && (watched == SBox || watched == SBox->viewport())) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            return key == Qt::Key_Space || key == Qt::Key_Select;
-        }
-        default:
-            break;
-        }
-    }
+    if (working() && (watched == SBox || watched == SBox->viewport()) &&
+        RowScrollBox::changesRows(*event))
+        return true;
     return WorkDialog::eventFilter(watched, event);
 }
 
