@@ -26,6 +26,7 @@
 //                          10 ms timer's late firing): how long a click waits at most
 //   kestrel.click          a click on the S box of the first table for BENCH: its GRANT and the
 //                          row read back; median of R runs, each rolled back
+//   kestrel.click.cpu      the process's processor time over that click
 //   kestrel.switch.none    cbUserChange to NOBODY (no privilege), then the events it left
 //                          handled: the busy window, the query executed again, the rows updated
 //                          and painted, the role list read; median of K switches (21 unless told)
@@ -408,6 +409,7 @@ int main(int argc, char** argv) {
     report(objects, "bytes_per_row", bytesPerRow);
 
     std::vector<double> clicks;
+    std::vector<double> clickCpu;
     {
         ConnectScope scope;
         connect(scope, paths, boxes);
@@ -421,11 +423,13 @@ int main(int argc, char** argv) {
         for (int i = 0; i < repeat; ++i) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuBefore = cpuSeconds();
             const Trips trips;
             w.session().rows().at(0).click(editor::Box::S);
             loopUntil([&] { return !w.busy(); });
             QCoreApplication::processEvents();
             clicks.push_back(timer.nsecsElapsed() / 1e9);
+            clickCpu.push_back(cpuSeconds() - cpuBefore);
             if (i == repeat - 1)
                 trips.report(objects, "kestrel.click");
             if (!boxes.texts().isEmpty() || !w.session().rows().at(0).checked(editor::Box::S))
@@ -435,6 +439,7 @@ int main(int argc, char** argv) {
         }
     }
     report(objects, "click", median(clicks));
+    report(objects, "click.cpu", median(clickCpu));
 
     std::vector<double> bulks;
     std::vector<double> bulkCpu;
