@@ -1244,8 +1244,8 @@ bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfoMain::beginWork(bool keepGranteeList, std::function<void()> cancel,
-                        std::function<void()> abort) {
-    lock_.emplace(*this, keepGranteeList);
+                        std::function<void()> abort, int disableAfterMilliseconds) {
+    lock_.emplace(*this, keepGranteeList, disableAfterMilliseconds);
     setBusyCursor(true);
     cancelAsked_ = false;
     if (!serverWait_)
@@ -1276,8 +1276,9 @@ void TfoMain::endWork() {
     }
 }
 
-TfoMain::RowsLock::RowsLock(TfoMain& window, bool keepGranteeList)
-    : controls(window, keepGranteeList ? window.cbUser : nullptr), window_(window) {
+TfoMain::RowsLock::RowsLock(TfoMain& window, bool keepGranteeList, int disableAfterMilliseconds)
+    : controls(window, keepGranteeList ? window.cbUser : nullptr, disableAfterMilliseconds),
+      window_(window) {
     window.SBox->viewport()->installEventFilter(&window);
     window.SBox->installEventFilter(&window);
 }
@@ -1377,7 +1378,7 @@ void TfoMain::rowChanged(int index) {
 void TfoMain::changeSent() {
     if (working())
         return;
-    beginWork();
+    beginWork(false, {}, {}, ChangeLockMilliseconds);
     changeOut_ = true;
 }
 

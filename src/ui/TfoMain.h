@@ -352,11 +352,13 @@ public:
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
     // A box's change out at the server: the window locked as for any operation (beginWork)
-    // until it is answered.
+    // until it is answered, its controls disabled only once it has waited ChangeLockMilliseconds
+    // (a change answered at once does not flash the window grey).
     void changeSent() override;
     void changeAnswered() override;
     bool changeOut_ = false; // changeSent began the work
-    int stepsDue_ = 0;       // the next steps of work, due from the event loop
+    static constexpr int ChangeLockMilliseconds = 250;
+    int stepsDue_ = 0; // the next steps of work, due from the event loop
 
 protected:
     // While work is out (working()): notes the close, cancels a Set or Clear, and closes the
@@ -390,15 +392,16 @@ private:
     // `keepGranteeList`), the busy cursor on, and the server's wait window (setServerWait)
     // watching it, its Отмена calling `cancel` (by default: the working connection's call
     // cancelled); endWork() undoes all of it (nothing when no work was begun).
-    // `abort` (by default: the working connection dropped) follows an Отмена unanswered.
+    // `abort` (by default: the working connection dropped) follows an Отмена unanswered. With
+    // `disableAfterMilliseconds`, the controls are disabled only after that long (WorkLock).
     void beginWork(bool keepGranteeList = false, std::function<void()> cancel = {},
-                   std::function<void()> abort = {});
+                   std::function<void()> abort = {}, int disableAfterMilliseconds = 0);
     void endWork();
     // The window locked while it lives (WorkLock), and the rows taking no click or key that
     // changes them.
     class RowsLock {
     public:
-        RowsLock(TfoMain& window, bool keepGranteeList);
+        RowsLock(TfoMain& window, bool keepGranteeList, int disableAfterMilliseconds);
         ~RowsLock();
         RowsLock(const RowsLock&) = delete;
         RowsLock& operator=(const RowsLock&) = delete;

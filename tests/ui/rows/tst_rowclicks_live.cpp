@@ -242,6 +242,31 @@ private slots:
         QVERIFY(committed(QStringLiteral("ANNA")).contains(QStringLiteral("PRODUCT:I")));
     }
 
+    // A box's change leaves the window's controls as they are for a moment (one answered at once
+    // does not flash the window grey) while it holds back the input to them; one that waits on
+    // another session's change of the same right has them disabled by the rule once it has
+    // waited that moment, and given back after.
+    void changeLocksTheControlsLate() {
+        const int orders = rowOf(QStringLiteral("ORDERS"));
+        AdminConnection otherSession(window->working(), server.user(), server.password());
+        otherSession.runUncommitted({QStringLiteral("revoke select on ORDERS from ANNA")});
+        const QRect box = w->SBox->boxRect(orders, Box::S);
+        QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
+        QVERIFY(w->working());
+        QVERIFY(w->lockedControls().isEmpty());
+        // Held back: pressing "tables" selects nothing meanwhile.
+        const bool pressed = w->buTables->isChecked();
+        QTest::mouseClick(w->buTables, Qt::LeftButton);
+        QCOMPARE(w->buTables->isChecked(), pressed);
+        QTRY_VERIFY(w->lockedControls().contains(w->buSet));
+        QVERIFY(!w->buSet->isEnabled());
+        QVERIFY(w->buExit->isEnabled());
+        otherSession.rollBack();
+        QVERIFY(kestrel::test::finishWork(*w));
+        QVERIFY(w->buSet->isEnabled());
+        QVERIFY(!w->session().rows().at(orders).checked(Box::S));
+    }
+
     // A change of ORDERS waits on another session's uncommitted change of the same right (for up
     // to the lock time-out). While its statement is out, the boxes it changes show what the
     // server holds, their states from before the change, and that they wait, in the rows, in the
