@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "db/ServerCalls.h"
+#include "editor/AccessListGuard.h"
 #include "editor/CatalogQueries.h"
 #include "editor/CopyRights.h"
 #include "editor/DdlPrivilege.h"
@@ -27,8 +28,10 @@ void attach(db::Database& database, const session::ConnectionParameters& paramet
     database.setConnected(true);
 }
 
+// A lost connection, or one the server dropped by stopping its database: rolled back either way.
 bool lostConnection(const std::exception& failure) {
-    return kindOf(failure) == Error::Kind::ConnectionLost;
+    const Error::Kind kind = kindOf(failure);
+    return kind == Error::Kind::ConnectionLost || kind == Error::Kind::ServerStopped;
 }
 
 // Ends the working transaction with `commit` (its commit, or the disconnect that commits it),
@@ -98,6 +101,9 @@ Session::Session()
     quGranteeRowPrivileges.setFetchWhole(true);
     setUpNameFields(editor::Firebird3Ods);
     host.setReread([this](int index) { return rowReading(index); });
+    host.setAccessCheck([this](const QStringList& statements) {
+        editor::checkAccessLists(dbMain, trMain, statements);
+    });
     host.setListener([this](const QStringList& statements, const std::exception* failure) {
         if (!failure) {
             log.statementsDone(statements);
@@ -231,7 +237,27 @@ void Session::noteFailure(const std::exception_ptr& failure) {
     }
 }
 
+void Session::noteServerStopped(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        if (kindOf(error) == Error::Kind::ServerStopped)
+            noteFailure(error);
+    } catch (...) {
+    }
+}
+
 void Session::noteFailure(const std::exception& failure) {
+    if (kindOf(failure) == Error::Kind::ServerStopped && !serverStopped_) {
+        serverStopped_ = true;
+        if (const auto* error = dynamic_cast<const Error*>(&failure))
+            stoppedBy_ = std::make_exception_ptr(*error);
+        // Lost now, not at the next commit: told once, never offered for sending again.
+        if (!host.sent().isEmpty()) {
+            lost_ = host.sent();
+            host.forgetSent();
+        }
+    }
     if (!lostConnection(failure) || std::exchange(connectionLost_, true))
         return;
     if (connectionLostHandler_)
@@ -298,6 +324,7 @@ void Session::disconnectThen(QObject* receiver, std::function<void(std::exceptio
                 if (const std::exception_ptr refused = *outcome.value) {
                     lost_ = work;
                     logRolledBack(log, refused);
+                    noteServerStopped(refused);
                     done(refused);
                     return;
                 }
@@ -358,6 +385,7 @@ void Session::commitWorkThen(QObject* receiver, std::function<void(std::exceptio
             if (outcome.failure) {
                 lost_ = work;
                 logRolledBack(log, outcome.failure);
+                noteServerStopped(outcome.failure);
             } else {
                 log.committed();
             }
@@ -701,6 +729,8 @@ void Session::beginConnection(const ConnectionParameters& parameters) {
     grantees_.clear();
     codeGrantees_.reset();
     connectionLost_ = false;
+    serverStopped_ = false;
+    stoppedBy_ = nullptr;
     last_ = parameters;
     host.forgetSent();
 }

@@ -38,6 +38,7 @@
 #include "ui/TfoCopyRights.h"
 #include "ui/TfoMessage.h"
 #include "ui/TfoObjectGrantees.h"
+#include "ui/TfoServerStopped.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QAbstractItemView>
@@ -270,7 +271,16 @@ void TfoMain::createControls() {
         own(makeConnectionLostNote(connectionLostText(), Panel1), "laConnectionLost", 0);
     session_.setConnectionLostHandler([this] {
         // Told from inside the failing call: the rows may be in the middle of a change.
-        QTimer::singleShot(0, this, [this] { showConnectionLost(true); });
+        QTimer::singleShot(0, this, [this] {
+            showConnectionLost(true);
+            if (const std::exception_ptr stop = session_.serverStopFailure()) {
+                try {
+                    std::rethrow_exception(stop);
+                } catch (const std::exception& error) {
+                    showServerStopped(error);
+                }
+            }
+        });
     });
     Panel2 = own(new Panel(Panel1), "Panel2", 0);
     Panel2->setGeometry(2, 334, 297, 37);
@@ -1276,7 +1286,26 @@ void TfoMain::disconnectDatabases(const std::function<bool()>& unattended) {
     });
 }
 
+bool TfoMain::showServerStopped(const std::exception& failure) {
+    const auto* error = dynamic_cast<const Error*>(&failure);
+    if (!error || error->kind() != Error::Kind::ServerStopped)
+        return false;
+    const QStringList lost = session_.lostStatements();
+    session_.forgetLostStatements();
+    if (serverStopped_)
+        return true;
+    showConnectionLost(true);
+    auto* window =
+        new TfoServerStopped(session::serverStoppedText(error->message(), error->codes().bugCheck),
+                             lost, lostScriptPath_, this);
+    serverStopped_ = window;
+    window->show();
+    return true;
+}
+
 bool TfoMain::offerToResendLost(const std::exception& failure) {
+    if (showServerStopped(failure))
+        return true;
     if (session_.lostStatements().isEmpty())
         return false;
     offerToResend(failure);
@@ -1289,6 +1318,10 @@ void TfoMain::offerToResendThen(const std::exception& failure, std::function<voi
     const auto goOn = [this, next = std::move(next)](bool asked) {
         QTimer::singleShot(0, this, [next, asked] { next(asked); });
     };
+    if (showServerStopped(failure)) {
+        goOn(true); // nothing to send again: the attempt goes on
+        return;
+    }
     const QStringList lost = session_.lostStatements();
     if (!questionBox(session::lostWorkQuestion(messageOf(failure), lost))) {
         goOn(false);
@@ -1315,6 +1348,8 @@ void TfoMain::offerToResendThen(const std::exception& failure, std::function<voi
 }
 
 void TfoMain::offerToResend(const std::exception& failure) {
+    if (showServerStopped(failure))
+        return;
     try {
         const QStringList lost = session_.lostStatements();
         if (!questionBox(session::lostWorkQuestion(messageOf(failure), lost)))

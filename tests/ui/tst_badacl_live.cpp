@@ -1,0 +1,217 @@
+// The server's "bad ACL" stop (a package grantee beside a column grant on one table) through the
+// main window: a click or Set that would reach it is refused with nothing sent and the database
+// serves on; and when another program stops the database, Kestrel's rows are as after a lost
+// connection, the lost statements are listed and saved as a script, and nothing offers to send
+// them again.
+#include "BoxCatcher.h"
+#include "KestrelTestMain.h"
+#include "WindowWork.h"
+#include "core/Error.h"
+#include "editor/AccessListRule.h"
+#include "support/AdminConnection.h"
+#include "support/ConnectedWindow.h"
+#include "support/Fixtures.h"
+#include "support/TestServer.h"
+#include "ui/StatementLogPanel.h"
+#include "ui/TfoMain.h"
+#include "ui/TfoServerStopped.h"
+#include "ui/rows/RowScrollBox.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrel;
+using namespace kestrel::ui;
+using editor::Box;
+using kestrel::test::AdminConnection;
+using kestrel::test::BoxCatcher;
+using kestrel::test::ConnectedWindow;
+using kestrel::test::TestServer;
+namespace fx = kestrel::test::fixtures;
+
+namespace {
+
+// A package K1 that holds a right (so that the grantee list shows it), and ANNA's column grant
+// on CUSTOMER.
+const QStringList PackageAndColumnGrant = {
+    "create package K1 as begin procedure P; end",
+    "create package body K1 as begin procedure P as begin end end",
+    "grant select on ORDERS to package K1", "grant update (NAME) on CUSTOMER to ANNA"};
+
+} // namespace
+
+class TestBadAclLive : public QObject {
+    Q_OBJECT
+    TestServer server;
+    std::unique_ptr<ConnectedWindow> window;
+    TfoMain* w = nullptr;
+
+    int rowOf(const QString& name) const { return window->rowOf(name); }
+    bool clickBox(const QString& name, Box box) {
+        const QRect rect = w->SBox->boxRect(rowOf(name), box);
+        QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, rect.center());
+        return kestrel::test::finishWork(*w);
+    }
+    bool checked(const QString& name, Box box) const {
+        return w->session().rows.at(rowOf(name)).checked(box);
+    }
+    void choose(const QString& name, editor::GranteeKind kind) {
+        int index = -1;
+        for (int i = 0; i < w->cbUser->count(); ++i)
+            if (w->cbUser->itemText(i) == name &&
+                w->cbUser->itemData(i, TfoMain::GranteeKindRole).toInt() == int(kind))
+                index = i;
+        QVERIFY2(index >= 0, qPrintable(name));
+        w->cbUser->setCurrentIndex(index);
+        emit w->cbUser->activated(index);
+        QVERIFY(kestrel::test::finishWork(*w));
+        QCOMPARE(w->session().grantee().kind, kind);
+    }
+    QStringList customerRecords() const {
+        return fx::readColumn(server, window->working(),
+                              "select trim(RDB$USER) || ':' || trim(RDB$PRIVILEGE) || ':' || "
+                              "coalesce(trim(RDB$FIELD_NAME), '') from RDB$USER_PRIVILEGES "
+                              "where RDB$RELATION_NAME = 'CUSTOMER' and RDB$USER <> 'SYSDBA' "
+                              "order by 1");
+    }
+
+private slots:
+    void initTestCase() { KESTREL_REQUIRE_SERVER(server); }
+    void cleanup() {
+        BoxCatcher closer;
+        window.reset();
+        w = nullptr;
+    }
+
+    // The minimal case from the window: a package's Select on a table with a column grant, by
+    // a click and by Set, refused with the reason; nothing is sent, the commit goes through, and
+    // another attachment works afterwards. A right of the package elsewhere goes on.
+    void refusedFromTheWindow() {
+        window = std::make_unique<ConnectedWindow>(server);
+        window->connectFresh(QString(), {PackageAndColumnGrant, 1});
+        if (QTest::currentTestFailed())
+            return;
+        w = &window->main();
+        window->show();
+        choose("K1", editor::GranteeKind::Package);
+        const QStringList before = customerRecords();
+        QCOMPARE(before, QStringList{"ANNA:U:NAME"});
+
+        BoxCatcher catcher;
+        QVERIFY(clickBox("CUSTOMER", Box::S));
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        const QString refusal = editor::accessListRefusal({"CUSTOMER", "K1", "ANNA", "NAME"});
+        QVERIFY2(catcher.texts()[0].contains(refusal), qPrintable(catcher.texts()[0]));
+        QVERIFY(!checked("CUSTOMER", Box::S));
+        QVERIFY(w->session().host.sent().isEmpty());
+
+        // Set of Select on CUSTOMER and PRODUCT: refused whole, before anything is sent.
+        w->session().rows.at(rowOf("CUSTOMER")).Select();
+        w->session().rows.at(rowOf("PRODUCT")).Select();
+        QTest::mouseClick(w->sbS, Qt::LeftButton);
+        QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
+        QTRY_COMPARE(catcher.boxes().size(), 2);
+        QVERIFY2(catcher.texts()[1].contains(refusal), qPrintable(catcher.texts()[1]));
+        QVERIFY(!checked("CUSTOMER", Box::S));
+        QVERIFY(!checked("PRODUCT", Box::S));
+        QVERIFY(w->session().host.sent().isEmpty());
+
+        // Where no column grant is, the package's right goes on as ever.
+        QVERIFY(clickBox("PRODUCT", Box::I));
+        QVERIFY(checked("PRODUCT", Box::I));
+        QCOMPARE(catcher.boxes().size(), 2);
+        QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
+        QVERIFY(kestrel::test::finishWork(*w));
+        QCOMPARE(catcher.boxes().size(), 2);
+        QCOMPARE(customerRecords(), before);
+        AdminConnection other(window->working(), server.user(), server.password(), 1);
+        QCOMPARE(other.column("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'K1' "
+                              "and RDB$RELATION_NAME = 'PRODUCT' and RDB$PRIVILEGE = 'I'"),
+                 QStringList{"1"});
+    }
+
+    // Another program stops the database (the minimal case, committed). Kestrel's next click
+    // gets the server's "can't continue after bugcheck": its connection is dropped at once (a
+    // new attachment works as soon as the other program's is closed), the rows are as after a
+    // lost connection, the stop is explained with the statement it lost, which is saved as a
+    // script; the commit asks nothing about sending them again.
+    void stoppedByAnotherProgram() {
+        window = std::make_unique<ConnectedWindow>(server);
+        window->connectFresh(QString(), {{"create table T1 (A integer)",
+                                          "create package K1 as begin procedure P; end",
+                                          "create package body K1 as begin procedure P as "
+                                          "begin end end",
+                                          "grant select on ORDERS to ANNA"},
+                                         1});
+        if (QTest::currentTestFailed())
+            return;
+        w = &window->main();
+        QTemporaryDir folder;
+        const QString script = folder.filePath("lost.sql");
+        w->setLostScriptPathChooser([&] { return script; });
+        window->show();
+        choose("ANNA", editor::GranteeKind::User);
+        BoxCatcher catcher;
+        QVERIFY(clickBox("PRODUCT", Box::S));
+        QVERIFY(checked("PRODUCT", Box::S));
+        QCOMPARE(catcher.boxes().size(), 0);
+
+        {
+            AdminConnection stopper(window->working(), server.user(), server.password(), 1);
+            try {
+                stopper.run({"grant update (A) on T1 to U1", "grant select on T1 to package K1"});
+                QFAIL("the server took the minimal case: the rule's premise is gone");
+            } catch (const Error& error) {
+                QVERIFY2(error.message().contains("bad ACL"), qPrintable(error.message()));
+            }
+        }
+
+        QVERIFY(clickBox("ORDERS", Box::I));
+        QTRY_VERIFY(!w->SBox->isEnabled());
+        QVERIFY(w->laConnectionLost->isVisible());
+        QVERIFY(w->session().serverStopped());
+        TfoServerStopped* stopped = nullptr;
+        QTRY_VERIFY((stopped = w->findChild<TfoServerStopped*>()) != nullptr);
+        QVERIFY(stopped->isVisible());
+        const QString told = stopped->findChild<QLabel*>("laText")->text();
+        QVERIFY2(told.contains("can't continue after bugcheck"), qPrintable(told));
+        QVERIFY2(told.contains(QString::fromUtf8("Другие программы")), qPrintable(told));
+        // Dialect 1: the object name as held, blank-padded.
+        QCOMPARE(stopped->findChild<QPlainTextEdit*>("meLost")->toPlainText().simplified(),
+                 QStringLiteral("grant Select on PRODUCT to ANNA"));
+        QVERIFY(stopped->findChild<QPushButton*>("buSave")->isEnabled());
+        QTest::mouseClick(stopped->findChild<QPushButton*>("buSave"), Qt::LeftButton);
+        QFile saved(script);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(saved.readAll()).split(u'\n');
+        QCOMPARE(lines.size(), 4); // the comment, the statement, the commit, the end
+        QVERIFY2(lines[0].startsWith("-- "), qPrintable(lines[0]));
+        QCOMPARE(lines[1].simplified(), QStringLiteral("grant Select on PRODUCT to ANNA;"));
+        QCOMPARE(lines.mid(2), (QStringList{"commit;", ""}));
+
+        // Kestrel's attachment is gone already: the database takes a new one.
+        AdminConnection after(window->working(), server.user(), server.password(), 1);
+        QCOMPARE(after.column("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'ANNA' "
+                              "and RDB$RELATION_NAME = 'PRODUCT'"),
+                 QStringList{"0"});
+
+        // No resend, at the commit or at the end.
+        const int shown = int(catcher.boxes().size());
+        QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
+        QVERIFY(kestrel::test::finishWork(*w));
+        for (const BoxCatcher::Box& box : catcher.boxes())
+            QVERIFY2(box.icon != QMessageBox::Question, qPrintable(box.text));
+        w->disconnectDatabases();
+        for (const BoxCatcher::Box& box : catcher.boxes())
+            QVERIFY2(box.icon != QMessageBox::Question, qPrintable(box.text));
+        qInfo("boxes: %d before the commit, %d in all", shown, int(catcher.boxes().size()));
+        for (const QString& text : catcher.texts())
+            qInfo("box: %s", qPrintable(QString(text).replace("\r\n", " / ")));
+    }
+};
+
+KESTREL_TEST_MAIN(TestBadAclLive)
+#include "tst_badacl_live.moc"
