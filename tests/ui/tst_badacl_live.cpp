@@ -123,10 +123,35 @@ private slots:
         QVERIFY(clickBox("PRODUCT", Box::I));
         QVERIFY(checked("PRODUCT", Box::I));
         QCOMPARE(catcher.boxes().size(), 2);
+
+        // The column chooser's grant to ANNA on ORDERS, where the package holds Select.
+        choose("ANNA", editor::GranteeKind::User);
+        std::exception_ptr refused;
+        bool answered = false;
+        w->session()
+            .rows.at(rowOf("ORDERS"))
+            .setColumns(Box::U, {"AMOUNT"}, {}, [&](std::exception_ptr failure) {
+                refused = failure;
+                answered = true;
+            });
+        QTRY_VERIFY(answered);
+        QVERIFY(refused);
+        try {
+            std::rethrow_exception(refused);
+        } catch (const std::exception& error) {
+            QCOMPARE(messageOf(error),
+                     editor::accessListRefusal({"ORDERS", "K1", "ANNA", "AMOUNT"}));
+        }
+        QVERIFY(!w->session().host.sent().join(' ').contains("AMOUNT"));
+
         QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
         QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(catcher.boxes().size(), 2);
         QCOMPARE(customerRecords(), before);
+        QCOMPARE(fx::readColumn(server, window->working(),
+                                "select count(*) from RDB$USER_PRIVILEGES where RDB$FIELD_NAME "
+                                "= 'AMOUNT'"),
+                 QStringList{"0"});
         AdminConnection other(window->working(), server.user(), server.password(), 1);
         QCOMPARE(other.column("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = 'K1' "
                               "and RDB$RELATION_NAME = 'PRODUCT' and RDB$PRIVILEGE = 'I'"),
