@@ -363,7 +363,7 @@ void Query::close() {
     d->close();
 }
 
-void forEachRecord(Query& query, const std::function<void()>& each) {
+void openOrClose(Query& query) {
     try {
         query.open();
     } catch (...) {
@@ -373,6 +373,10 @@ void forEachRecord(Query& query, const std::function<void()>& each) {
         }
         throw;
     }
+}
+
+void forEachRecord(Query& query, const std::function<void()>& each) {
+    openOrClose(query);
     forEachRemainingRecord(query, each);
 }
 

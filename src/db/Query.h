@@ -109,5 +109,7 @@ private:
 void forEachRecord(Query& query, const std::function<void()>& each);
 // The same for a query already open, from its current record on.
 void forEachRemainingRecord(Query& query, const std::function<void()>& each);
+// Opens `query`; when that throws, closes it (a failure of that close swallowed) and throws on.
+void openOrClose(Query& query);
 
 } // namespace kestrel::db

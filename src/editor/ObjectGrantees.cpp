@@ -55,15 +55,6 @@ bool userOrRole(GranteeKind kind) {
     return kind == GranteeKind::User || kind == GranteeKind::Role;
 }
 
-// One record of the query.
-struct Record {
-    Grantee grantee; // who holds it
-    Box box = Box::S;
-    QString grantor;
-    bool grantOption = false;
-    QString column;
-};
-
 } // namespace
 
 QString objectGranteeCaption(const Grantee& grantee) {
@@ -80,6 +71,19 @@ int ObjectGranteeHost::rowOf(const Grantee& grantee) const {
         if (grantees_[i].name == grantee.name && grantees_[i].kind == grantee.kind)
             return int(i);
     return -1;
+}
+
+void ObjectGranteeHost::sendChange(const QStringList& statements, RowReading after,
+                                   ChangeDone done) {
+    if (view_)
+        view_->changeSent();
+    statements_.sendChange(
+        statements, std::move(after),
+        [this, done = std::move(done)](std::exception_ptr refused, std::exception_ptr readFailure) {
+            if (view_)
+                view_->changeAnswered();
+            done(refused, readFailure);
+        });
 }
 
 RowReading ObjectGranteeHost::readingAfter(int index) {
@@ -100,15 +104,46 @@ void ObjectGranteeHost::rowChanged(int index) {
         view_->rowChanged(index);
 }
 
-void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query,
-                        const std::vector<Grantee>& shown, const std::vector<Grantee>& known,
-                        const RoleGraph& roles) {
+void clearObjectGrantees(RowList& rows, ObjectGranteeHost& host) {
     rows.clear();
     host.setGrantees({});
-    query.setParam(QStringLiteral("Object"), host.object());
-    query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(host.kind())));
+}
 
-    std::vector<Record> records;
+std::vector<ObjectGranteeRecord> readObjectGranteeRecords(ObjectKind kind, const QString& object,
+                                                          db::Query& query) {
+    query.setParam(QStringLiteral("Object"), object);
+    query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(kind)));
+    std::vector<ObjectGranteeRecord> records;
+    const int userField = query.fieldIndex(QStringLiteral("RDB$USER"));
+    const int userTypeField = query.fieldIndex(QStringLiteral("RDB$USER_TYPE"));
+    const int privilegeField = query.fieldIndex(QLatin1String(PrivilegeColumn));
+    const int grantorField = query.fieldIndex(QStringLiteral("RDB$GRANTOR"));
+    const int optionField = query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"));
+    const int columnField = query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"));
+    db::forEachRecord(query, [&] {
+        const QByteArrayView privilege = query.bytes(privilegeField);
+        const auto granteeKind = granteeKindOfType(int(query.integer(userTypeField).value_or(-1)));
+        if (privilege.isEmpty() || !granteeKind)
+            return;
+        const auto box = boxForObjectPrivilege(kind, QLatin1Char(privilege.front()));
+        if (!box)
+            return;
+        ObjectGranteeRecord record;
+        record.grantee = {QString::fromUtf8(query.bytes(userField)), *granteeKind, false};
+        record.box = *box;
+        record.grantor = QString::fromUtf8(query.bytes(grantorField));
+        record.grantOption = query.integer(optionField).value_or(0) == 1;
+        record.column = QString::fromUtf8(query.bytes(columnField));
+        records.push_back(std::move(record));
+    });
+    return records;
+}
+
+void makeObjectGranteeRows(RowList& rows, ObjectGranteeHost& host,
+                           const std::vector<ObjectGranteeRecord>& records,
+                           const std::vector<Grantee>& shown, const std::vector<Grantee>& known,
+                           const RoleGraph& roles) {
+    clearObjectGrantees(rows, host);
     std::vector<Grantee> grantees;
     QHash<QString, size_t> granteeAt; // by keyOf
     const auto addGrantee = [&](const Grantee& grantee) {
@@ -120,30 +155,8 @@ void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query
     };
     for (const Grantee& grantee : shown)
         addGrantee(grantee);
-
-    const int userField = query.fieldIndex(QStringLiteral("RDB$USER"));
-    const int userTypeField = query.fieldIndex(QStringLiteral("RDB$USER_TYPE"));
-    const int privilegeField = query.fieldIndex(QLatin1String(PrivilegeColumn));
-    const int grantorField = query.fieldIndex(QStringLiteral("RDB$GRANTOR"));
-    const int optionField = query.fieldIndex(QStringLiteral("RDB$GRANT_OPTION"));
-    const int columnField = query.fieldIndex(QStringLiteral("RDB$FIELD_NAME"));
-    db::forEachRecord(query, [&] {
-        const QByteArrayView privilege = query.bytes(privilegeField);
-        const auto kind = granteeKindOfType(int(query.integer(userTypeField).value_or(-1)));
-        if (privilege.isEmpty() || !kind)
-            return;
-        const auto box = boxForObjectPrivilege(host.kind(), QLatin1Char(privilege.front()));
-        if (!box)
-            return;
-        Record record;
-        record.grantee = {QString::fromUtf8(query.bytes(userField)), *kind, false};
-        record.box = *box;
-        record.grantor = QString::fromUtf8(query.bytes(grantorField));
-        record.grantOption = query.integer(optionField).value_or(0) == 1;
-        record.column = QString::fromUtf8(query.bytes(columnField));
+    for (const ObjectGranteeRecord& record : records)
         addGrantee(record.grantee);
-        records.push_back(std::move(record));
-    });
 
     // A user and a role of one name: each statement must say which it names.
     const auto listed = [&](const QString& name, GranteeKind kind) {
@@ -184,7 +197,7 @@ void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query
     UpdatingScope loading(rows);
     DetailGathering gathered;
     const RightSource everyone = RoleReach().sourcesOf(QStringLiteral("PUBLIC")).front();
-    for (const Record& record : records) {
+    for (const ObjectGranteeRecord& record : records) {
         const auto at = granteeAt.constFind(keyOf(record.grantee.name, record.grantee.kind));
         if (at != granteeAt.constEnd())
             gathered.note(int(*at), record.box, record.grantor, record.grantOption, record.column);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Box.h"
 #include "editor/Grantee.h"
 #include "editor/ObjectKind.h"
 #include "editor/RoleGraph.h"
@@ -70,10 +71,9 @@ public:
     void execBlock(const QString& block, const QStringList& statements) override {
         statements_.execBlock(block, statements);
     }
-    // Through the host of the statements, with this host's reading after it.
-    void sendChange(const QStringList& statements, RowReading after, ChangeDone done) override {
-        statements_.sendChange(statements, std::move(after), std::move(done));
-    }
+    // Through the host of the statements, with this host's reading after it; the view hears of
+    // the change as sent and as answered too.
+    void sendChange(const QStringList& statements, RowReading after, ChangeDone done) override;
     RowReading readingAfter(int index) override;
     QString currentUser() const override { return statements_.currentUser(); }
     int dialect() const override { return statements_.dialect(); }
@@ -95,20 +95,36 @@ private:
     std::function<RowReading(int)> reread_;
 };
 
-// Reads every record on the host's object (`query` set up by setUpObjectGranteesQuery on the
-// working database and transaction) and makes the rows anew: one per grantee that holds a record
-// on it itself, and one per grantee of `shown` (held or not: those the user added), sorted by
-// name, the kinds of one name in the order of GranteeKinds; each of the object's kind, captioned
-// objectGranteeCaption. A user and a role are marked sharedName where `known` (the database's
-// grantees, sorted by name) holds a user and a role of that name, or where both hold a record
-// here. Then the boxes and their details as readPrivilegeDetails gives them for each grantee:
-// ticked where it holds the privilege on the whole object, the grantors, the grant option, the
-// columns, and as sources PUBLIC (on every row but PUBLIC's) and every role whose rights reach
-// the row's grantee by `roles` (its memberships, and roles granted to those roles), with each
-// chain, as the rows of one grantee tell them. Sends no statement. The host's grantees are those
-// of the rows. Throws Error; the rows are then cleared.
-void readObjectGrantees(RowList& rows, ObjectGranteeHost& host, db::Query& query,
-                        const std::vector<Grantee>& shown, const std::vector<Grantee>& known,
-                        const RoleGraph& roles);
+// One record on an object, as the query of setUpObjectGranteesQuery reads it.
+struct ObjectGranteeRecord {
+    Grantee grantee; // who holds it
+    Box box = Box::S;
+    QString grantor;
+    bool grantOption = false;
+    QString column;
+};
+// Reads every record on the object of `kind` named `object` (as its row holds the name) through
+// `query` (set up by setUpObjectGranteesQuery on the working database and transaction), leaving
+// out those no row of the kind can show. Touches no row: an operation of the client library's
+// thread may run it. Throws Error.
+std::vector<ObjectGranteeRecord> readObjectGranteeRecords(ObjectKind kind, const QString& object,
+                                                          db::Query& query);
+// Makes the rows anew from the `records` on the host's object: one per grantee that holds a
+// record on it itself, and one per grantee of `shown` (held or not: those the user added), sorted
+// by name, the kinds of one name in the order of GranteeKinds; each of the object's kind,
+// captioned objectGranteeCaption. A user and a role are marked sharedName where `known` (the
+// database's grantees, sorted by name) holds a user and a role of that name, or where both hold
+// a record here. Then the boxes and their details as readPrivilegeDetails gives them for each
+// grantee: ticked where it holds the privilege on the whole object, the grantors, the grant
+// option, the columns, and as sources PUBLIC (on every row but PUBLIC's) and every role whose
+// rights reach the row's grantee by `roles` (its memberships, and roles granted to those roles),
+// with each chain, as the rows of one grantee tell them. No call to the server. The host's
+// grantees are those of the rows.
+void makeObjectGranteeRows(RowList& rows, ObjectGranteeHost& host,
+                           const std::vector<ObjectGranteeRecord>& records,
+                           const std::vector<Grantee>& shown, const std::vector<Grantee>& known,
+                           const RoleGraph& roles);
+// Empties the rows and the host's grantees (after a failed reading).
+void clearObjectGrantees(RowList& rows, ObjectGranteeHost& host);
 
 } // namespace kestrel::editor

@@ -67,19 +67,33 @@ void loadRecords(RowList& rows, db::Query& query, const QString& user, const Loa
     db::forEachRecord(query, load);
 }
 
+// Ticks the box of the record `quPrivileges` stands on (readPrivileges).
+void tickRecord(RowList& rows, db::Query& quPrivileges) {
+    if (TfrTable* row = rows.findLast(quPrivileges.field(QLatin1String(PrivilegeRelationColumn)))) {
+        const QString privilege = quPrivileges.field(QLatin1String(PrivilegeColumn));
+        if (!privilege.isEmpty())
+            if (const auto box = boxForPrivilege(privilege.front()))
+                row->setChecked(*box, true);
+    }
+}
+
 } // namespace
 
 void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName) {
-    const QString relationColumn = QLatin1String(PrivilegeRelationColumn);
-    const QString privilegeColumn = QLatin1String(PrivilegeColumn);
-    loadRecords(rows, quPrivileges, userName, [&] {
-        if (TfrTable* row = rows.findLast(quPrivileges.field(relationColumn))) {
-            const QString privilege = quPrivileges.field(privilegeColumn);
-            if (!privilege.isEmpty())
-                if (const auto box = boxForPrivilege(privilege.front()))
-                    row->setChecked(*box, true);
-        }
-    });
+    loadRecords(rows, quPrivileges, userName, [&] { tickRecord(rows, quPrivileges); });
+}
+
+void openPrivileges(db::Query& quPrivileges, const QString& userName) {
+    quPrivileges.setParam(QStringLiteral("User"), userName);
+    db::openOrClose(quPrivileges);
+}
+
+void applyPrivileges(RowList& rows, db::Query& quPrivileges) {
+    UpdatingScope loading(rows, false);
+    const TfrTable::BoxStates none{};
+    for (int i : rows.takeTicked())
+        rows.at(i).setBoxStates(none);
+    db::forEachRemainingRecord(quPrivileges, [&] { tickRecord(rows, quPrivileges); });
 }
 
 namespace {
@@ -494,15 +508,7 @@ void openRowPrivilegeDetails(db::Query& query, const Grantee& grantee, const Tfr
                                                  ? ddlRelationOf(row.laTableName.caption)
                                                  : row.object());
     query.setParam(QStringLiteral("ObjectType"), QString::number(objectTypeOf(row.Kind)));
-    try {
-        query.open();
-    } catch (...) {
-        try {
-            query.close();
-        } catch (const std::exception&) {
-        }
-        throw;
-    }
+    db::openOrClose(query);
 }
 
 void applyRowPrivilegeDetails(RowList& rows, db::Query& query, const Grantee& grantee, int index,

@@ -42,6 +42,13 @@ std::optional<Box> boxForPrivilege(QChar letter);
 // updating state. When opening or fetching throws, the query is still closed and the updating state
 // cleared, the boxes keep what was loaded so far, and the Error goes on.
 void readPrivileges(RowList& rows, db::Query& quPrivileges, const QString& userName);
+// readPrivileges in two steps, for a reading made by an operation of the client thread:
+// openPrivileges binds the query to `userName` and opens it (touching no row; with the query set
+// to fetch whole, it then holds every record, and is closed on a failure), then
+// applyPrivileges, on the rows' thread, unchecks the boxes and loads the records as
+// readPrivileges does, and closes the query.
+void openPrivileges(db::Query& quPrivileges, const QString& userName);
+void applyPrivileges(RowList& rows, db::Query& quPrivileges);
 
 // The privilege query with what lies behind each box (ODS 12 and later), parameters User (a
 // grantee's exact server name) and UserType (its kind's RDB$USER_TYPE, userTypeOf): every record

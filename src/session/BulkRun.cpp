@@ -48,8 +48,8 @@ struct BulkRun::Shared {
 
 BulkRun::BulkRun(Session& session, const editor::ColumnButtons& pressed, bool grant,
                  QObject* parent)
-    : QObject(parent), session_(session), plan_(editor::planBulk(session.rows, pressed, grant)),
-      shared_(std::make_shared<Shared>(session.dbMain)) {}
+    : QObject(parent), session_(session), plan_(editor::planBulk(session.rows(), pressed, grant)),
+      shared_(std::make_shared<Shared>(session.dbMain())) {}
 
 BulkRun::~BulkRun() {
     // A run still out ends at the server's next answer; nothing is shown of it then.
@@ -68,7 +68,7 @@ bool BulkRun::start() {
     runOperation(
         this,
         [shared = shared_, statements = plan_.statements, dialect = session_.dialect(),
-         &statement = session_.host.statement(), check = session_.host.accessCheck(), receiver,
+         &statement = session_.host().statement(), check = session_.host().accessCheck(), receiver,
          this] {
             // Refused before anything is sent: the result's failure, of statement 0.
             if (check) {
@@ -120,7 +120,7 @@ bool BulkRun::start() {
                     // the refused statement, or the batch the lost connection took.
                     const int end = result.cancelled ? result.attempted : result.sent + 1;
                     for (int i = result.sent; i < end; ++i)
-                        session_.host.noteRefused(plan_.statements[i], error);
+                        session_.host().noteRefused(plan_.statements[i], error);
                 }
                 if (!result.cancelled)
                     failure_ = result.failure;
@@ -140,9 +140,9 @@ void BulkRun::cancel() {
 void BulkRun::showDone(int done) {
     if (done <= noted_)
         return;
-    session_.host.noteSent(plan_.statements.mid(noted_, done - noted_));
+    session_.host().noteSent(plan_.statements.mid(noted_, done - noted_));
     noted_ = done;
-    plan_.showUpTo(session_.rows, done);
+    plan_.showUpTo(session_.rows(), done);
     emit progress(done, int(plan_.statements.size()));
 }
 

@@ -1,11 +1,25 @@
 #include "session/RoleMembershipEditor.h"
 
 #include "core/Error.h"
+#include "editor/StatementHost.h"
+#include "session/Operation.h"
 #include "session/Session.h"
 
 #include <algorithm>
 
 namespace kestrel::session {
+
+namespace {
+
+// What a membership change's operation came to: the statement's refusal (none when it went
+// through), and the memberships read after it or that reading's failure.
+struct ChangeRead {
+    std::exception_ptr refused;
+    std::optional<std::vector<editor::RoleMembership>> roles;
+    std::exception_ptr readFailure;
+};
+
+} // namespace
 
 void RoleMembershipEditor::clear() {
     subject_ = Subject::None;
@@ -15,16 +29,16 @@ void RoleMembershipEditor::clear() {
     roles_.clear();
 }
 
-void RoleMembershipEditor::read(const QString& userText) {
+std::optional<editor::Grantee> RoleMembershipEditor::start(const QString& userText) {
     clear();
-    if (!session_.dbMain.connected())
-        return;
+    if (!session_.dbMain().connected())
+        return std::nullopt;
     try {
-        session_.host.granteeNameOf(userText);
+        session_.host().granteeNameOf(userText);
     } catch (const Error& error) {
         subject_ = Subject::Unnamed;
         reason_ = error.message();
-        return;
+        return std::nullopt;
     }
     const editor::Grantee grantee =
         userText == session_.granteeText() ? session_.grantee() : session_.granteeOf(userText);
@@ -32,13 +46,51 @@ void RoleMembershipEditor::read(const QString& userText) {
         subject_ = Subject::Code;
         grantee_ = grantee.name;
         granteeOf_ = grantee;
-        return;
+        return std::nullopt;
     }
-    readGrantee(grantee);
+    return grantee;
+}
+
+void RoleMembershipEditor::read(const QString& userText) {
+    if (const std::optional<editor::Grantee> grantee = start(userText))
+        readGrantee(*grantee);
+}
+
+bool RoleMembershipEditor::readThen(QObject* receiver, const QString& userText,
+                                    std::function<void(std::exception_ptr)> done) {
+    const std::optional<editor::Grantee> grantee = start(userText);
+    if (!grantee)
+        return false;
+    if (std::optional<std::vector<editor::RoleMembership>> roles = takeRoles(*grantee)) {
+        apply(*grantee, std::move(*roles));
+        return false;
+    }
+    runOperation(
+        receiver,
+        [query = &query(), grantee = *grantee] {
+            return editor::readRoleMemberships(*query, grantee);
+        },
+        [this, grantee = *grantee,
+         done = std::move(done)](Outcome<std::vector<editor::RoleMembership>>& read) {
+            if (read.failure) {
+                session_.noteFailure(read.failure);
+                clear();
+                done(read.failure);
+                return;
+            }
+            apply(grantee, std::move(*read.value));
+            done({});
+        });
+    return true;
 }
 
 void RoleMembershipEditor::readGrantee(const editor::Grantee& granteeOf) {
-    std::vector<editor::RoleMembership> roles = readRoles(granteeOf);
+    std::optional<std::vector<editor::RoleMembership>> roles = takeRoles(granteeOf);
+    apply(granteeOf, roles ? std::move(*roles) : editor::readRoleMemberships(query(), granteeOf));
+}
+
+void RoleMembershipEditor::apply(const editor::Grantee& granteeOf,
+                                 std::vector<editor::RoleMembership> roles) {
     const QString& grantee = granteeOf.name;
     const bool isRole = granteeOf.kind == editor::GranteeKind::Role;
     grantee_ = grantee;
@@ -57,19 +109,21 @@ void RoleMembershipEditor::readGrantee(const editor::Grantee& granteeOf) {
     roles_ = std::move(roles);
 }
 
-std::vector<editor::RoleMembership>
-RoleMembershipEditor::readRoles(const editor::Grantee& grantee) {
-    if (auto read = grantee.kind == session_.grantee().kind
-                        ? session_.takeRoleMemberships(grantee.name)
-                        : std::nullopt)
-        return std::move(*read);
+std::optional<std::vector<editor::RoleMembership>>
+RoleMembershipEditor::takeRoles(const editor::Grantee& grantee) {
+    if (grantee.kind != session_.grantee().kind)
+        return std::nullopt;
+    return session_.takeRoleMemberships(grantee.name);
+}
+
+db::Query& RoleMembershipEditor::query() {
     const std::pair<int, int> wanted{session_.dialect(), session_.odsMajorVersion()};
     if (!query_ || queryFor_ != wanted) {
-        query_ = std::make_unique<db::Query>(session_.dbMain, session_.trMain);
+        query_ = std::make_unique<db::Query>(session_.dbMain(), session_.trMain());
         editor::setUpRoleMembershipsQuery(*query_, wanted.first, wanted.second);
         queryFor_ = wanted;
     }
-    return editor::readRoleMemberships(*query_, grantee);
+    return *query_;
 }
 
 void RoleMembershipEditor::setMember(int index, bool member) {
@@ -77,6 +131,17 @@ void RoleMembershipEditor::setMember(int index, bool member) {
     if (role.member == member)
         return;
     change(editor::roleMembershipStatement(member, role.role, granteeOf_, session_.dialect()));
+}
+
+bool RoleMembershipEditor::setMemberThen(QObject* receiver, int index, bool member,
+                                         std::function<void(std::exception_ptr)> done) {
+    const editor::RoleMembership& role = roles_.at(size_t(index));
+    if (role.member == member)
+        return false;
+    changeThen(receiver,
+               editor::roleMembershipStatement(member, role.role, granteeOf_, session_.dialect()),
+               std::move(done));
+    return true;
 }
 
 bool RoleMembershipEditor::rolesForRoles() const {
@@ -94,11 +159,22 @@ void RoleMembershipEditor::setDefault(int index, bool makeDefault) {
     change(editor::defaultRoleStatement(makeDefault, role.role, granteeOf_, session_.dialect()));
 }
 
+bool RoleMembershipEditor::setDefaultThen(QObject* receiver, int index, bool makeDefault,
+                                          std::function<void(std::exception_ptr)> done) {
+    const editor::RoleMembership& role = roles_.at(size_t(index));
+    if (role.defaultRole == makeDefault || !role.member || !defaultRoles())
+        return false;
+    changeThen(receiver,
+               editor::defaultRoleStatement(makeDefault, role.role, granteeOf_, session_.dialect()),
+               std::move(done));
+    return true;
+}
+
 void RoleMembershipEditor::change(const QString& sql) {
     const editor::Grantee grantee = granteeOf_;
     session_.noteMembershipsChanged();
     try {
-        session_.host.execStatement(sql);
+        session_.host().execStatement(sql);
     } catch (...) {
         try {
             readGrantee(grantee);
@@ -113,6 +189,49 @@ void RoleMembershipEditor::change(const QString& sql) {
         clear(); // the change went through: what was shown before is no longer so
         throw;
     }
+}
+
+void RoleMembershipEditor::changeThen(QObject* receiver, const QString& sql,
+                                      std::function<void(std::exception_ptr)> done) {
+    const editor::Grantee grantee = granteeOf_;
+    session_.noteMembershipsChanged();
+    editor::StatementHost& host = session_.host();
+    runOperation(
+        receiver,
+        [statement = &host.statement(), dialect = host.dialect(), query = &query(), sql, grantee] {
+            ChangeRead outcome;
+            try {
+                editor::StatementHost::execute(*statement, sql, dialect);
+            } catch (...) {
+                outcome.refused = std::current_exception();
+            }
+            try {
+                outcome.roles = editor::readRoleMemberships(*query, grantee);
+            } catch (...) {
+                outcome.readFailure = std::current_exception();
+            }
+            return outcome;
+        },
+        [this, sql, grantee, done = std::move(done)](Outcome<ChangeRead>& operation) {
+            ChangeRead& outcome = *operation.value; // the work catches every failure
+            if (outcome.refused) {
+                try {
+                    std::rethrow_exception(outcome.refused);
+                } catch (const std::exception& failure) {
+                    session_.host().noteRefused(sql, failure);
+                } catch (...) {
+                }
+            } else {
+                session_.host().noteSent({sql});
+            }
+            session_.noteFailure(outcome.readFailure);
+            if (outcome.roles)
+                apply(grantee, std::move(*outcome.roles));
+            else if (!outcome.refused)
+                clear(); // the change went through: what was shown before is no longer so
+            // Refused and not read either: roles() keeps what was shown before the change.
+            done(outcome.refused ? outcome.refused : outcome.readFailure);
+        });
 }
 
 } // namespace kestrel::session

@@ -3,9 +3,13 @@
 #include "db/Query.h"
 #include "editor/RoleMembership.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,6 +45,15 @@ public:
     // of its own. Subject None when dbMain is not connected. A failing reading leaves Subject
     // None and throws its Error.
     void read(const QString& userText);
+    // read() as an operation the window does not wait for: whom the text names is found at
+    // once, and so is a role list the session hands over; else the list's query runs on the
+    // client library's thread and the memberships are taken on `receiver`'s thread, where `done`
+    // then gets the failure (null for none; Subject None after one), unless `receiver` is gone
+    // by then. Returns true when the reading went out (Subject None until `done`); false when it
+    // was made at once (`done` is not called, and nothing failed). Nothing else may use the
+    // editor meanwhile.
+    bool readThen(QObject* receiver, const QString& userText,
+                  std::function<void(std::exception_ptr)> done);
     // Forgets what was read: Subject None.
     void clear();
 
@@ -73,12 +86,33 @@ public:
     // then reads the memberships again, as setMember does. Expects Subject Grantee; sends
     // nothing for a role the grantee is no member of, or without defaultRoles().
     void setDefault(int index, bool makeDefault);
+    // setMember and setDefault as operations the window does not wait for: the statement and
+    // the new reading run on the client library's thread as one operation; the host hears of the
+    // statement and roles() changes as setMember says on `receiver`'s thread, where `done` then
+    // gets the failure (the statement's refusal, else the reading's; null for none), unless
+    // `receiver` is gone by then. Returns false when there is nothing to send (`done` is not
+    // called). Nothing else may read or send through the session meanwhile.
+    bool setMemberThen(QObject* receiver, int index, bool member,
+                       std::function<void(std::exception_ptr)> done);
+    bool setDefaultThen(QObject* receiver, int index, bool makeDefault,
+                        std::function<void(std::exception_ptr)> done);
 
 private:
     // Sends `sql` through the session's host, then reads the memberships again (see setMember).
     void change(const QString& sql);
+    // change() as an operation (setMemberThen).
+    void changeThen(QObject* receiver, const QString& sql,
+                    std::function<void(std::exception_ptr)> done);
+    // The start of a reading: whom `userText` names, found with no call to the server; the
+    // grantee whose memberships are to be read, or none when the subject needs none (set then).
+    std::optional<editor::Grantee> start(const QString& userText);
     void readGrantee(const editor::Grantee& grantee);
-    std::vector<editor::RoleMembership> readRoles(const editor::Grantee& grantee);
+    // Shows `roles` as the memberships of `grantee`.
+    void apply(const editor::Grantee& grantee, std::vector<editor::RoleMembership> roles);
+    // The role list the session read with the rows for `grantee`, when it hands it over.
+    std::optional<std::vector<editor::RoleMembership>> takeRoles(const editor::Grantee& grantee);
+    // The role list's query, made again when the dialect or ODS changed.
+    db::Query& query();
 
     Session& session_;
     // The role list's query, kept for the dialect and ODS it was set up for.

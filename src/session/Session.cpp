@@ -82,52 +82,54 @@ QStringList Session::proceduresQueryText() {
 }
 
 Session::Session()
-    : trISC4(dbISC4), trMain(dbMain), quUsers(dbISC4, trISC4), quTables(dbMain, trMain),
-      quProcs(dbMain, trMain), quPrivileges(dbMain, trMain), quPrivilegeDetails(dbMain, trMain),
-      quRowPrivileges(dbMain, trMain), quGranteeRowPrivileges(dbMain, trMain),
-      quRoleGraph(dbMain, trMain), sqExec(dbMain, trMain), host(sqExec), rows(host),
-      trResend_(dbResend_), sqResend_(dbResend_, trResend_) {
-    trMain.setReadCommitted(LockTimeoutSeconds);
+    : trISC4_(dbISC4_), trMain_(dbMain_), quUsers_(dbISC4_, trISC4_), quTables_(dbMain_, trMain_),
+      quProcs_(dbMain_, trMain_), quPrivileges_(dbMain_, trMain_),
+      quPrivilegeDetails_(dbMain_, trMain_), quRowPrivileges_(dbMain_, trMain_),
+      quGranteeRowPrivileges_(dbMain_, trMain_), quRoleGraph_(dbMain_, trMain_),
+      sqExec_(dbMain_, trMain_), host_(sqExec_), rows_(host_), trResend_(dbResend_),
+      sqResend_(dbResend_, trResend_) {
+    trMain_.setReadCommitted(LockTimeoutSeconds);
     trResend_.setReadCommitted(LockTimeoutSeconds);
-    quUsers.sql() = usersQueryText();
-    quUsers.addField(QStringLiteral("USER_NAME"), 128);
-    quTables.sql() = tablesQueryText();
-    quProcs.sql() = proceduresQueryText();
-    editor::setUpPrivilegesQuery(quPrivileges);
+    quUsers_.sql() = usersQueryText();
+    quUsers_.addField(QStringLiteral("USER_NAME"), 128);
+    quTables_.sql() = tablesQueryText();
+    quProcs_.sql() = proceduresQueryText();
+    editor::setUpPrivilegesQuery(quPrivileges_);
     // Read whole in one hand-over; an operation of the client thread then leaves every record
     // for the window's thread to apply (rereadAllThen).
-    quPrivilegeDetails.setFetchWhole(true);
-    quRowPrivileges.setFetchWhole(true);
-    quGranteeRowPrivileges.setFetchWhole(true);
+    quPrivileges_.setFetchWhole(true);
+    quPrivilegeDetails_.setFetchWhole(true);
+    quRowPrivileges_.setFetchWhole(true);
+    quGranteeRowPrivileges_.setFetchWhole(true);
     setUpNameFields(editor::Firebird3Ods);
-    host.setReread([this](int index) { return rowReading(index); });
-    host.setAccessCheck([this](const QStringList& statements) {
-        editor::checkAccessLists(dbMain, trMain, statements);
+    host_.setReread([this](int index) { return rowReading(index); });
+    host_.setAccessCheck([this](const QStringList& statements) {
+        editor::checkAccessLists(dbMain_, trMain_, statements);
     });
-    host.setListener([this](const QStringList& statements, const std::exception* failure) {
+    host_.setListener([this](const QStringList& statements, const std::exception* failure) {
         if (!failure) {
-            log.statementsDone(statements);
+            log_.statementsDone(statements);
             return;
         }
-        log.statementRefused(statements.front(), reasonOf(*failure));
+        log_.statementRefused(statements.front(), reasonOf(*failure));
         if (lostConnection(*failure))
-            log.rolledBack(reasonOf(*failure));
+            log_.rolledBack(reasonOf(*failure));
         noteFailure(*failure);
     });
 }
 
 void Session::setUpNameFields(int odsMajor) {
     const int width = editor::nameFieldWidth(odsMajor);
-    quTables.clearFields();
-    quTables.addField(QStringLiteral("RDB$RELATION_NAME"), width);
-    quProcs.clearFields();
-    quProcs.addField(QStringLiteral("RDB$PROCEDURE_NAME"), width);
+    quTables_.clearFields();
+    quTables_.addField(QStringLiteral("RDB$RELATION_NAME"), width);
+    quProcs_.clearFields();
+    quProcs_.addField(QStringLiteral("RDB$PROCEDURE_NAME"), width);
     detailSlots_ = rowSlots_ = editor::roleSlotsFor(odsMajor, 0);
-    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails, odsMajor, false, detailSlots_);
-    editor::setUpPrivilegeDetailsQuery(quRowPrivileges, odsMajor, true, rowSlots_);
+    editor::setUpPrivilegeDetailsQuery(quPrivilegeDetails_, odsMajor, false, detailSlots_);
+    editor::setUpPrivilegeDetailsQuery(quRowPrivileges_, odsMajor, true, rowSlots_);
     granteeRowSlots_ = rowSlots_;
-    editor::setUpPrivilegeDetailsQuery(quGranteeRowPrivileges, odsMajor, true, granteeRowSlots_);
-    editor::RoleGraph::setUpQuery(quRoleGraph, odsMajor);
+    editor::setUpPrivilegeDetailsQuery(quGranteeRowPrivileges_, odsMajor, true, granteeRowSlots_);
+    editor::RoleGraph::setUpQuery(quRoleGraph_, odsMajor);
 }
 
 void Session::bindReach(db::Query& query, int& roleSlots, bool oneObject,
@@ -143,7 +145,7 @@ void Session::bindReach(db::Query& query, int& roleSlots, bool oneObject,
 
 const editor::RoleGraph& Session::roleGraph() {
     if (!roleGraphRead_) {
-        roleGraph_.read(quRoleGraph);
+        roleGraph_.read(quRoleGraph_);
         roleGraphRead_ = true;
     }
     return roleGraph_;
@@ -166,19 +168,19 @@ editor::RowReading Session::rowDetailsReading(editor::RowList& list, const edito
         list, index,
         [this, &list, grantee, index, reach] {
             *reach = roleGraph().reach(grantee);
-            quGranteeRowPrivileges.setDialect(dialect_);
-            bindReach(quGranteeRowPrivileges, granteeRowSlots_, true, *reach);
-            editor::openRowPrivilegeDetails(quGranteeRowPrivileges, grantee, list.at(index));
+            quGranteeRowPrivileges_.setDialect(dialect_);
+            bindReach(quGranteeRowPrivileges_, granteeRowSlots_, true, *reach);
+            editor::openRowPrivilegeDetails(quGranteeRowPrivileges_, grantee, list.at(index));
         },
         [this, &list, grantee, index, reach] {
-            editor::applyRowPrivilegeDetails(list, quGranteeRowPrivileges, grantee, index, *reach);
+            editor::applyRowPrivilegeDetails(list, quGranteeRowPrivileges_, grantee, index, *reach);
         });
 }
 
 editor::RowReading Session::twoStepReading(editor::RowList& list, int index,
                                            std::function<void()> open,
                                            std::function<void()> apply) {
-    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected() || index < 0 ||
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain_.connected() || index < 0 ||
         index >= list.count())
         return {};
     auto failure = std::make_shared<std::exception_ptr>();
@@ -229,6 +231,8 @@ editor::Grantee Session::heldGrantee() const {
 }
 
 void Session::noteFailure(const std::exception_ptr& failure) {
+    if (!failure)
+        return;
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
@@ -253,9 +257,9 @@ void Session::noteFailure(const std::exception& failure) {
         if (const auto* error = dynamic_cast<const Error*>(&failure))
             stoppedBy_ = std::make_exception_ptr(*error);
         // Lost now, not at the next commit: told once, never offered for sending again.
-        if (!host.sent().isEmpty()) {
-            lost_ = host.sent();
-            host.forgetSent();
+        if (!host_.sent().isEmpty()) {
+            lost_ = host_.sent();
+            host_.forgetSent();
         }
     }
     if (!lostConnection(failure) || std::exchange(connectionLost_, true))
@@ -268,25 +272,25 @@ Session::~Session() {
     dropCodeGranteesReading();
     // An operation still out works on the connections and queries of this session.
     db::waitForClientThread();
-    rows.clear();
+    rows_.clear();
 }
 
 void Session::forgetConnection() {
-    rows.clear();
+    rows_.clear();
     roles_.reset();
     roleGraph_.clear();
     roleGraphRead_ = false;
     reach_ = {};
     readText_.reset();
-    host.setGranteeText(QString());
-    host.setGranteeKind(editor::GranteeKind::User, false);
+    host_.setGranteeText(QString());
+    host_.setGranteeKind(editor::GranteeKind::User, false);
     grantee_ = {};
 }
 
 void Session::disconnect() {
     forgetConnection();
-    if (dbISC4.connected())
-        dbISC4.setConnected(false);
+    if (dbISC4_.connected())
+        dbISC4_.setConnected(false);
     disconnectWorking();
 }
 
@@ -295,16 +299,16 @@ void Session::disconnectThen(QObject* receiver, std::function<void(std::exceptio
     // The reading out runs before the detach on the client thread; its answer goes nowhere.
     codeGranteesAwaited_.reset();
     lost_.clear();
-    const bool working = dbMain.connected();
+    const bool working = dbMain_.connected();
     runOperation(
         receiver,
         [this, working] {
-            if (dbISC4.connected())
-                dbISC4.setConnected(false);
+            if (dbISC4_.connected())
+                dbISC4_.setConnected(false);
             std::exception_ptr refused; // the working connection's commit
             if (working) {
                 try {
-                    dbMain.setConnected(false);
+                    dbMain_.setConnected(false);
                 } catch (...) {
                     refused = std::current_exception();
                 }
@@ -319,16 +323,16 @@ void Session::disconnectThen(QObject* receiver, std::function<void(std::exceptio
                 return;
             }
             if (working) {
-                const QStringList work = host.sent();
-                host.forgetSent();
+                const QStringList work = host_.sent();
+                host_.forgetSent();
                 if (const std::exception_ptr refused = *outcome.value) {
                     lost_ = work;
-                    logRolledBack(log, refused);
+                    logRolledBack(log_, refused);
                     noteServerStopped(refused);
                     done(refused);
                     return;
                 }
-                log.committed();
+                log_.committed();
             }
             done({});
         });
@@ -344,50 +348,50 @@ void Session::disconnectWorking() {
     }
     dropCodeGranteesReading();
     lost_.clear();
-    if (dbMain.connected())
-        commitAndLog(host, log, lost_, [this] { dbMain.setConnected(false); });
+    if (dbMain_.connected())
+        commitAndLog(host_, log_, lost_, [this] { dbMain_.setConnected(false); });
 }
 
 void Session::commitWork() {
     roleGraphRead_ = false; // also what other sessions committed meanwhile
-    commitAndLog(host, log, lost_, [this] { trMain.commit(); });
-    trMain.setActive(true);
+    commitAndLog(host_, log_, lost_, [this] { trMain_.commit(); });
+    trMain_.setActive(true);
 }
 
 void Session::rollbackWork() {
     lost_.clear();
     roles_.reset();
     roleGraphRead_ = false;
-    host.forgetSent();
+    host_.forgetSent();
     try {
-        trMain.rollback();
+        trMain_.rollback();
     } catch (const std::exception& failure) {
-        log.rolledBack(reasonOf(failure));
+        log_.rolledBack(reasonOf(failure));
         throw;
     }
-    log.rolledBack();
-    trMain.setActive(true);
+    log_.rolledBack();
+    trMain_.setActive(true);
 }
 
 void Session::commitWorkThen(QObject* receiver, std::function<void(std::exception_ptr)> done) {
     roleGraphRead_ = false; // also what other sessions committed meanwhile
     lost_.clear();
-    const QStringList work = host.sent();
-    host.forgetSent();
+    const QStringList work = host_.sent();
+    host_.forgetSent();
     runOperation(
         receiver,
         [this] {
-            trMain.commit();
-            trMain.setActive(true);
+            trMain_.commit();
+            trMain_.setActive(true);
             return true;
         },
         [this, work, done = std::move(done)](Outcome<bool>& outcome) {
             if (outcome.failure) {
                 lost_ = work;
-                logRolledBack(log, outcome.failure);
+                logRolledBack(log_, outcome.failure);
                 noteServerStopped(outcome.failure);
             } else {
-                log.committed();
+                log_.committed();
             }
             done(outcome.failure);
         });
@@ -397,23 +401,23 @@ void Session::rollbackWorkThen(QObject* receiver, std::function<void(std::except
     lost_.clear();
     roles_.reset();
     roleGraphRead_ = false;
-    host.forgetSent();
+    host_.forgetSent();
     runOperation(
         receiver,
         [this] {
-            trMain.rollback();
-            trMain.setActive(true);
+            trMain_.rollback();
+            trMain_.setActive(true);
             return true;
         },
         [this, done = std::move(done)](Outcome<bool>& outcome) {
-            logRolledBack(log, outcome.failure);
+            logRolledBack(log_, outcome.failure);
             done(outcome.failure);
         });
 }
 
 void Session::beginWork() {
-    if (!trMain.active())
-        trMain.setActive(true);
+    if (!trMain_.active())
+        trMain_.setActive(true);
 }
 
 Session::Resent Session::resendOn(const QStringList& statements, int dialect,
@@ -459,9 +463,9 @@ Session::Resent Session::resendOn(const QStringList& statements, int dialect,
 
 void Session::applyResend(const QStringList& statements, const Resent& resent) {
     for (int i = 0; i < resent.done; ++i)
-        log.statementDone(statements[i]);
+        log_.statementDone(statements[i]);
     if (resent.committed) {
-        log.committed();
+        log_.committed();
         return;
     }
     if (!resent.failure || !resent.attached) // a failed attach sent nothing
@@ -470,10 +474,10 @@ void Session::applyResend(const QStringList& statements, const Resent& resent) {
         std::rethrow_exception(resent.failure);
     } catch (const std::exception& failure) {
         if (resent.refused)
-            log.statementRefused(statements[resent.done], reasonOf(failure));
-        log.rolledBack(reasonOf(failure));
+            log_.statementRefused(statements[resent.done], reasonOf(failure));
+        log_.rolledBack(reasonOf(failure));
     } catch (...) {
-        log.rolledBack();
+        log_.rolledBack();
     }
 }
 
@@ -507,7 +511,7 @@ void Session::resendThen(QObject* receiver, const QStringList& statements,
 void Session::cancelConnection(bool drop) {
     if (attempt_)
         attempt_->cancelled = true;
-    for (const db::Database* database : {&dbISC4, &dbMain, &dbResend_})
+    for (const db::Database* database : {&dbISC4_, &dbMain_, &dbResend_})
         database->cancelOperation(drop);
 }
 
@@ -600,7 +604,7 @@ void Session::finishConnectionThen(QObject* receiver, const QString& firstUser,
 
 void Session::abandonConnectionThen(QObject* receiver, std::function<void()> done) {
     dropCodeGranteesReading();
-    rows.clear();
+    rows_.clear();
     db::runOnClientThread([this, guard = QPointer<QObject>(receiver), hasReceiver = bool(receiver),
                            done = std::move(done)] {
         abandonConnection();
@@ -611,17 +615,17 @@ void Session::abandonConnectionThen(QObject* receiver, std::function<void()> don
 
 void Session::abandon() noexcept {
     dropCodeGranteesReading();
-    rows.clear();
+    rows_.clear();
     abandonConnection();
 }
 
 void Session::abandonConnection() noexcept {
     try {
-        if (trMain.active())
-            trMain.rollback();
+        if (trMain_.active())
+            trMain_.rollback();
     } catch (const std::exception&) {
     }
-    for (db::Database* database : {&dbISC4, &dbMain}) {
+    for (db::Database* database : {&dbISC4_, &dbMain_}) {
         try {
             database->setConnected(false);
         } catch (const std::exception&) {
@@ -641,20 +645,20 @@ void Session::readConnection(const ConnectionParameters& parameters,
         const bool usersFromServer = parameters.securityPath.isEmpty();
         if (!usersFromServer) {
             cancelled();
-            attach(dbISC4, parameters, parameters.securityPath);
-            read.userNameLimit = maxUserNameLength(dbISC4.odsMajorVersion());
+            attach(dbISC4_, parameters, parameters.securityPath);
+            read.userNameLimit = maxUserNameLength(dbISC4_.odsMajorVersion());
             std::vector<editor::Grantee> users;
-            quUsers.open();
-            while (!quUsers.eof()) {
-                const QString name = quUsers.field(QStringLiteral("USER_NAME"));
+            quUsers_.open();
+            while (!quUsers_.eof()) {
+                const QString name = quUsers_.field(QStringLiteral("USER_NAME"));
                 if (name.size() > read.userNameLimit)
                     read.skippedUsers << name;
                 else
                     users.push_back(editor::Grantee{name});
-                quUsers.next();
+                quUsers_.next();
             }
-            quUsers.close();
-            dbISC4.setConnected(false);
+            quUsers_.close();
+            dbISC4_.setConnected(false);
             read.listed = std::move(users);
             read.listRead = true;
         }
@@ -662,26 +666,26 @@ void Session::readConnection(const ConnectionParameters& parameters,
         if (stepStarted)
             stepStarted(QCoreApplication::translate("Session", "Соединение с рабочей базой..."));
         cancelled();
-        attach(dbMain, parameters, parameters.databasePath);
-        trMain.setActive(true);
-        read.dialect = dbMain.sqlDialect();
-        read.ods = dbMain.odsMajorVersion();
+        attach(dbMain_, parameters, parameters.databasePath);
+        trMain_.setActive(true);
+        read.dialect = dbMain_.sqlDialect();
+        read.ods = dbMain_.odsMajorVersion();
         const int dialect = read.dialect;
         const int ods = read.ods;
         setUpNameFields(ods);
         const bool firebird3 = editor::hasFirebird3Objects(ods);
-        for (db::Query* query : {&quTables, &quProcs, &quPrivileges, &quPrivilegeDetails,
-                                 &quRowPrivileges, &quRoleGraph})
+        for (db::Query* query : {&quTables_, &quProcs_, &quPrivileges_, &quPrivilegeDetails_,
+                                 &quRowPrivileges_, &quRoleGraph_})
             query->setDialect(dialect);
         if (firebird3)
             read.currentUser = readCurrentUser(dialect, ods);
         if (usersFromServer) {
-            read.grantees = editor::readGrantees(dbMain, trMain);
+            read.grantees = editor::readGrantees(dbMain_, trMain_);
             read.listed = read.grantees;
             read.listRead = true;
         } else {
             // The users came from the security database: the roles say which names are roles.
-            db::Query roles(dbMain, trMain);
+            db::Query roles(dbMain_, trMain_);
             roles.setDialect(dialect);
             roles.sql() = editor::rolesQueryText();
             roles.addField(QStringLiteral("RDB$ROLE_NAME"), editor::nameFieldWidth(ods));
@@ -702,11 +706,12 @@ void Session::readConnection(const ConnectionParameters& parameters,
             }
             query.close();
         };
-        quProcs.sql() = editor::rowProceduresQueryText(ods);
-        readObjects(quTables, QStringLiteral("RDB$RELATION_NAME"), editor::ObjectKind::TableOrView);
-        readObjects(quProcs, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure);
+        quProcs_.sql() = editor::rowProceduresQueryText(ods);
+        readObjects(quTables_, QStringLiteral("RDB$RELATION_NAME"),
+                    editor::ObjectKind::TableOrView);
+        readObjects(quProcs_, QStringLiteral("RDB$PROCEDURE_NAME"), editor::ObjectKind::Procedure);
         for (const editor::ObjectListQuery& list : editor::firebird3ObjectQueries(ods)) {
-            db::Query query(dbMain, trMain);
+            db::Query query(dbMain_, trMain_);
             query.setDialect(dialect);
             query.sql() = list.sql;
             query.addField(list.column, editor::nameFieldWidth(ods));
@@ -717,7 +722,7 @@ void Session::readConnection(const ConnectionParameters& parameters,
         // Prepared now, with the connection's other round trips: a click's statement and the
         // reading of its row are then two.
         if (firebird3)
-            quRowPrivileges.prepare();
+            quRowPrivileges_.prepare();
     } catch (...) {
         abandonConnection();
         throw;
@@ -732,7 +737,7 @@ void Session::beginConnection(const ConnectionParameters& parameters) {
     serverStopped_ = false;
     stoppedBy_ = nullptr;
     last_ = parameters;
-    host.forgetSent();
+    host_.forgetSent();
 }
 
 void Session::takeConnection(const ConnectionParameters& parameters, const ConnectionRead& read,
@@ -742,23 +747,23 @@ void Session::takeConnection(const ConnectionParameters& parameters, const Conne
     userNameLimit_ = read.userNameLimit;
     dialect_ = read.dialect;
     ods_ = read.ods;
-    log.setConnection(parameters.databasePath, parameters.login, dialect_);
-    host.setDialect(dialect_);
-    host.setCurrentUser(read.currentUser);
+    log_.setConnection(parameters.databasePath, parameters.login, dialect_);
+    host_.setDialect(dialect_);
+    host_.setCurrentUser(read.currentUser);
     QSet<QString> serverNames;
     if (parameters.securityPath.isEmpty())
         for (const editor::Grantee& grantee : grantees_)
             serverNames.insert(grantee.name);
-    host.setServerNames(serverNames);
+    host_.setServerNames(serverNames);
     for (const ConnectionRead::Object& object : read.objects)
-        rows.add(object.kind, object.name, rowWidth);
+        rows_.add(object.kind, object.name, rowWidth);
 }
 
 editor::Grantee Session::granteeOf(const QString& userText,
                                    std::optional<editor::GranteeKind> kind) const {
     QString name = userText;
     try {
-        name = host.granteeNameOf(userText);
+        name = host_.granteeNameOf(userText);
     } catch (const Error&) {
         // No statement can name it (dialect 1): the rows show what the text itself holds.
     }
@@ -792,28 +797,40 @@ editor::Grantee Session::granteeOf(const QString& userText,
 
 const std::vector<editor::Grantee>& Session::codeGrantees() {
     if (!codeGrantees_) {
-        if (!dbMain.connected())
+        if (!dbMain_.connected())
             return grantees_; // nothing of a connection: none but what was listed (empty)
-        codeGrantees_ = editor::readCodeGrantees(dbMain, trMain);
+        codeGrantees_ = editor::readCodeGrantees(dbMain_, trMain_);
     }
     return *codeGrantees_;
 }
 
 void Session::readCodeGranteesThen(QObject* receiver,
                                    std::function<void(std::exception_ptr)> done) {
-    if (codeGrantees_ || codeGranteesAwaited_ || !dbMain.connected() || !trMain.active())
+    if (codeGrantees_)
+        return;
+    if (codeGranteesAwaited_) {
+        CodeGranteesWaiters& waiters = *codeGranteesAwaited_;
+        if (std::none_of(waiters.begin(), waiters.end(),
+                         [&](const auto& waiter) { return waiter.first == receiver; }))
+            waiters.push_back({receiver, std::move(done)});
+        return;
+    }
+    if (!dbMain_.connected() || !trMain_.active())
         return;
     if (!codeGranteesQuery_)
-        codeGranteesQuery_ = std::make_unique<db::Query>(dbMain, trMain);
-    codeGranteesAwaited_ = std::make_shared<const bool>(true);
+        codeGranteesQuery_ = std::make_unique<db::Query>(dbMain_, trMain_);
+    codeGranteesAwaited_ = std::make_shared<CodeGranteesWaiters>();
+    codeGranteesAwaited_->push_back({receiver, std::move(done)});
+    // Answered to each waiter still there: the application stands for them all.
     runOperation(
-        receiver,
+        QCoreApplication::instance(),
         [query = codeGranteesQuery_.get(), ods = ods_] {
             return editor::readCodeGrantees(*query, ods);
         },
-        [this, awaited = std::weak_ptr<const bool>(codeGranteesAwaited_),
-         done = std::move(done)](Outcome<std::vector<editor::Grantee>>& outcome) {
-            if (awaited.expired())
+        [this, awaited = std::weak_ptr<CodeGranteesWaiters>(codeGranteesAwaited_)](
+            Outcome<std::vector<editor::Grantee>>& outcome) {
+            const std::shared_ptr<CodeGranteesWaiters> waiters = awaited.lock();
+            if (!waiters)
                 return; // dropped: an older connection's
             // The query stays until the disconnect: freeing it here would wait for the client
             // thread, busy maybe with another operation.
@@ -822,14 +839,16 @@ void Session::readCodeGranteesThen(QObject* receiver,
                 noteFailure(outcome.failure);
             else if (!codeGrantees_)
                 codeGrantees_ = std::move(*outcome.value);
-            done(outcome.failure);
+            for (auto& [waiter, answer] : *waiters)
+                if (waiter)
+                    answer(outcome.failure);
         });
 }
 
 void Session::dropCodeGranteesReading() {
     if (codeGranteesAwaited_) {
         codeGranteesAwaited_.reset();
-        dbMain.awaitOperations(); // the operation may still use the query
+        dbMain_.awaitOperations(); // the operation may still use the query
     }
     codeGranteesQuery_.reset();
 }
@@ -837,18 +856,28 @@ void Session::dropCodeGranteesReading() {
 editor::Grantee Session::chooseGrantee(const QString& userText,
                                        std::optional<editor::GranteeKind> kind) {
     readText_.reset();
-    host.setGranteeText(userText);
+    host_.setGranteeText(userText);
     const editor::Grantee chosen = granteeOf(userText, kind);
-    host.setGranteeKind(chosen.kind, chosen.sharedName);
+    host_.setGranteeKind(chosen.kind, chosen.sharedName);
     grantee_ = chosen;
     roles_.reset();
     return chosen;
 }
 
+void Session::readingEnded(const QString& userText, const std::exception_ptr& failure) {
+    if (failure) // the rows show nobody's rights rather than the last's
+        editor::clearPrivilegeDetails(rows_);
+    rows_.refilter();
+    if (failure)
+        noteFailure(failure);
+    else
+        readText_ = userText;
+}
+
 void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
                                  std::optional<editor::GranteeKind> kind,
                                  std::function<void(std::exception_ptr)> done) {
-    if (!editor::hasFirebird3Objects(ods_)) {
+    if (!dbMain_.connected()) {
         std::exception_ptr failure;
         try {
             readPrivileges(userText, kind);
@@ -858,16 +887,31 @@ void Session::readPrivilegesThen(QObject* receiver, const QString& userText,
         done(failure);
         return;
     }
-    chooseGrantee(userText, kind);
+    const editor::Grantee chosen = chooseGrantee(userText, kind);
+    if (!editor::hasFirebird3Objects(ods_)) {
+        runOperation(
+            receiver,
+            [this, name = chosen.name] {
+                editor::openPrivileges(quPrivileges_, name);
+                return true;
+            },
+            [this, userText, done = std::move(done)](Outcome<bool>& opened) {
+                std::exception_ptr failure = opened.failure;
+                if (!failure) {
+                    try {
+                        editor::applyPrivileges(rows_, quPrivileges_);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                }
+                readingEnded(userText, failure);
+                done(failure);
+            });
+        return;
+    }
     readDetailsThen(receiver, heldGrantee(), std::nullopt,
                     [this, userText, done = std::move(done)](std::exception_ptr failure) {
-                        if (failure) // the rows show nobody's rights rather than the last's
-                            editor::clearPrivilegeDetails(rows);
-                        rows.refilter();
-                        if (failure)
-                            noteFailure(failure);
-                        else
-                            readText_ = userText;
+                        readingEnded(userText, failure);
                         done(failure);
                     });
 }
@@ -880,8 +924,8 @@ void Session::readDetailsThen(QObject* receiver, const editor::Grantee& held,
         receiver,
         [this, held, reach = std::move(reach)]() mutable {
             editor::RoleReach found = reach ? std::move(*reach) : reachOf(held);
-            bindReach(quPrivilegeDetails, detailSlots_, false, found);
-            editor::openPrivilegeDetails(quPrivilegeDetails, held);
+            bindReach(quPrivilegeDetails_, detailSlots_, false, found);
+            editor::openPrivilegeDetails(quPrivilegeDetails_, held);
             return found;
         },
         [this, receiver, held, again, done = std::move(done)](Outcome<editor::RoleReach>& outcome) {
@@ -892,7 +936,7 @@ void Session::readDetailsThen(QObject* receiver, const editor::Grantee& held,
             std::vector<editor::RoleMembership> roles;
             try {
                 reach_ = std::move(*outcome.value);
-                editor::applyPrivilegeDetails(rows, quPrivilegeDetails, held, &roles, reach_);
+                editor::applyPrivilegeDetails(rows_, quPrivilegeDetails_, held, &roles, reach_);
             } catch (...) {
                 done(std::current_exception());
                 return;
@@ -910,7 +954,7 @@ void Session::readDetailsThen(QObject* receiver, const editor::Grantee& held,
                 reach_ = std::move(other);
             }
             roles_ = std::move(roles);
-            rolesExecuted_ = host.executedCount();
+            rolesExecuted_ = host_.executedCount();
             done({});
         });
 }
@@ -922,8 +966,8 @@ void Session::readPrivileges(const QString& userText, std::optional<editor::Gran
             std::vector<editor::RoleMembership> roles;
             const editor::Grantee held = heldGrantee();
             reach_ = reachOf(held);
-            bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
-            editor::readPrivilegeDetails(rows, quPrivilegeDetails, held, {}, &roles, reach_);
+            bindReach(quPrivilegeDetails_, detailSlots_, false, reach_);
+            editor::readPrivilegeDetails(rows_, quPrivilegeDetails_, held, {}, &roles, reach_);
             // The role list came with the rows: when it tells memberships of the grantee's
             // own that the graph did not know (another session's, committed since), the roles
             // that reach the grantee are found again, and read when they are others.
@@ -933,56 +977,169 @@ void Session::readPrivileges(const QString& userText, std::optional<editor::Gran
                 const bool others = reach.roles() != reach_.roles();
                 reach_ = std::move(reach);
                 if (others) {
-                    bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
-                    editor::readPrivilegeDetails(rows, quPrivilegeDetails, held, {}, &roles,
+                    bindReach(quPrivilegeDetails_, detailSlots_, false, reach_);
+                    editor::readPrivilegeDetails(rows_, quPrivilegeDetails_, held, {}, &roles,
                                                  reach_);
                 }
             }
             roles_ = std::move(roles);
-            rolesExecuted_ = host.executedCount();
+            rolesExecuted_ = host_.executedCount();
         } else {
-            editor::readPrivileges(rows, quPrivileges, chosen.name);
+            editor::readPrivileges(rows_, quPrivileges_, chosen.name);
         }
     } catch (const std::exception& failure) {
-        rows.refilter();
+        rows_.refilter();
         noteFailure(failure);
         throw;
     }
-    rows.refilter();
+    rows_.refilter();
     readText_ = userText;
 }
 
 std::optional<std::vector<editor::RoleMembership>>
 Session::takeRoleMemberships(const QString& grantee) {
     std::optional<std::vector<editor::RoleMembership>> roles = std::exchange(roles_, std::nullopt);
-    if (!roles || grantee != grantee_.name || host.executedCount() != rolesExecuted_)
+    if (!roles || grantee != grantee_.name || host_.executedCount() != rolesExecuted_)
         return std::nullopt;
     return roles;
 }
 
+namespace {
+
+// The template's privileges through a query of its own on `database` and `transaction`.
+std::vector<editor::HeldPrivilege> readTemplate(db::Database& database,
+                                                db::Transaction& transaction, int dialect, int ods,
+                                                const editor::Grantee& templateGrantee) {
+    db::Query query(database, transaction);
+    query.setDialect(dialect);
+    editor::setUpObjectPrivilegesQuery(query, ods);
+    query.sql() = editor::templatePrivilegesQueryText(ods);
+    return editor::readHeldPrivileges(query, templateGrantee, ods);
+}
+
+// The failure of an all-or-none change, as the user reads it: naming the refused statement.
+[[noreturn]] void throwCopyRefused(const QString& refused, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        throw Error(editor::copyRefusedText(refused, messageOf(error)), error.kind(),
+                    error.codes());
+    } catch (const std::exception& error) {
+        throw Error(editor::copyRefusedText(refused, messageOf(error)));
+    }
+}
+
+} // namespace
+
 QStringList Session::copyStatementsFrom(const QString& templateText,
                                         std::optional<editor::GranteeKind> templateKind) {
-    const editor::Grantee grantee = host.grantee();
-    host.granteeNameOf(templateText); // refused before anything is read
+    const editor::Grantee grantee = host_.grantee();
+    host_.granteeNameOf(templateText); // refused before anything is read
     const editor::Grantee templateGrantee = granteeOf(templateText, templateKind);
-    db::Query query(dbMain, trMain);
-    query.setDialect(dialect_);
-    editor::setUpObjectPrivilegesQuery(query, ods_);
-    query.sql() = editor::templatePrivilegesQueryText(ods_);
-    return editor::copyStatements(rows, editor::readHeldPrivileges(query, templateGrantee, ods_),
-                                  grantee, dialect_);
+    return editor::copyStatements(
+        rows_, readTemplate(dbMain_, trMain_, dialect_, ods_, templateGrantee), grantee, dialect_);
+}
+
+void Session::copyStatementsFromThen(QObject* receiver, const QString& templateText,
+                                     std::optional<editor::GranteeKind> templateKind,
+                                     std::function<void(Outcome<QStringList>&)> done) {
+    editor::Grantee grantee;
+    editor::Grantee templateGrantee;
+    try {
+        grantee = host_.grantee();
+        host_.granteeNameOf(templateText); // refused before anything is read
+        templateGrantee = granteeOf(templateText, templateKind);
+    } catch (...) {
+        Outcome<QStringList> refused;
+        refused.failure = std::current_exception();
+        done(refused);
+        return;
+    }
+    runOperation(
+        receiver,
+        [this, templateGrantee, dialect = dialect_, ods = ods_] {
+            return readTemplate(dbMain_, trMain_, dialect, ods, templateGrantee);
+        },
+        [this, grantee, done = std::move(done)](Outcome<std::vector<editor::HeldPrivilege>>& read) {
+            noteFailure(read.failure);
+            Outcome<QStringList> planned;
+            try {
+                planned.value = editor::copyStatements(rows_, read.get(), grantee, dialect_);
+            } catch (...) {
+                planned.failure = std::current_exception();
+            }
+            done(planned);
+        });
 }
 
 void Session::sendAllOrNone(const QStringList& statements) {
     QString refused;
     try {
-        host.execAllOrNone(statements, &refused);
-    } catch (const Error& failure) {
-        throw Error(editor::copyRefusedText(refused, messageOf(failure)), failure.kind(),
-                    failure.codes());
-    } catch (const std::exception& failure) {
-        throw Error(editor::copyRefusedText(refused, messageOf(failure)));
+        host_.execAllOrNone(statements, &refused);
+    } catch (...) {
+        throwCopyRefused(refused, std::current_exception());
     }
+}
+
+void Session::sendAllOrNoneThen(QObject* receiver, const QStringList& statements,
+                                std::function<void(std::exception_ptr)> done) {
+    // What the operation came to: the refused statement (empty when the failure was the
+    // savepoint's) and its failure, none when all went through.
+    struct Sent {
+        QString refused;
+        std::exception_ptr failure;
+    };
+    runOperation(
+        receiver,
+        [statement = &host_.statement(), dialect = host_.dialect(), statements] {
+            // As StatementHost::execAllOrNone sends them: inside a savepoint, rolled back to
+            // it when one is refused.
+            using editor::StatementHost;
+            Sent sent;
+            try {
+                StatementHost::execute(*statement, QStringLiteral("savepoint KESTREL_CHANGE"),
+                                       dialect);
+                for (const QString& sql : statements) {
+                    sent.refused = sql;
+                    StatementHost::execute(*statement, sql, dialect);
+                }
+                sent.refused.clear();
+                StatementHost::execute(
+                    *statement, QStringLiteral("release savepoint KESTREL_CHANGE only"), dialect);
+            } catch (...) {
+                sent.failure = std::current_exception();
+                if (!sent.refused.isEmpty()) {
+                    try {
+                        StatementHost::execute(
+                            *statement, QStringLiteral("rollback to savepoint KESTREL_CHANGE"),
+                            dialect);
+                    } catch (...) {
+                    }
+                }
+            }
+            return sent;
+        },
+        [this, statements, done = std::move(done)](Outcome<Sent>& outcome) {
+            const Sent& sent = *outcome.value; // the work catches every failure
+            if (!sent.failure) {
+                host_.noteSent(statements);
+                done({});
+                return;
+            }
+            if (!sent.refused.isEmpty()) {
+                try {
+                    std::rethrow_exception(sent.failure);
+                } catch (const std::exception& failure) {
+                    host_.noteRefused(sent.refused, failure);
+                } catch (...) {
+                }
+            }
+            try {
+                throwCopyRefused(sent.refused, sent.failure);
+            } catch (...) {
+                done(std::current_exception());
+            }
+        });
 }
 
 void Session::rereadRow(int index) {
@@ -992,24 +1149,24 @@ void Session::rereadRow(int index) {
 editor::RowReading Session::rowReading(int index) {
     const editor::Grantee held = heldGrantee();
     return twoStepReading(
-        rows, index,
+        rows_, index,
         [this, held, index] {
-            bindReach(quRowPrivileges, rowSlots_, true, reach_);
-            editor::openRowPrivilegeDetails(quRowPrivileges, held, rows.at(index));
+            bindReach(quRowPrivileges_, rowSlots_, true, reach_);
+            editor::openRowPrivilegeDetails(quRowPrivileges_, held, rows_.at(index));
         },
         [this, held, index] {
-            editor::applyRowPrivilegeDetails(rows, quRowPrivileges, held, index, reach_);
+            editor::applyRowPrivilegeDetails(rows_, quRowPrivileges_, held, index, reach_);
         });
 }
 
 void Session::rereadAll(const std::function<void()>& pause) {
-    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected())
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain_.connected())
         return;
     try {
         if (!roleGraphRead_)
             reach_ = reachOf(heldGrantee());
-        bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
-        editor::readPrivilegeDetails(rows, quPrivilegeDetails, heldGrantee(), pause, nullptr,
+        bindReach(quPrivilegeDetails_, detailSlots_, false, reach_);
+        editor::readPrivilegeDetails(rows_, quPrivilegeDetails_, heldGrantee(), pause, nullptr,
                                      reach_);
     } catch (const std::exception& failure) {
         noteFailure(failure);
@@ -1018,7 +1175,7 @@ void Session::rereadAll(const std::function<void()>& pause) {
 }
 
 void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception_ptr)> done) {
-    if (!editor::hasFirebird3Objects(ods_) || !dbMain.connected()) {
+    if (!editor::hasFirebird3Objects(ods_) || !dbMain_.connected()) {
         done({});
         return;
     }
@@ -1028,15 +1185,16 @@ void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception
         [this, held] {
             if (!roleGraphRead_)
                 reach_ = reachOf(held);
-            bindReach(quPrivilegeDetails, detailSlots_, false, reach_);
-            editor::openPrivilegeDetails(quPrivilegeDetails, held);
+            bindReach(quPrivilegeDetails_, detailSlots_, false, reach_);
+            editor::openPrivilegeDetails(quPrivilegeDetails_, held);
             return true;
         },
         [this, held, done = std::move(done)](Outcome<bool>& outcome) {
             std::exception_ptr failure = outcome.failure;
             if (!failure) {
                 try {
-                    editor::applyPrivilegeDetails(rows, quPrivilegeDetails, held, nullptr, reach_);
+                    editor::applyPrivilegeDetails(rows_, quPrivilegeDetails_, held, nullptr,
+                                                  reach_);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -1047,14 +1205,18 @@ void Session::rereadAllThen(QObject* receiver, std::function<void(std::exception
         });
 }
 
-QStringList Session::columnsOf(int index) {
-    db::Query query(dbMain, trMain);
-    query.setDialect(dialect_);
+namespace {
+
+// The columns of `relation` (as its row holds the name), in their order.
+QStringList readColumns(db::Database& database, db::Transaction& transaction, int dialect, int ods,
+                        const QString& relation) {
+    db::Query query(database, transaction);
+    query.setDialect(dialect);
     query.sql() << QStringLiteral("select RDB$FIELD_NAME from RDB$RELATION_FIELDS")
                 << QStringLiteral("where RDB$RELATION_NAME = :Relation")
                 << QStringLiteral("order by RDB$FIELD_POSITION");
-    query.addField(QStringLiteral("RDB$FIELD_NAME"), editor::nameFieldWidth(ods_));
-    query.setParam(QStringLiteral("Relation"), rows.at(index).laTableName.caption);
+    query.addField(QStringLiteral("RDB$FIELD_NAME"), editor::nameFieldWidth(ods));
+    query.setParam(QStringLiteral("Relation"), relation);
     QStringList columns;
     for (query.open(); !query.eof(); query.next())
         columns << editor::withoutTrailingBlanks(query.field(QStringLiteral("RDB$FIELD_NAME")));
@@ -1062,8 +1224,27 @@ QStringList Session::columnsOf(int index) {
     return columns;
 }
 
+} // namespace
+
+QStringList Session::columnsOf(int index) {
+    return readColumns(dbMain_, trMain_, dialect_, ods_, rows_.at(index).laTableName.caption);
+}
+
+void Session::columnsOfThen(QObject* receiver, int index,
+                            std::function<void(Outcome<QStringList>&)> done) {
+    runOperation(
+        receiver,
+        [this, dialect = dialect_, ods = ods_, relation = rows_.at(index).laTableName.caption] {
+            return readColumns(dbMain_, trMain_, dialect, ods, relation);
+        },
+        [this, done = std::move(done)](Outcome<QStringList>& read) {
+            noteFailure(read.failure);
+            done(read);
+        });
+}
+
 QString Session::readCurrentUser(int dialect, int ods) {
-    db::Query query(dbMain, trMain);
+    db::Query query(dbMain_, trMain_);
     query.setDialect(dialect);
     query.sql() << QStringLiteral("select CURRENT_USER as LOGIN_NAME from RDB$DATABASE");
     query.addField(QStringLiteral("LOGIN_NAME"), editor::nameFieldWidth(ods));
@@ -1080,7 +1261,7 @@ void Session::disconnectAll(const std::function<void(const std::exception&)>& re
         report(error);
     }
     try {
-        dbISC4.setConnected(false);
+        dbISC4_.setConnected(false);
     } catch (const std::exception& error) {
         report(error);
     }

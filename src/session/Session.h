@@ -19,6 +19,7 @@
 #include "session/StatementLog.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -58,25 +59,32 @@ public:
     // Error::Kind::LockConflict.
     static constexpr int LockTimeoutSeconds = 5;
 
-    db::Database dbISC4;
-    db::Database dbMain;
-    db::Transaction trISC4;
-    db::Transaction trMain;
-    db::Query quUsers;                // on dbISC4: USER_NAME (128)
-    db::Query quTables;               // on dbMain: RDB$RELATION_NAME (31, 63 from ODS 13)
-    db::Query quProcs;                // on dbMain: RDB$PROCEDURE_NAME (31, 63 from ODS 13)
-    db::Query quPrivileges;           // on dbMain: the privilege query, parameter User
-    db::Query quPrivilegeDetails;     // on dbMain, from ODS 12: every kind, with what lies behind
-    db::Query quRowPrivileges;        // the same for one object
-    db::Query quGranteeRowPrivileges; // the same for one object and another grantee
-    db::Query quRoleGraph; // on dbMain, from ODS 12: every membership (editor::RoleGraph)
-    db::Statement sqExec;  // on dbMain: GRANT and REVOKE
-    editor::StatementHost host;
-    editor::RowList rows;
-    // Every statement the host and resend() sent, and what became of it: done or refused as
-    // sent; committed by disconnect(), disconnectAll() and commitWork(); rolled back by a
-    // refused commit, rollbackWork() or a lost connection.
-    StatementLog log;
+    // The two connections and their transactions, the kept queries of the user list and the
+    // rows, the statement component, the rows' host, the rows and the log (the members of the
+    // same names, below): for the window, which must not touch them while an operation is out,
+    // and the tests.
+    db::Database& dbISC4() { return dbISC4_; }
+    const db::Database& dbISC4() const { return dbISC4_; }
+    db::Database& dbMain() { return dbMain_; }
+    const db::Database& dbMain() const { return dbMain_; }
+    db::Transaction& trISC4() { return trISC4_; }
+    const db::Transaction& trISC4() const { return trISC4_; }
+    db::Transaction& trMain() { return trMain_; }
+    const db::Transaction& trMain() const { return trMain_; }
+    db::Query& quUsers() { return quUsers_; }
+    const db::Query& quUsers() const { return quUsers_; }
+    db::Query& quTables() { return quTables_; }
+    const db::Query& quTables() const { return quTables_; }
+    db::Query& quProcs() { return quProcs_; }
+    const db::Query& quProcs() const { return quProcs_; }
+    db::Statement& sqExec() { return sqExec_; }
+    const db::Statement& sqExec() const { return sqExec_; }
+    editor::StatementHost& host() { return host_; }
+    const editor::StatementHost& host() const { return host_; }
+    editor::RowList& rows() { return rows_; }
+    const editor::RowList& rows() const { return rows_; }
+    StatementLog& log() { return log_; }
+    const StatementLog& log() const { return log_; }
 
     // The start of a connection attempt: frees every row, then disconnects dbISC4 and dbMain,
     // which commits the previous work. The first failing disconnect ends the call with its
@@ -203,6 +211,9 @@ public:
     std::exception_ptr serverStopFailure() const { return stoppedBy_; }
     // Forgets lostStatements() (once told, or saved).
     void forgetLostStatements() { lost_.clear(); }
+    // Notes a failure of a reading or statement of the working connection by its kind: a lost
+    // connection turns connectionLost() true. Nothing for none.
+    void noteFailure(const std::exception_ptr& failure);
     // Called (once) when connectionLost() turns true, from inside the failing call: the view
     // should defer what it does (the rows may be in the middle of a change).
     void setConnectionLostHandler(std::function<void()> handler) {
@@ -228,9 +239,9 @@ public:
     // the rows name it as one (host.grantee()).
     void readPrivileges(const QString& userText,
                         std::optional<editor::GranteeKind> kind = std::nullopt);
-    // readPrivileges as an operation the window does not wait for (from ODS 12; before it, or
-    // unconnected, the reading is made at once): the records are read on the client library's
-    // thread (the role graph first when it must be read again), and the rows take them on
+    // readPrivileges as an operation the window does not wait for (unconnected, the reading is
+    // made at once, to fail): the records are read on the client library's thread (from ODS 12
+    // the role graph first when it must be read again), and the rows take them on
     // `receiver`'s thread, where `done` then gets the failure (null for none), unless `receiver` is
     // gone by then. What the text names, its kind and granteeText() change at once. Nothing else
     // may read or send through the session meanwhile.
@@ -258,16 +269,17 @@ public:
     // own in the working transaction, and returns at once; `done` then gets the failure (null
     // for none) on `receiver`'s thread, unless `receiver` (which the session outlives) is gone
     // by then, and from then on codeGrantees() gives what was read without reading (after a
-    // failure, it reads at its next call). Nothing when they are read or a reading is out, or
-    // unless dbMain is connected and trMain active. The next disconnect drops a reading still
-    // out: its `done` is never called. The session may read and send meanwhile.
+    // failure, it reads at its next call). Nothing when they are read, or unless dbMain is
+    // connected and trMain active; while a reading is out, `done` waits for its answer too,
+    // unless `receiver` waits for it already. The next disconnect drops a reading still out:
+    // its `done` is never called. The session may read and send meanwhile.
     void readCodeGranteesThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
     // Whether codeGrantees() holds this connection's, read.
     bool codeGranteesRead() const { return codeGrantees_.has_value(); }
     // The text the rows were last read for (readPrivileges, also when the reading failed): the
     // grantee every statement of the rows, the role list and "Как у..." names, and the one a
     // re-read reads. Empty after disconnect() until the first reading.
-    QString granteeText() const { return host.userText(); }
+    QString granteeText() const { return host_.userText(); }
     // The text of the last reading, when it succeeded; none after a failing one or disconnect().
     const std::optional<QString>& readText() const { return readText_; }
     // From ODS 12 readPrivileges reads the role list in the same round trip (every role, and
@@ -293,6 +305,11 @@ public:
     void rereadAllThen(QObject* receiver, std::function<void(std::exception_ptr)> done);
     // The columns of the table or view of row `index`, in their order. Throws Error.
     QStringList columnsOf(int index);
+    // columnsOf as an operation the window does not wait for: read on the client library's
+    // thread; `done` then gets them (or the failure) on `receiver`'s thread, unless `receiver` is
+    // gone by then.
+    void columnsOfThen(QObject* receiver, int index,
+                       std::function<void(Outcome<QStringList>&)> done);
 
     // The memberships of the working database (from ODS 12), read in the working transaction
     // at the first need after a connection and again after each change of them: a membership
@@ -308,7 +325,7 @@ public:
     editor::RowReading rowDetailsReading(editor::RowList& list, const editor::Grantee& grantee,
                                          int index);
     // The login the working connection sends as (CURRENT_USER), from ODS 12; else empty.
-    QString currentUser() const { return host.currentUser(); }
+    QString currentUser() const { return host_.currentUser(); }
 
     // The GRANTs that give the grantee of the user text (the host's granteeName) every direct
     // privilege (granted to the name itself, on a whole object) that the grantee `templateText`
@@ -323,6 +340,18 @@ public:
     // them stays in the working transaction or in host.sent() when one is refused), and throws
     // Error(editor::copyRefusedText) naming the refused statement.
     void sendAllOrNone(const QStringList& statements);
+    // copyStatementsFrom and sendAllOrNone as operations the window does not wait for: the
+    // template's privileges are read (or the statements sent) on the client library's thread,
+    // and the statements are made (or the host told what was sent) on `receiver`'s thread, where
+    // `done` then gets the statements (or the failure, as the blocking forms throw it), unless
+    // `receiver` is gone by then. A template no statement can name fails before anything is
+    // read: `done` then gets it before the call returns. Nothing else may read or send through
+    // the session meanwhile.
+    void copyStatementsFromThen(QObject* receiver, const QString& templateText,
+                                std::optional<editor::GranteeKind> templateKind,
+                                std::function<void(Outcome<QStringList>&)> done);
+    void sendAllOrNoneThen(QObject* receiver, const QStringList& statements,
+                           std::function<void(std::exception_ptr)> done);
 
     // The end of the program: disconnects dbMain, then dbISC4, which commits their active
     // transactions. A failure (a refused commit, rolled back) goes to `report`, and the other
@@ -331,6 +360,26 @@ public:
     void disconnectAll(const std::function<void(const std::exception&)>& report);
 
 private:
+    db::Database dbISC4_;
+    db::Database dbMain_;
+    db::Transaction trISC4_;
+    db::Transaction trMain_;
+    db::Query quUsers_;                // on dbISC4: USER_NAME (128)
+    db::Query quTables_;               // on dbMain: RDB$RELATION_NAME (31, 63 from ODS 13)
+    db::Query quProcs_;                // on dbMain: RDB$PROCEDURE_NAME (31, 63 from ODS 13)
+    db::Query quPrivileges_;           // on dbMain: the privilege query, parameter User
+    db::Query quPrivilegeDetails_;     // on dbMain, from ODS 12: every kind, with what lies behind
+    db::Query quRowPrivileges_;        // the same for one object
+    db::Query quGranteeRowPrivileges_; // the same for one object and another grantee
+    db::Query quRoleGraph_; // on dbMain, from ODS 12: every membership (editor::RoleGraph)
+    db::Statement sqExec_;  // on dbMain: GRANT and REVOKE
+    editor::StatementHost host_;
+    editor::RowList rows_;
+    // Every statement the host and resend() sent, and what became of it: done or refused as
+    // sent; committed by disconnect(), disconnectAll() and commitWork(); rolled back by a
+    // refused commit, rollbackWork() or a lost connection.
+    StatementLog log_;
+
     // Declares the name fields of the kept queries at the width of ODS `odsMajor`.
     void setUpNameFields(int odsMajor);
     // The name the privilege queries look `grantee` up by: itself, or the empty name (which no
@@ -392,7 +441,6 @@ private:
     void noteServerStopped(const std::exception_ptr& failure);
     // Notes a failure of `failure`'s kind: a lost connection turns connectionLost() true.
     void noteFailure(const std::exception& failure);
-    void noteFailure(const std::exception_ptr& failure);
 
     bool connectionLost_ = false;
     bool serverStopped_ = false;
@@ -408,10 +456,12 @@ private:
     std::vector<editor::Grantee> grantees_;
     std::optional<std::vector<editor::Grantee>> codeGrantees_;
     // readCodeGranteesThen's query, made and freed on this thread (at the disconnect) and used by
-    // its operation; and while a reading is out, what its answer finds still held unless the
-    // reading was dropped.
+    // its operation; and while a reading is out, who waits for its answer, which finds it still
+    // held unless the reading was dropped.
     std::unique_ptr<db::Query> codeGranteesQuery_;
-    std::shared_ptr<const bool> codeGranteesAwaited_;
+    using CodeGranteesWaiters =
+        std::vector<std::pair<QPointer<QObject>, std::function<void(std::exception_ptr)>>>;
+    std::shared_ptr<CodeGranteesWaiters> codeGranteesAwaited_;
     // Drops the reading out, once the client thread has run it (its answer then goes nowhere),
     // and frees its query.
     void dropCodeGranteesReading();
@@ -428,6 +478,9 @@ private:
     // bound.
     void bindReach(db::Query& query, int& roleSlots, bool oneObject,
                    const editor::RoleReach& reach);
+    // The end of readPrivilegesThen's reading of `userText` on the window's thread: the rows
+    // shown again, emptied after a `failure` (which is noted), the text read kept after none.
+    void readingEnded(const QString& userText, const std::exception_ptr& failure);
     // readPrivileges' start, common to both forms: the grantee of `userText` chosen.
     editor::Grantee chooseGrantee(const QString& userText, std::optional<editor::GranteeKind> kind);
     // The second half of readPrivilegesThen: the records of `held` read by an operation

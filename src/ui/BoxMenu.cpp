@@ -11,7 +11,7 @@
 namespace kestrel::ui {
 
 QMenu* boxMenu(QWidget* parent, editor::RowList& rows, int index, editor::Box box,
-               const std::function<QStringList()>& columns, const QString& title) {
+               const std::function<void()>& chooseColumns) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("pmBox"));
     editor::TfrTable& row = rows.at(index);
@@ -39,10 +39,7 @@ QMenu* boxMenu(QWidget* parent, editor::RowList& rows, int index, editor::Box bo
         (box == editor::Box::U || box == editor::Box::R)) {
         QAction* chooser = menu->addAction(QCoreApplication::translate("BoxMenu", "Столбцы..."));
         chooser->setObjectName(QStringLiteral("miColumns"));
-        QObject::connect(chooser, &QAction::triggered, menu,
-                         guarded([parent, &rows, index, box, columns, title] {
-                             chooseColumns(parent, rows, index, box, columns(), title);
-                         }));
+        QObject::connect(chooser, &QAction::triggered, menu, guarded(chooseColumns));
     }
     return menu;
 }

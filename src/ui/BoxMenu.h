@@ -18,11 +18,11 @@ namespace kestrel::ui {
 // it): "С правом передачи" (checkable: ticked when the box is held with the grant option; grants
 // it with the option, or takes the option back; on a partly filled box it names the columns
 // held, is ticked when every one of them holds the option, and acts on those columns only), and
-// for Update and References of a table or view "Столбцы..." (the column chooser, with the
-// columns `columns` gives and `title` over them). A failure goes to the application's catch
+// for Update and References of a table or view "Столбцы..." (which calls `chooseColumns`: the
+// owner reads the columns, then shows the chooser). A failure goes to the application's catch
 // point.
 QMenu* boxMenu(QWidget* parent, editor::RowList& rows, int index, editor::Box box,
-               const std::function<QStringList()>& columns, const QString& title);
+               const std::function<void()>& chooseColumns);
 
 // The column chooser of box `box` of row `index`, over the columns `all`, shown modally; OK
 // sends the change (TfrTable::chooseColumns).

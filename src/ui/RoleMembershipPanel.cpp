@@ -1,6 +1,5 @@
 #include "ui/RoleMembershipPanel.h"
 
-#include "editor/BusyCursor.h"
 #include "session/Session.h"
 #include "ui/Guarded.h"
 
@@ -55,8 +54,9 @@ QString itemHint(const editor::RoleMembership& role) {
 
 } // namespace
 
-RoleMembershipPanel::RoleMembershipPanel(session::Session& session, QWidget* parent)
-    : QWidget(parent), session_(session), editor_(session) {
+RoleMembershipPanel::RoleMembershipPanel(session::Session& session, WindowWork work,
+                                         QWidget* parent)
+    : QWidget(parent), session_(session), editor_(session), work_(std::move(work)) {
     laRoles = new QLabel(tr("Роли пользователя"), this);
     laRoles->setObjectName(QStringLiteral("laRoles"));
     lbRoles = new QListWidget(this);
@@ -98,15 +98,9 @@ QMenu* RoleMembershipPanel::roleMenu(int index) {
     makeDefault->setEnabled(role.member && editor_.defaultRoles());
     const bool wanted = !role.defaultRole;
     connect(makeDefault, &QAction::triggered, this, guarded([this, index, wanted] {
-                try {
-                    editor::BusyCursor busy(session_.host);
-                    editor_.setDefault(index, wanted);
-                } catch (...) {
-                    fill(true);
-                    throw;
-                }
-                fill(true);
-                emit membershipChanged(editor_.grantee());
+                sendChange([&](std::function<void(std::exception_ptr)> done) {
+                    return editor_.setDefaultThen(this, index, wanted, std::move(done));
+                });
             }));
     return menu;
 }
@@ -134,18 +128,39 @@ void RoleMembershipPanel::refresh(const QString& userText) {
 }
 
 void RoleMembershipPanel::refresh() {
-    try {
-        editor_.read(userText_);
-    } catch (...) {
+    const quint64 reading = ++readings_;
+    const bool out =
+        editor_.readThen(this, userText_, guarded([this, reading](std::exception_ptr failure) {
+                             operationBack();
+                             if (reading != readings_)
+                                 return; // a later reading shows
+                             fill(true);
+                             if (failure)
+                                 std::rethrow_exception(failure);
+                         }));
+    if (out)
+        operationOut();
+    else
         fill(true);
-        throw;
-    }
-    fill(true);
 }
 
 void RoleMembershipPanel::clear() {
+    ++readings_;
     editor_.clear();
     fill(true);
+}
+
+void RoleMembershipPanel::operationOut() {
+    if (out_++ == 0 && !(work_.working && work_.working())) {
+        locked_ = true;
+        if (work_.begin)
+            work_.begin();
+    }
+}
+
+void RoleMembershipPanel::operationBack() {
+    if (--out_ == 0 && std::exchange(locked_, false) && work_.end)
+        work_.end();
 }
 
 bool RoleMembershipPanel::fill(bool rebuild) {
@@ -179,7 +194,7 @@ bool RoleMembershipPanel::fill(bool rebuild) {
 
     switch (editor_.subject()) {
     case Subject::None:
-        laRolesNote->setText(session_.dbMain.connected() ? notReadText() : noConnectionText());
+        laRolesNote->setText(session_.dbMain().connected() ? notReadText() : noConnectionText());
         break;
     case Subject::Role:
         laRolesNote->setText(roleText(editor_.grantee()));
@@ -204,17 +219,30 @@ bool RoleMembershipPanel::fill(bool rebuild) {
 void RoleMembershipPanel::itemChanged(QListWidgetItem* item) {
     const int index = lbRoles->row(item);
     const bool member = item->checkState() == Qt::Checked;
-    try {
-        editor::BusyCursor busy(session_.host);
-        editor_.setMember(index, member);
-    } catch (...) {
-        if (!fill(false))
-            QTimer::singleShot(0, this, [this] { fill(true); });
-        throw;
+    sendChange([&](std::function<void(std::exception_ptr)> done) {
+        return editor_.setMemberThen(this, index, member, std::move(done));
+    });
+}
+
+void RoleMembershipPanel::sendChange(
+    const std::function<bool(std::function<void(std::exception_ptr)>)>& start) {
+    const quint64 change = ++readings_;
+    const bool out = start(guarded([this, change](std::exception_ptr failure) {
+        operationBack();
+        if (change != readings_)
+            return;
+        fill(true);
+        if (failure)
+            std::rethrow_exception(failure);
+        emit membershipChanged(editor_.grantee());
+    }));
+    if (out) {
+        operationOut();
+        return;
     }
+    // Nothing to send: the boxes as they were. Not from inside the list's own signal.
     if (!fill(false))
         QTimer::singleShot(0, this, [this] { fill(true); });
-    emit membershipChanged(editor_.grantee());
 }
 
 void RoleMembershipPanel::resizeEvent(QResizeEvent*) {

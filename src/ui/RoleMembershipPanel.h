@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QString>
 #include <QWidget>
+#include <exception>
+#include <functional>
 
 namespace kestrel::session {
 class Session;
@@ -23,11 +25,24 @@ namespace kestrel::ui {
 // again, so the boxes show what the server holds; a refused statement puts the box back and its
 // failure goes to the error box "Kestrel". With no connection, for a role, or for a name no
 // statement can name, lbRoles is hidden and laRolesNote says why.
+//
+// The readings and the statements are operations of the client library's thread: while one is
+// out, the panel's window is locked by its work rule (WindowWork), and the panel shows what it
+// showed until the answer comes.
 class RoleMembershipPanel : public QWidget {
     Q_OBJECT
 public:
+    // How the panel's window takes an operation of the panel: `begin` locks the window by its
+    // work rule (and offers Отмена), `end` unlocks it; `working` tells whether other work of the
+    // window is out (the panel's operation then goes out under that work's lock, after it).
+    struct WindowWork {
+        std::function<void()> begin;
+        std::function<void()> end;
+        std::function<bool()> working;
+    };
+
     // `session` must outlive the panel. Starts with no connection.
-    RoleMembershipPanel(session::Session& session, QWidget* parent);
+    RoleMembershipPanel(session::Session& session, WindowWork work, QWidget* parent);
 
     QLabel* laRoles;
     QListWidget* lbRoles; // item data Qt::UserRole: the role's server name
@@ -39,8 +54,10 @@ public:
     QMenu* roleMenu(int index);
 
     // Reads and shows the memberships of the grantee `userText` stands for (nothing but the
-    // note when dbMain is not connected). A failing reading leaves the panel empty, with the
-    // note, and throws its Error.
+    // note when dbMain is not connected), by an operation when the session has not read them
+    // with the rows (RoleMembershipEditor::readThen). A failing reading leaves the panel empty,
+    // with the note, and its Error goes to the application's catch point. A reading still out
+    // when the next refresh or clear comes shows nothing.
     void refresh(const QString& userText);
     // refresh() for the text last given.
     void refresh();
@@ -81,12 +98,24 @@ private:
     // items and `rebuild` is false.
     bool fill(bool rebuild);
     // A click on a role's box: sends the membership change (see the class); a refused one
-    // throws, with the boxes put back as the server holds them.
+    // goes to the catch point, with the boxes put back as the server holds them.
     void itemChanged(QListWidgetItem* item);
+    // Sends a membership change that `start` puts out (setMemberThen, setDefaultThen: false
+    // when nothing is to be sent), the window locked until it is answered; then the boxes show
+    // what the server holds and membershipChanged follows, unless it was refused.
+    void sendChange(const std::function<bool(std::function<void(std::exception_ptr)>)>& start);
+    // An operation of the panel goes out, and one has come back: the window locked while any is
+    // out (unless other work of it was out when the first went).
+    void operationOut();
+    void operationBack();
     void place();
 
     session::Session& session_;
     session::RoleMembershipEditor editor_;
+    WindowWork work_;
+    int out_ = 0;          // the panel's operations out
+    bool locked_ = false;  // the window locked for them
+    quint64 readings_ = 0; // the last reading or change started (or clear): its answer shows
     QString userText_;
     QWidget* above_ = nullptr;
     QWidget* follower_ = nullptr;

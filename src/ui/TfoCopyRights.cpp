@@ -7,8 +7,9 @@
 namespace kestrel::ui {
 
 TfoCopyRights::TfoCopyRights(QWidget* parent, const QString& grantee, const QStringList& names,
-                             Plan plan)
-    : QDialog(parent), grantee_(grantee), plan_(std::move(plan)) {
+                             Plan plan, ServerWait* wait, const db::Database* database)
+    : WorkDialog(parent), grantee_(grantee), plan_(std::move(plan)) {
+    setServerWait(wait, database);
     setObjectName(QStringLiteral("foCopyRights"));
     setWindowTitle(tr("Скопировать права"));
     resize(460, 340);
@@ -47,9 +48,27 @@ TfoCopyRights::TfoCopyRights(QWidget* parent, const QString& grantee, const QStr
 void TfoCopyRights::cbTemplateChange() {
     statements_.clear();
     const QString name = cbTemplate->currentText();
+    if (cbTemplate->currentIndex() < 0) {
+        ++plans_;
+        session::Outcome<QStringList> none;
+        none.value.emplace();
+        showPlan(name, none);
+        return;
+    }
+    const quint64 plan = ++plans_;
+    if (out_++ == 0)
+        beginWork();
+    plan_(this, name, [this, name, plan](session::Outcome<QStringList>& planned) {
+        if (--out_ == 0)
+            endWork();
+        if (plan == plans_) // else a later choice's plan shows
+            showPlan(name, planned);
+    });
+}
+
+void TfoCopyRights::showPlan(const QString& name, session::Outcome<QStringList>& planned) {
     try {
-        if (cbTemplate->currentIndex() >= 0)
-            statements_ = plan_(name);
+        statements_ = planned.get();
     } catch (const std::exception& error) {
         statements_.clear();
         meStatements->clear();

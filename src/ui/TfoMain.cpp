@@ -143,10 +143,10 @@ QString skippedUsersText(const QStringList& names, int limit) {
 } // namespace
 
 TfoMain::TfoMain(session::Session& session) : session_(session) {
-    session_.host.setView(this);
+    session_.host().setView(this);
     // A box's change and the reading of its row after it are one operation of the client
     // thread, answered here.
-    session_.host.setRunner([this](std::function<void()> work, std::function<void()> then) {
+    session_.host().setRunner([this](std::function<void()> work, std::function<void()> then) {
         QPointer<QObject> receiver(this);
         db::runOnClientThread([receiver, work = std::move(work), then = std::move(then)] {
             work();
@@ -176,8 +176,8 @@ TfoMain::TfoMain(session::Session& session) : session_(session) {
 
 TfoMain::~TfoMain() {
     // The session outlives the window: it must call back into nothing of it.
-    session_.host.setView(nullptr);
-    session_.host.setRunner({});
+    session_.host().setView(nullptr);
+    session_.host().setRunner({});
     session_.setConnectionLostHandler({});
 }
 
@@ -266,7 +266,7 @@ void TfoMain::createControls() {
 
     SBox = own(new RowScrollBox(Panel1), "SBox", 0);
     SBox->setGeometry(2, 113 + FilterLineHeight, 297, 221 - FilterLineHeight);
-    SBox->setRows(&session_.rows);
+    SBox->setRows(&session_.rows());
     laConnectionLost =
         own(makeConnectionLostNote(connectionLostText(), Panel1), "laConnectionLost", 0);
     session_.setConnectionLostHandler([this] {
@@ -310,7 +310,7 @@ void TfoMain::createControls() {
         own(pushButton(new QPushButton(paButtons), 9, 48, 172, 25, tr("О программе")), "buInfo", 0);
     buInfo->setIcon(glyphIcon(QStringLiteral(":/kestrel/info.xpm")));
     buInfo->setProperty(AnswersDuringWork, true);
-    paLog = own(new StatementLogPanel(session_.log, paButtons), "paLog", 0);
+    paLog = own(new StatementLogPanel(session_.log(), paButtons), "paLog", 0);
     connect(paLog, &StatementLogPanel::commitRequested, this, guarded([this] { commitWork(); }));
     connect(paLog, &StatementLogPanel::rollbackRequested, this,
             guarded([this] { rollbackWork(); }));
@@ -326,7 +326,9 @@ void TfoMain::createControls() {
     buExit->setProperty(AnswersDuringWork, true);
     paButtons->alignLayout().setAnchors(buExit, Qt::LeftEdge | Qt::BottomEdge);
     paLog->lvStatements->setProperty(AnswersDuringWork, true); // it only shows
-    paRoles = new RoleMembershipPanel(session_, paButtons);
+    paRoles = new RoleMembershipPanel(
+        session_, {[this] { beginWork(); }, [this] { endWork(); }, [this] { return working(); }},
+        paButtons);
     paRoles->setObjectName(QStringLiteral("paRoles"));
     // A membership changes the rights the rows show through roles: they are read again.
     connect(paRoles, &RoleMembershipPanel::membershipChanged, this, guarded([this] {
@@ -397,9 +399,9 @@ void TfoMain::FormCreate(QObject*) {
     buConnect->move(buExit->x(), buConnect->y());
     // The role list in the upper part of the middle, the statement log under it.
     paRoles->placeBetween(buInfo, buExit, paLog);
-    if (session_.dbMain.connected())
+    if (session_.dbMain().connected())
         errorBox(tr("Отключить Connected dbMain"));
-    if (session_.dbISC4.connected())
+    if (session_.dbISC4().connected())
         errorBox(tr("Отключить Connected dbISC4"));
     Timer->start();
 }
@@ -414,7 +416,9 @@ void TfoMain::TimerTimer(QObject*) {
 void TfoMain::buConnectClick(QObject*) {
     if (connectDialog_)
         connectDialog_->exec();
-    paRoles->refresh();
+    // A connection made shows the roles its first reading read, one kept what it showed.
+    if (!session_.dbMain().connected())
+        paRoles->refresh();
 }
 
 void TfoMain::buInfoClick(QObject*) {
@@ -463,7 +467,7 @@ std::optional<editor::GranteeKind> TfoMain::chosenKind() const {
 }
 
 void TfoMain::makeCompletion() {
-    if (completionMade_ || !session_.dbMain.connected())
+    if (completionMade_ || !session_.dbMain().connected())
         return;
     completionMade_ = true;
     std::vector<editor::Grantee> grantees = session_.grantees();
@@ -521,8 +525,8 @@ void TfoMain::ReadPrivileges(const QString& UserName, std::optional<editor::Gran
     }
     if (working())
         return;
-    if (!editor::hasFirebird3Objects(session_.odsMajorVersion()) || !session_.dbMain.connected()) {
-        // Before ODS 12 (and with no connection, to fail) the reading is made at once.
+    if (!session_.dbMain().connected()) {
+        // With no connection the reading fails at once.
         readPrivilegesNow(UserName, kind);
         return;
     }
@@ -621,7 +625,7 @@ void TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
         cbUser->clear();
         cbUser->addItem(QStringLiteral("none"));
     }
-    session_.rows.clear();
+    session_.rows().clear();
     SBox->rowsChanged();
     beginWork(
         false,
@@ -776,7 +780,7 @@ int TfoMain::rowWidth() const {
 }
 
 void TfoMain::alignColumnButtons() {
-    const editor::RowList& rows = session_.rows;
+    const editor::RowList& rows = session_.rows();
     if (rows.count() == 0)
         return;
     const editor::TfrTable& first = rows.at(0);
@@ -796,14 +800,32 @@ void TfoMain::commitWork() {
                                 endWork();
                                 if (!failure)
                                     return;
+                                // A new transaction, then the rows as the server holds them.
+                                const auto restart = [this](bool) {
+                                    beginWork();
+                                    session::runOperation(
+                                        this,
+                                        [&session = session_] {
+                                            session.beginWork();
+                                            return true;
+                                        },
+                                        guarded([this](session::Outcome<bool>& started) {
+                                            endWork();
+                                            started.get();
+                                            ReadPrivileges(session_.granteeText(),
+                                                           session_.grantee().kind);
+                                        }));
+                                };
                                 try {
                                     std::rethrow_exception(failure);
                                 } catch (const std::exception& error) {
-                                    if (!offerToResendLost(error))
-                                        KestrelApplication::showException(error);
+                                    if (!session_.lostStatements().isEmpty()) {
+                                        offerToResendThen(error, restart);
+                                        return;
+                                    }
+                                    KestrelApplication::showException(error);
                                 }
-                                session_.beginWork();
-                                ReadPrivileges(session_.granteeText(), session_.grantee().kind);
+                                restart(false);
                             }));
 }
 
@@ -824,7 +846,7 @@ void TfoMain::saveRightsScript(const QString& path) {
     beginWork();
     session::runOperation(
         this,
-        [&database = session_.dbMain, &transaction = session_.trMain] {
+        [&database = session_.dbMain(), &transaction = session_.trMain()] {
             return rights::readRights(database, transaction);
         },
         guarded([this, path](session::Outcome<rights::RightSet>& read) {
@@ -954,9 +976,8 @@ void TfoMain::connectEditor() {
 }
 
 QMenu* TfoMain::boxMenu(int index, editor::Box box) {
-    QMenu* menu = ui::boxMenu(
-        this, session_.rows, index, box, [this, index] { return session_.columnsOf(index); },
-        editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+    QMenu* menu = ui::boxMenu(this, session_.rows(), index, box,
+                              [this, index, box] { chooseColumns(index, box); });
     addObjectGranteesItem(menu, index);
     return menu;
 }
@@ -974,14 +995,15 @@ void TfoMain::addObjectGranteesItem(QMenu* menu, int index) {
     // The key is only shown (after the tab): Enter on a box of the row opens it.
     QAction* item = menu->addAction(tr("Получатели прав на объект...\tEnter"));
     item->setObjectName(QStringLiteral("miObjectGrantees"));
-    item->setEnabled(!bulkRunning() && session_.dbMain.connected() && !session_.connectionLost() &&
+    item->setEnabled(!bulkRunning() && session_.dbMain().connected() &&
+                     !session_.connectionLost() &&
                      editor::hasFirebird3Objects(session_.odsMajorVersion()) &&
-                     editor::hasObjectGrantees(session_.rows.at(index).Kind));
+                     editor::hasObjectGrantees(session_.rows().at(index).Kind));
     connect(item, &QAction::triggered, this, guarded([this, index] { openObjectGrantees(index); }));
 }
 
 QString TfoMain::labelHint(int index) const {
-    const editor::TfrTable& row = session_.rows.at(index);
+    const editor::TfrTable& row = session_.rows().at(index);
     const QString kind = editor::kindDescription(row.Kind);
     QString hint = editor::withoutTrailingBlanks(row.laTableName.caption);
     if (!kind.isEmpty())
@@ -992,28 +1014,42 @@ QString TfoMain::labelHint(int index) const {
 }
 
 void TfoMain::openObjectGrantees(int index) {
-    if (bulkRunning() || index < 0 || index >= session_.rows.count() ||
-        !editor::hasObjectGrantees(session_.rows.at(index).Kind))
+    if (bulkRunning() || index < 0 || index >= session_.rows().count() ||
+        !editor::hasObjectGrantees(session_.rows().at(index).Kind))
         return;
-    if (!session_.dbMain.connected() || session_.connectionLost() ||
+    if (!session_.dbMain().connected() || session_.connectionLost() ||
         !editor::hasFirebird3Objects(session_.odsMajorVersion())) {
         warningBox(tr("Список получателей прав на объект доступен при подключении к базе данных "
                       "Firebird 3 или новее."));
         return;
     }
-    session::ObjectGranteesEditor grantees(session_, index);
-    {
-        editor::BusyCursor busy(session_.host);
-        grantees.read();
-    }
-    TfoObjectGrantees window(this, grantees);
-    objectGrantees_ = &window;
-    window.exec();
+    if (working())
+        return;
+    // Kept by the answer: the operation reads into it.
+    auto grantees = std::make_shared<session::ObjectGranteesEditor>(session_, index);
+    beginWork();
+    grantees->readThen(this, guarded([this, grantees](std::exception_ptr failure) {
+                           endWork();
+                           if (failure)
+                               std::rethrow_exception(failure);
+                           TfoObjectGrantees window(this, *grantees);
+                           window.setServerWait(serverWait_, &session_.dbMain());
+                           objectGrantees_ = &window;
+                           window.exec();
+                       }));
 }
 
 void TfoMain::chooseColumns(int index, editor::Box box) {
-    ui::chooseColumns(this, session_.rows, index, box, session_.columnsOf(index),
-                      editor::withoutTrailingBlanks(session_.rows.at(index).laTableName.caption));
+    if (working())
+        return;
+    beginWork();
+    session_.columnsOfThen(
+        this, index, guarded([this, index, box](session::Outcome<QStringList>& columns) {
+            endWork();
+            ui::chooseColumns(
+                this, session_.rows(), index, box, columns.get(),
+                editor::withoutTrailingBlanks(session_.rows().at(index).laTableName.caption));
+        }));
 }
 
 void TfoMain::cbUserChange(QObject*) {
@@ -1026,12 +1062,12 @@ void TfoMain::cbUserChange(QObject*) {
 }
 
 void TfoMain::SelectObject(int Index, Qt::KeyboardModifiers Shift) {
-    editor::selectObject(session_.rows, Index, Shift.testFlag(Qt::ShiftModifier),
+    editor::selectObject(session_.rows(), Index, Shift.testFlag(Qt::ShiftModifier),
                          Shift.testFlag(Qt::ControlModifier));
 }
 
 void TfoMain::buTablesClick(QObject*) {
-    editor::selectAll(session_.rows, buTables->isChecked());
+    editor::selectAll(session_.rows(), buTables->isChecked());
 }
 
 editor::ColumnButtons TfoMain::columnButtons() const {
@@ -1077,7 +1113,7 @@ void TfoMain::buSetClick(QObject* Sender) {
             bulk_->cancel();
         } else {
             cancelAsked_ = true;
-            session_.dbMain.cancelOperation();
+            session_.dbMain().cancelOperation();
         }
     });
     const int total = found.statements;
@@ -1130,7 +1166,7 @@ void TfoMain::bulkEnded(std::exception_ptr failure) {
 }
 
 void TfoMain::edFilterChange(QObject*) {
-    session_.rows.setFilter(editor::NameFilter(edFilter->text()), cbGrantedOnly->isChecked());
+    session_.rows().setFilter(editor::NameFilter(edFilter->text()), cbGrantedOnly->isChecked());
     SBox->shownChanged();
 }
 
@@ -1155,19 +1191,29 @@ void TfoMain::buCopyRightsClick(QObject*) {
         names << label;
         templates.insert(label, {name, kind});
     }
-    TfoCopyRights dialog(this, grantee, names, [this, &templates](const QString& templateText) {
-        const auto found = templates.constFind(templateText);
-        return found == templates.constEnd()
-                   ? session_.copyStatementsFrom(templateText)
-                   : session_.copyStatementsFrom(found->first, found->second);
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty())
+    TfoCopyRights dialog(
+        this, grantee, names,
+        [this, &templates](QObject* receiver, const QString& templateText,
+                           TfoCopyRights::Planned done) {
+            const auto found = templates.constFind(templateText);
+            if (found == templates.constEnd())
+                session_.copyStatementsFromThen(receiver, templateText, std::nullopt,
+                                                std::move(done));
+            else
+                session_.copyStatementsFromThen(receiver, found->first, found->second,
+                                                std::move(done));
+        },
+        serverWait_, &session_.dbMain());
+    if (dialog.exec() != QDialog::Accepted || dialog.statements().isEmpty() || working())
         return;
-    {
-        editor::BusyCursor busy(session_.host);
-        session_.sendAllOrNone(dialog.statements());
-    }
-    readPrivilegesNow(grantee, session_.grantee().kind);
+    beginWork();
+    session_.sendAllOrNoneThen(this, dialog.statements(),
+                               guarded([this, grantee](std::exception_ptr failure) {
+                                   endWork();
+                                   if (failure)
+                                       std::rethrow_exception(failure);
+                                   ReadPrivileges(grantee, session_.grantee().kind);
+                               }));
 }
 
 void TfoMain::buCancelClick(QObject*) {
@@ -1201,21 +1247,9 @@ bool TfoMain::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     }
-    if (lock_ && (watched == SBox || watched == SBox->viewport())) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return true;
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            return key == Qt::Key_Space || key == Qt::Key_Select;
-        }
-        default:
-            break;
-        }
-    }
+    if (lock_ && (watched == SBox || watched == SBox->viewport()) &&
+        RowScrollBox::changesRows(*event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -1229,10 +1263,10 @@ void TfoMain::beginWork(bool keepGranteeList, std::function<void()> cancel,
     if (!cancel)
         cancel = [this] {
             cancelAsked_ = true;
-            session_.dbMain.cancelOperation();
+            session_.dbMain().cancelOperation();
         };
     if (!abort)
-        abort = [this] { session_.dbMain.cancelOperation(true); };
+        abort = [this] { session_.dbMain().cancelOperation(true); };
     serverWait_->watch(std::move(cancel), std::move(abort));
 }
 
@@ -1245,9 +1279,9 @@ void TfoMain::endWork() {
         serverWait_->ended();
     if (closeRequested_)
         QTimer::singleShot(0, this, &QWidget::close);
-    if (std::exchange(cancelAsked_, false) && session_.dbMain.connected()) {
+    if (std::exchange(cancelAsked_, false) && session_.dbMain().connected()) {
         // A cancel that came as the operation ended would cancel the next call instead.
-        db::Database& working = session_.dbMain;
+        db::Database& working = session_.dbMain();
         db::runOnClientThread([&working] { working.withdrawCancel(); });
     }
 }
@@ -1316,7 +1350,11 @@ void TfoMain::offerToResendThen(const std::exception& failure, std::function<voi
     // From the event loop, so that nothing follows once it has ended (a signal ends the box's
     // own loop too).
     const auto goOn = [this, next = std::move(next)](bool asked) {
-        QTimer::singleShot(0, this, [next, asked] { next(asked); });
+        ++stepsDue_;
+        QTimer::singleShot(0, this, [this, next, asked] {
+            --stepsDue_;
+            next(asked);
+        });
     };
     if (showServerStopped(failure)) {
         goOn(true); // nothing to send again: the attempt goes on

@@ -138,8 +138,9 @@ public:
     // Timer's event: stops Timer, enables the connect dialog's Timer and calls
     // buConnectClick(this).
     void TimerTimer(QObject*);
-    // Shows the connect dialog modally; the result is ignored. Then paRoles is read again
-    // (it shows no roles when the attempt left no connection).
+    // Shows the connect dialog modally; the result is ignored. Then paRoles shows no roles when
+    // the attempt left no connection (else what the new connection's first reading read, or
+    // what it showed for the connection kept).
     void buConnectClick(QObject*);
     // Opens a new About window, modal over the application, and frees it once it has closed;
     // while Set or Clear runs, without holding it (the call returns at once, the action goes
@@ -250,13 +251,15 @@ public:
     // true while Set or Clear is sending.
     bool bulkRunning() const { return bool(bulk_); }
     // true while an operation of the window is out at the server (Set or Clear, the rights'
-    // script, the rows read again after a membership), the window locked by WorkLock.
+    // script, the role list's reading and its changes, the rows read again after a membership,
+    // "Как у..."'s sending, a box's columns, an object's grantees before their window opens), the
+    // window locked by WorkLock.
     bool working() const { return lock_.has_value(); }
     // true while work is out or waits to be started by what came meanwhile (keys typed into
     // cbUser, readings asked for): false once the window has nothing left to do.
     bool busy() const {
         return working() || connecting_ || reading_ || !deferredKeys_.empty() ||
-               !nextReadings_.empty();
+               !nextReadings_.empty() || stepsDue_ > 0;
     }
     // The controls the running action has locked (WorkLock); empty when none runs.
     QList<QWidget*> lockedControls() const;
@@ -271,9 +274,11 @@ public:
     void edFilterChange(QObject*);
     // Gives the chosen grantee the direct privileges of another (chosen in the dialog
     // TfoCopyRights from the user list's other names) on the shown rows: the dialog previews the
-    // statements; on "Отправить" they are sent all or none (Session::sendAllOrNone), then the
-    // rows are read again. A refused statement leaves nothing sent: its Error, naming it, goes
-    // on to the application's catch point.
+    // statements (read by operations of the client thread, the dialog locked meanwhile); on
+    // "Отправить" they are sent all or none by an operation (Session::sendAllOrNoneThen, the
+    // window locked meanwhile), then the rows are read again (ReadPrivileges). A refused
+    // statement leaves nothing sent: its Error, naming it, goes on to the application's catch
+    // point.
     void buCopyRightsClick(QObject*);
 
     // The end of the program: disconnects the session's dbMain, then dbISC4, which commits
@@ -308,16 +313,20 @@ public:
     // and for Update and References of a table
     // or view "Столбцы..." (the column chooser). SBox opens it on a right click or the menu key.
     QMenu* boxMenu(int index, editor::Box box);
-    // The column chooser of a box, shown modally; OK sends the change (TfrTable::chooseColumns).
+    // The column chooser of a box, shown modally once the columns are read by an operation of
+    // the client thread (the window locked meanwhile, working(); nothing while other work runs);
+    // OK sends the change (TfrTable::chooseColumns). A failed reading goes to the application's
+    // catch point.
     void chooseColumns(int index, editor::Box box);
     // The context menu of the name of row `index` (not owned): "Получатели прав на объект..."
     // (objectGranteesAction). SBox opens it on a right click on the name.
     QMenu* labelMenu(int index);
     // The window of the grantees of the object of row `index` (TfoObjectGrantees), read first
-    // with one query under the busy cursor and shown modally; the main row of the object is
-    // read again after each change there. Also Enter on a box of the row. Nothing while Set or
-    // Clear runs, for a DDL privilege's row, or without a working connection of ODS 12 or later
-    // (then a message says why). A failed reading goes to the application's catch point.
+    // with one query by an operation of the client thread (the window locked meanwhile,
+    // working()) and shown modally once it has ended; the main row of the object is read again
+    // after each change there. Also Enter on a box of the row. Nothing while other work runs,
+    // for a DDL privilege's row, or without a working connection of ODS 12 or later (then a
+    // message says why). A failed reading goes to the application's catch point.
     void openObjectGrantees(int index);
     // The hint of the name of row `index`: the whole name, the kind, and how to see the object's
     // grantees.
@@ -352,6 +361,7 @@ public:
     void changeSent() override;
     void changeAnswered() override;
     bool changeOut_ = false; // changeSent began the work
+    int stepsDue_ = 0;       // the next steps of work, due from the event loop
 
 protected:
     // While work is out (working()): notes the close, cancels a Set or Clear, and closes the
@@ -373,8 +383,7 @@ private:
     void bulkFinished();
     // The window unlocked, a close asked for meanwhile carried out, then `failure` thrown.
     void bulkEnded(std::exception_ptr failure);
-    // ReadPrivileges made at once, the window waiting on the reading: before ODS 12 and after
-    // "Как у...". Throws Error.
+    // ReadPrivileges made at once: with no connection, to fail. Throws Error.
     void readPrivilegesNow(const QString& UserName, std::optional<editor::GranteeKind> kind);
     bool reading_ = false; // ReadPrivileges' reading is out
     // The readings asked for while one was out, in order, and the keys typed into cbUser
@@ -405,8 +414,9 @@ private:
         TfoMain& window_;
     };
     // The log panel's commit: Session::commitWorkThen, the window locked meanwhile; a refused
-    // one rolled its statements back: offerToResendLost, else the failure is shown; then a new
-    // transaction starts and the rows are read again for the session's grantee.
+    // one rolled its statements back: offerToResendThen, else the failure is shown; then a new
+    // transaction starts (an operation too) and the rows are read again for the session's
+    // grantee.
     void commitWork();
     // The log panel's roll back: Session::rollbackWorkThen, the window locked meanwhile, then
     // the rows are read again for the session's grantee, so that they show the server's state.

@@ -12,6 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QStandardItemModel>
 #include <initializer_list>
 #include <memory>
@@ -28,7 +29,7 @@ constexpr int ColumnsTop = Margin + 20;
 } // namespace
 
 TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEditor& editor)
-    : QDialog(parent), editor_(editor) {
+    : WorkDialog(parent), editor_(editor) {
     setObjectName(QStringLiteral("foObjectGrantees"));
     setWindowTitle(tr("Получатели прав на объект"));
     setFont(designFont());
@@ -108,10 +109,9 @@ TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEdi
 
     connect(SBox, &RowScrollBox::boxMenuRequested, this,
             guarded([this](int index, editor::Box box, QPoint at) {
-                const editor::Grantee& grantee = editor_.granteeOf(index);
-                std::unique_ptr<QMenu> menu(boxMenu(
-                    this, editor_.rows(), index, box, [this] { return editor_.columns(); },
-                    editor_.objectName() + QStringLiteral(", ") + grantee.name));
+                std::unique_ptr<QMenu> menu(
+                    boxMenu(this, editor_.rows(), index, box,
+                            [this, index, box] { chooseColumns(index, box); }));
                 menu->exec(at);
             }));
     connect(edGrantee, &QLineEdit::textEdited, this, [this] { makeCompletion(); });
@@ -128,6 +128,8 @@ TfoObjectGrantees::TfoObjectGrantees(QWidget* parent, session::ObjectGranteesEdi
     connect(buAdd, &QPushButton::clicked, this, guarded([this] { buAddClick(buAdd); }));
     connect(edGrantee, &QLineEdit::returnPressed, this, guarded([this] { buAddClick(edGrantee); }));
     connect(buClose, &QPushButton::clicked, this, &QDialog::accept);
+    SBox->installEventFilter(this);
+    SBox->viewport()->installEventFilter(this);
     SBox->setFocus();
 }
 
@@ -164,33 +166,61 @@ void TfoObjectGrantees::resizeEvent(QResizeEvent* event) {
 }
 
 void TfoObjectGrantees::buAddClick(QObject*) {
-    if (edGrantee->text().trimmed().isEmpty())
+    if (working() || edGrantee->text().trimmed().isEmpty())
         return;
     const auto kind = editor::GranteeKind(cbKind->currentData().toInt());
-    SBox->setRows(nullptr);
-    int row = -1;
-    try {
-        row = editor_.add(edGrantee->text(), kind);
-    } catch (...) {
-        SBox->setRows(&editor_.rows());
-        throw;
-    }
-    SBox->setRows(&editor_.rows());
-    edGrantee->clear();
-    if (row >= 0)
-        SBox->setFocusBox(BoxFocus::firstFrom(editor_.rows(), editor_.rows().positionOf(row)));
-    SBox->setFocus();
+    beginWork();
+    editor_.addThen(this, edGrantee->text(), kind, guarded([this](session::Outcome<int>& added) {
+                        endWork();
+                        // The rows may be made anew.
+                        SBox->setRows(&editor_.rows());
+                        const int row = added.get();
+                        edGrantee->clear();
+                        if (row >= 0)
+                            SBox->setFocusBox(BoxFocus::firstFrom(editor_.rows(),
+                                                                  editor_.rows().positionOf(row)));
+                        SBox->setFocus();
+                    }));
+}
+
+void TfoObjectGrantees::chooseColumns(int index, editor::Box box) {
+    if (working())
+        return;
+    beginWork();
+    editor_.columnsThen(this, guarded([this, index, box](session::Outcome<QStringList>& columns) {
+                            endWork();
+                            ui::chooseColumns(this, editor_.rows(), index, box, columns.get(),
+                                              editor_.objectName() + QStringLiteral(", ") +
+                                                  editor_.granteeOf(index).name);
+                        }));
+}
+
+bool TfoObjectGrantees::eventFilter(QObject* watched, QEvent* event) {
+    if (working() && (watched == SBox || watched == SBox->viewport()) &&
+        RowScrollBox::changesRows(*event))
+        return true;
+    return WorkDialog::eventFilter(watched, event);
 }
 
 void TfoObjectGrantees::makeCompletion() {
     if (std::exchange(completionMade_, true))
         return;
-    std::vector<editor::Grantee> grantees;
-    try {
-        grantees = editor_.candidates();
-    } catch (const std::exception&) {
-        // A help only: a name can still be typed, and adding it tells what fails.
-    }
+    fillCompletion();
+    if (editor_.candidatesRead())
+        return;
+    // A help only: when the reading fails, a name can still be typed, and adding it tells what
+    // fails.
+    editor_.readCandidatesThen(this, [this](std::exception_ptr) {
+        fillCompletion();
+        if (edGrantee->hasFocus() && !edGrantee->text().isEmpty()) {
+            granteeCompleter->setCompletionPrefix(edGrantee->text());
+            granteeCompleter->complete();
+        }
+    });
+}
+
+void TfoObjectGrantees::fillCompletion() {
+    const std::vector<editor::Grantee> grantees = editor_.knownCandidates();
     auto* model = new QStandardItemModel(granteeCompleter);
     for (const editor::Grantee& grantee : grantees) {
         auto* item = new QStandardItem(grantee.name + QStringLiteral("  — ") +
@@ -199,7 +229,22 @@ void TfoObjectGrantees::makeCompletion() {
         item->setData(int(grantee.kind), GranteeKindRole);
         model->appendRow(item);
     }
+    QAbstractItemModel* old = granteeCompleter->model();
     granteeCompleter->setModel(model);
+    if (old && old->parent() == granteeCompleter)
+        old->deleteLater();
+}
+
+void TfoObjectGrantees::changeSent() {
+    if (working())
+        return;
+    beginWork();
+    changeOut_ = true;
+}
+
+void TfoObjectGrantees::changeAnswered() {
+    if (std::exchange(changeOut_, false))
+        endWork();
 }
 
 void TfoObjectGrantees::setBusyCursor(bool busy) {

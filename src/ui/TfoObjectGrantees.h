@@ -2,10 +2,10 @@
 
 #include "editor/RowHost.h"
 #include "session/ObjectGranteesEditor.h"
+#include "ui/WorkDialog.h"
 
 #include <QComboBox>
 #include <QCompleter>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -24,8 +24,11 @@ class RowScrollBox;
 // (read by the caller): a click sends at once through the session (its log and its working
 // transaction) and the row is read back, as is the main window's row of the object. Shown
 // modally, so the main rows do not change under it. A failure goes to the application's catch
-// point; the window stays (once the connection is lost, taking nothing more).
-class TfoObjectGrantees : public QDialog, public editor::RowView {
+// point; the window stays (once the connection is lost, taking nothing more). Adding a grantee
+// (the rows read again) and a box's columns are operations the window does not wait for
+// (WorkDialog: locked until they are answered, the rows taking no click or key that changes
+// them meanwhile).
+class TfoObjectGrantees : public WorkDialog, public editor::RowView {
     Q_OBJECT
 public:
     // `editor` must outlive the window.
@@ -53,23 +56,36 @@ public:
     // (disabled), under laConnectionLost saying `note`; buClose stays.
     void showConnectionLost(const QString& note);
 
-    // Adds the grantee of edGrantee's text and cbKind's kind (ObjectGranteesEditor::add) and
+    // Adds the grantee of edGrantee's text and cbKind's kind (ObjectGranteesEditor::addThen) and
     // gives its row's first box the focus; an empty text adds nothing.
     void buAddClick(QObject*);
+    // The column chooser of box `box` of row `index`, shown once the object's columns are read
+    // (ObjectGranteesEditor::columnsThen); OK sends the change (TfrTable::chooseColumns).
+    void chooseColumns(int index, editor::Box box);
 
     // RowView: the hourglass cursor; SBox repaints a changed row.
     void setBusyCursor(bool busy) override;
     void rowChanged(int index) override;
+    // A box's change out at the server: the window locked as for its own work until it is
+    // answered (a close asked for meanwhile waits for it).
+    void changeSent() override;
+    void changeAnswered() override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // While working: keeps presses and box keys from the rows (scrolling still works).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The list takes the height; the adding line and buClose stay at the bottom.
     void placeControls();
-    // Fills granteeCompleter's entries once.
+    // Fills granteeCompleter's entries at the first edit, with the candidates known then, and
+    // again once the routines, triggers and views are read (the popup then shows them while the
+    // user types).
     void makeCompletion();
+    void fillCompletion();
     bool completionMade_ = false;
+    bool changeOut_ = false; // changeSent began the work
 
     session::ObjectGranteesEditor& editor_;
 };

@@ -62,7 +62,7 @@ private slots:
         const qint64 connectMs = timer.elapsed();
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
         auto& w = *scope.main;
-        QVERIFY(w.session().rows.count() >= Tables + Procedures);
+        QVERIFY(w.session().rows().count() >= Tables + Procedures);
         // The completion's reading that the connection started, out of the way of what follows.
         QTRY_VERIFY_WITH_TIMEOUT(w.session().codeGranteesRead(), 60000);
 
@@ -74,11 +74,11 @@ private slots:
         timer.restart();
         w.buTables->click();
         const qint64 selectAllMs = timer.elapsed();
-        QVERIFY(w.session().rows.at(0).isSelected());
+        QVERIFY(w.session().rows().at(0).isSelected());
 
         timer.restart();
-        w.SelectObject(w.session().rows.count() / 2, Qt::NoModifier);
-        w.SelectObject(w.session().rows.count() - 1, Qt::ShiftModifier);
+        w.SelectObject(w.session().rows().count() / 2, Qt::NoModifier);
+        w.SelectObject(w.session().rows().count() - 1, Qt::ShiftModifier);
         const qint64 selectRangeMs = timer.elapsed();
 
         timer.restart();
@@ -112,7 +112,7 @@ private slots:
               "range %lld ms, paint mid-list %lld ms, connect again %lld ms, the completion read "
               "within %lld ms after it (the window free), first keystroke in the user list "
               "%lld ms (%d grantees offered)",
-              w.session().rows.count(), connectMs, readMs, selectAllMs, selectRangeMs, paintMs,
+              w.session().rows().count(), connectMs, readMs, selectAllMs, selectRangeMs, paintMs,
               reconnectMs, completionReadMs, completionMs, offered);
         QVERIFY2(connectMs < 10000, "connecting took too long");
         QVERIFY2(reconnectMs < 10000, "connecting again took too long");
@@ -130,10 +130,10 @@ private slots:
         scope.type(security, working, server.user(), server.password());
         QVERIFY(test::connectAndFinish(*scope.dialog, *scope.main));
         auto& w = *scope.main;
-        QVERIFY(w.session().rows.count() >= Tables + Procedures);
+        QVERIFY(w.session().rows().count() >= Tables + Procedures);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const editor::RowList& rows = w.session().rows;
+        const editor::RowList& rows = w.session().rows();
 
         QStringList captions;
         for (int i = 0; i < rows.count(); ++i)

@@ -26,6 +26,7 @@
 //                          10 ms timer's late firing): how long a click waits at most
 //   kestrel.click          a click on the S box of the first table for BENCH: its GRANT and the
 //                          row read back; median of R runs, each rolled back
+//   kestrel.click.cpu      the process's processor time over that click
 //   kestrel.switch.none    cbUserChange to NOBODY (no privilege), then the events it left
 //                          handled: the busy window, the query executed again, the rows updated
 //                          and painted, the role list read; median of K switches (21 unless told)
@@ -140,7 +141,7 @@ void connect(ConnectScope& scope, const Paths& paths, BoxCatcher& boxes) {
     scope.type(paths.security, paths.working, QStringLiteral("SYSDBA"), paths.password);
     scope.dialog->buOKClick(scope.dialog->buOK);
     loopUntil([&] { return !scope.dialog->connecting() && !scope.main->busy(); });
-    if (!boxes.texts().isEmpty() || !scope.main->session().dbMain.connected())
+    if (!boxes.texts().isEmpty() || !scope.main->session().dbMain().connected())
         qFatal("connecting failed: %s", qPrintable(boxes.texts().join(u'\n')));
 }
 
@@ -236,8 +237,8 @@ void measureObjectGrantees(int objects, const Paths& paths, BoxCatcher& boxes, i
     ui::TfoMain& w = *scope.main;
     showExposed(w, "the main window");
     int row = -1;
-    for (int i = 0; i < w.session().rows.count() && row < 0; ++i)
-        if (w.session().rows.at(i).laTableName.caption.trimmed() == QLatin1String("T00002"))
+    for (int i = 0; i < w.session().rows().count() && row < 0; ++i)
+        if (w.session().rows().at(i).laTableName.caption.trimmed() == QLatin1String("T00002"))
             row = i;
     if (row < 0)
         qFatal("no row T00002");
@@ -401,13 +402,14 @@ int main(int argc, char** argv) {
         if (i == repeat - 1)
             trips.report(objects, "kestrel.connect");
         if (i == 0)
-            bytesPerRow = double(residentBytes() - before) / scope.main->session().rows.count();
+            bytesPerRow = double(residentBytes() - before) / scope.main->session().rows().count();
     }
     report(objects, "connect", median(connects));
     report(objects, "connect.cpu", median(connectCpu));
     report(objects, "bytes_per_row", bytesPerRow);
 
     std::vector<double> clicks;
+    std::vector<double> clickCpu;
     {
         ConnectScope scope;
         connect(scope, paths, boxes);
@@ -421,20 +423,23 @@ int main(int argc, char** argv) {
         for (int i = 0; i < repeat; ++i) {
             QElapsedTimer timer;
             timer.start();
+            const double cpuBefore = cpuSeconds();
             const Trips trips;
-            w.session().rows.at(0).click(editor::Box::S);
+            w.session().rows().at(0).click(editor::Box::S);
             loopUntil([&] { return !w.busy(); });
             QCoreApplication::processEvents();
             clicks.push_back(timer.nsecsElapsed() / 1e9);
+            clickCpu.push_back(cpuSeconds() - cpuBefore);
             if (i == repeat - 1)
                 trips.report(objects, "kestrel.click");
-            if (!boxes.texts().isEmpty() || !w.session().rows.at(0).checked(editor::Box::S))
+            if (!boxes.texts().isEmpty() || !w.session().rows().at(0).checked(editor::Box::S))
                 qFatal("the click failed: %s", qPrintable(boxes.texts().join(u'\n')));
             w.session().rollbackWork();
             w.session().readPrivileges(QStringLiteral("BENCH"));
         }
     }
     report(objects, "click", median(clicks));
+    report(objects, "click.cpu", median(clickCpu));
 
     std::vector<double> bulks;
     std::vector<double> bulkCpu;
@@ -450,7 +455,7 @@ int main(int argc, char** argv) {
         if (!QTest::qWaitFor([&] { return !w.busy(); }, 600000))
             qFatal("the reading did not end");
         if (grants > 0) {
-            for (int row = 0; row < std::min(grants, w.session().rows.count()); ++row)
+            for (int row = 0; row < std::min(grants, w.session().rows().count()); ++row)
                 w.SelectObject(row, Qt::ControlModifier);
         } else {
             w.buTables->click();
@@ -483,9 +488,9 @@ int main(int argc, char** argv) {
         if (i == repeat - 1)
             trips.report(objects, "kestrel.grant_batch");
         gaps.push_back(gap / 1e9);
-        statements = int(w.session().host.sent().size());
-        w.session().trMain.rollback();
-        w.session().host.forgetSent();
+        statements = int(w.session().host().sent().size());
+        w.session().trMain().rollback();
+        w.session().host().forgetSent();
     }
     std::printf("# %d %d grants through buSet\n", objects, statements);
     report(objects, "grant_batch", median(bulks));

@@ -13,20 +13,6 @@ namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-// Every privilege record and role (with its system privileges from ODS 13 on) of a database,
-// one line each, in one order.
-QString allRecords(int ods) {
-    return QStringLiteral(
-               "select trim(RDB$USER) || '|' || RDB$USER_TYPE || '|' || "
-               "coalesce(trim(RDB$GRANTOR), '-') || '|' || trim(RDB$PRIVILEGE) || '|' || "
-               "coalesce(RDB$GRANT_OPTION, 0) || '|' || trim(RDB$RELATION_NAME) || '|' || "
-               "RDB$OBJECT_TYPE || '|' || coalesce(trim(RDB$FIELD_NAME), '') from "
-               "RDB$USER_PRIVILEGES union all select 'role ' || trim(RDB$ROLE_NAME)%1 from "
-               "RDB$ROLES order by 1")
-        .arg(ods >= 13 ? QStringLiteral(" || ' ' || hex_encode(RDB$SYSTEM_PRIVILEGES)")
-                       : QString());
-}
-
 // Users of the server that grant and hold (the server's users are shared by every test).
 const QString Boris = QStringLiteral("RA34_BORIS");
 const QString Carl = QStringLiteral("RA34_CARL");
@@ -79,9 +65,7 @@ class TestRightsApply : public QObject {
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 process.readAllStandardOutput(), process.readAllStandardError()};
     }
-    QStringList records(const QString& path) {
-        return fx::readColumn(server, path, allRecords(fx::odsMajorOf(server, path)));
-    }
+    QStringList records(const QString& path) { return fx::allRightsRecords(server, path); }
     QString saved(const QByteArray& text, const QString& name) {
         const QString path = dir.filePath(name);
         QFile file(path);

@@ -12,20 +12,6 @@ namespace fx = kestrel::test::fixtures;
 
 namespace {
 
-// Every privilege record and role (with its system privileges from ODS 13 on) of a database,
-// one line each, in one order.
-QString allRecords(int ods) {
-    return QStringLiteral(
-               "select trim(RDB$USER) || '|' || RDB$USER_TYPE || '|' || "
-               "coalesce(trim(RDB$GRANTOR), '-') || '|' || trim(RDB$PRIVILEGE) || '|' || "
-               "coalesce(RDB$GRANT_OPTION, 0) || '|' || trim(RDB$RELATION_NAME) || '|' || "
-               "RDB$OBJECT_TYPE || '|' || coalesce(trim(RDB$FIELD_NAME), '') from "
-               "RDB$USER_PRIVILEGES union all select 'role ' || trim(RDB$ROLE_NAME)%1 from "
-               "RDB$ROLES order by 1")
-        .arg(ods >= 13 ? QStringLiteral(" || ' ' || hex_encode(RDB$SYSTEM_PRIVILEGES)")
-                       : QString());
-}
-
 // Users of the server that grant and hold (the server's users are shared by every test).
 const QString Boris = QStringLiteral("RX21_BORIS");
 const QString Carl = QStringLiteral("RX21_CARL");
@@ -97,9 +83,7 @@ class TestRightsExtract : public QObject {
     Run kestrel(const QStringList& arguments) {
         return run(KESTREL_PROGRAM, arguments, server.user(), server.password());
     }
-    QStringList records(const QString& path) {
-        return fx::readColumn(server, path, allRecords(fx::odsMajorOf(server, path)));
-    }
+    QStringList records(const QString& path) { return fx::allRightsRecords(server, path); }
     // Runs a script file with isql-fb on `path`, as the administrator would.
     Run isql(const QString& script, const QString& path) {
         return run("isql-fb", {path}, server.user(), server.password(), script);

@@ -34,9 +34,9 @@ class RecordingView : public editor::RowView {
 public:
     // Also the rows' view: the statements name `user`.
     explicit RecordingView(session::Session& session) : session_(session) {
-        session_.host.setView(this);
+        session_.host().setView(this);
     }
-    ~RecordingView() override { session_.host.setView(nullptr); }
+    ~RecordingView() override { session_.host().setView(nullptr); }
 
     // RowView
     void setBusyCursor(bool) override {}

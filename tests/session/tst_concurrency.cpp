@@ -37,9 +37,9 @@ class TestConcurrency : public QObject {
             view.connect({QString(), path, server.user(), server.password()}, store);
         }
         editor::TfrTable& row(const QString& name) {
-            for (int i = 0; i < session.rows.count(); ++i)
-                if (editor::withoutTrailingBlanks(session.rows.at(i).laTableName.caption) == name)
-                    return session.rows.at(i);
+            for (int i = 0; i < session.rows().count(); ++i)
+                if (editor::withoutTrailingBlanks(session.rows().at(i).laTableName.caption) == name)
+                    return session.rows().at(i);
             throw Error(QStringLiteral("no row for ") + name);
         }
     };
@@ -127,7 +127,7 @@ private slots:
                      QStringLiteral("revoke Select on \"ORDERS\" from \"MARY\""))),
                  qPrintable(message));
         QVERIFY(orders.checked(Box::S));
-        QCOMPARE(second.session.host.sent(), QStringList());
+        QCOMPARE(second.session.host().sent(), QStringList());
 
         first.session.commitWork();
         second.session.readPrivileges(QStringLiteral("MARY"));

@@ -42,8 +42,8 @@ struct Connected {
     }
 
     editor::TfrTable& row(ObjectKind kind, const QString& name) {
-        for (int i = 0; i < session.rows.count(); ++i) {
-            editor::TfrTable& row = session.rows.at(i);
+        for (int i = 0; i < session.rows().count(); ++i) {
+            editor::TfrTable& row = session.rows().at(i);
             if (row.Kind == kind && row.laTableName.caption.trimmed() == name)
                 return row;
         }
@@ -121,12 +121,12 @@ private slots:
             editor::TfrTable& row = c.row(ObjectKind::TableOrView, name);
             row.click(Box::S);
             QCOMPARE(boxesOf(row), QStringLiteral("S"));
-            c.session.trMain.commit();
-            c.session.trMain.setActive(true);
+            c.session.trMain().commit();
+            c.session.trMain().setActive(true);
             QCOMPARE(privilegeTable(server, path), QStringList{"JOHN:" + name + ":S:0"});
             row.click(Box::S);
-            c.session.trMain.commit();
-            c.session.trMain.setActive(true);
+            c.session.trMain().commit();
+            c.session.trMain().setActive(true);
             QCOMPARE(privilegeTable(server, path), QStringList());
         }
     }
@@ -139,11 +139,11 @@ private slots:
         for (const QString& expected : {clerk, QStringLiteral("SYSDBA"), QStringLiteral("GHOST"),
                                         QStringLiteral("PUBLIC"), QStringLiteral("role R_SALES")})
             QVERIFY2(c.view.users.contains(expected), qPrintable(c.view.users.join(", ")));
-        QVERIFY(!c.session.dbISC4.connected());
+        QVERIFY(!c.session.dbISC4().connected());
 
         c.row(ObjectKind::TableOrView, QStringLiteral("ORDERS")).click(Box::U);
-        c.session.trMain.commit();
-        c.session.trMain.setActive(true);
+        c.session.trMain().commit();
+        c.session.trMain().setActive(true);
         QStringList holders;
         for (const fx::PrivilegeRecord& record : fx::privilegeTable(server, path))
             if (record.object == QLatin1String("ORDERS") && record.user != QLatin1String("SYSDBA"))
@@ -190,8 +190,8 @@ private slots:
         }
         c.choose(QStringLiteral("john"));
         product.click(Box::I);
-        c.session.trMain.commit();
-        c.session.trMain.setActive(true);
+        c.session.trMain().commit();
+        c.session.trMain().setActive(true);
         QCOMPARE(fx::privilegesOf(server, path, "JOHN"),
                  (QSet<QString>{"CUSTOMER:S", "PRODUCT:I"}));
         QCOMPARE(fx::privilegesOf(server, path, "john"), QSet<QString>());
@@ -209,8 +209,8 @@ private slots:
                       "create sequence CUSTOMER"}); // a sequence named like a table
         Connected c(security, path, server.user(), server.password());
         QStringList rows;
-        for (int i = 0; i < c.session.rows.count(); ++i) {
-            const editor::TfrTable& row = c.session.rows.at(i);
+        for (int i = 0; i < c.session.rows().count(); ++i) {
+            const editor::TfrTable& row = c.session.rows().at(i);
             rows << QString::number(int(row.Kind)) + ":" + row.laTableName.caption.trimmed();
             QCOMPARE(row.visible(Box::X), row.Kind != ObjectKind::TableOrView);
             QCOMPARE(row.visible(Box::S), row.Kind == ObjectKind::TableOrView);
@@ -228,8 +228,8 @@ private slots:
                                                                {ObjectKind::Exception, "EX1"}};
         for (const auto& [kind, name] : objects)
             c.row(kind, name).click(Box::X);
-        c.session.trMain.commit();
-        c.session.trMain.setActive(true);
+        c.session.trMain().commit();
+        c.session.trMain().setActive(true);
         QCOMPARE(privilegeTable(server, path),
                  (QStringList{"JOHN:EX1:G:7", "JOHN:F1:X:15", "JOHN:PK1:X:18", "JOHN:SEQ1:G:14"}));
         c.choose(QStringLiteral("JOHN"));
@@ -240,19 +240,19 @@ private slots:
         QCOMPARE(boxesOf(c.row(ObjectKind::TableOrView, "CUSTOMER")), QStringLiteral("-"));
 
         // Clear with X on every row, then Set with X: the one-box rows alone change.
-        editor::selectAll(c.session.rows, true);
-        for (int i = 0; i < c.session.rows.count(); ++i) // the objects' rows alone
-            if (c.session.rows.at(i).Kind == ObjectKind::Ddl)
-                c.session.rows.at(i).Unselect();
+        editor::selectAll(c.session.rows(), true);
+        for (int i = 0; i < c.session.rows().count(); ++i) // the objects' rows alone
+            if (c.session.rows().at(i).Kind == ObjectKind::Ddl)
+                c.session.rows().at(i).Unselect();
         editor::ColumnButtons x;
         x.X = true;
-        editor::applyBulk(c.session.rows, x, false);
-        c.session.trMain.commit();
-        c.session.trMain.setActive(true);
+        editor::applyBulk(c.session.rows(), x, false);
+        c.session.trMain().commit();
+        c.session.trMain().setActive(true);
         QCOMPARE(privilegeTable(server, path), QStringList());
-        editor::applyBulk(c.session.rows, x, true);
-        c.session.trMain.commit();
-        c.session.trMain.setActive(true);
+        editor::applyBulk(c.session.rows(), x, true);
+        c.session.trMain().commit();
+        c.session.trMain().setActive(true);
         QCOMPARE(
             privilegeTable(server, path),
             (QStringList{"JOHN:ADD_ORDER:X:5", "JOHN:CUSTOMER:G:14", "JOHN:EX1:G:7", "JOHN:F1:X:15",

@@ -72,19 +72,19 @@ class TestGranteeKinds : public QObject {
         test::RecordingView view{session};
 
         editor::TfrTable& row(const QString& name) {
-            for (int i = session.rows.count() - 1; i >= 0; --i)
-                if (session.rows.at(i).laTableName.caption.trimmed() == name)
-                    return session.rows.at(i);
+            for (int i = session.rows().count() - 1; i >= 0; --i)
+                if (session.rows().at(i).laTableName.caption.trimmed() == name)
+                    return session.rows().at(i);
             throw Error(QStringLiteral("no row for ") + name);
         }
         void choose(const QString& name, std::optional<GranteeKind> kind = std::nullopt) {
             session.readPrivileges(name, kind);
         }
         // The rows' ticked boxes, "OBJECT:LETTERS" a row that has any, sorted.
-        QStringList ticked() const { return test::tickedBoxes(session.rows); }
+        QStringList ticked() const { return test::tickedBoxes(session.rows()); }
         // The last statement sent, the padding of the dialect-1 object names folded to one blank.
         QString lastSent() const {
-            return session.host.sent().value(session.host.sent().size() - 1).simplified();
+            return session.host().sent().value(session.host().sent().size() - 1).simplified();
         }
     };
 
@@ -105,7 +105,7 @@ class TestGranteeKinds : public QObject {
     }
 
     QStringList table(Connected& c) {
-        QStringList records = fx::readColumnIn(c.session.dbMain, c.session.trMain, tableSql);
+        QStringList records = fx::readColumnIn(c.session.dbMain(), c.session.trMain(), tableSql);
         records.sort();
         return records;
     }
@@ -235,23 +235,23 @@ private slots:
         const QStringList captions = editor::ddlPrivilegeCaptions(c->session.odsMajorVersion());
         QCOMPARE(captions.size(), 38);
         QCOMPARE(captions.mid(36), (QStringList{"ALTER DATABASE", "DROP DATABASE"}));
-        const int first = c->session.rows.count() - int(captions.size());
+        const int first = c->session.rows().count() - int(captions.size());
         for (int i = 0; i < captions.size(); ++i) {
-            QCOMPARE(c->session.rows.at(first + i).Kind, ObjectKind::Ddl);
-            QCOMPARE(c->session.rows.at(first + i).laTableName.caption, captions[i]);
+            QCOMPARE(c->session.rows().at(first + i).Kind, ObjectKind::Ddl);
+            QCOMPARE(c->session.rows().at(first + i).laTableName.caption, captions[i]);
         }
-        QCOMPARE(c->session.rows.at(first - 1).Kind == ObjectKind::Ddl, false);
+        QCOMPARE(c->session.rows().at(first - 1).Kind == ObjectKind::Ddl, false);
 
         c->choose("ANNA");
         QCOMPARE(c->ticked(), QStringList{"CREATE VIEW:X"});
         // The filter and "granted only" take the DDL rows by their caption and what is held.
-        c->session.rows.setFilter(editor::NameFilter(QStringLiteral("view")), true);
-        QCOMPARE(c->session.rows.shownCount(), 1);
-        QCOMPARE(c->session.rows.at(c->session.rows.shownAt(0)).laTableName.caption,
+        c->session.rows().setFilter(editor::NameFilter(QStringLiteral("view")), true);
+        QCOMPARE(c->session.rows().shownCount(), 1);
+        QCOMPARE(c->session.rows().at(c->session.rows().shownAt(0)).laTableName.caption,
                  QStringLiteral("CREATE VIEW"));
-        c->session.rows.setFilter(editor::NameFilter(QStringLiteral("any view")), false);
-        QCOMPARE(c->session.rows.shownCount(), 2); // ALTER ANY VIEW, DROP ANY VIEW
-        c->session.rows.setFilter(editor::NameFilter(), false);
+        c->session.rows().setFilter(editor::NameFilter(QStringLiteral("any view")), false);
+        QCOMPARE(c->session.rows().shownCount(), 2); // ALTER ANY VIEW, DROP ANY VIEW
+        c->session.rows().setFilter(editor::NameFilter(), false);
         const editor::BoxDetail* detail = c->row("CREATE VIEW").detail(Box::X);
         QVERIFY(detail && detail->grantOption);
         QCOMPARE(detail->grantors, QStringList{"SYSDBA"});
@@ -301,12 +301,12 @@ private slots:
             c->row(name).Select();
         editor::ColumnButtons pressed;
         pressed.S = pressed.X = true;
-        const editor::BulkOutcome set = editor::applyBulk(c->session.rows, pressed, true);
+        const editor::BulkOutcome set = editor::applyBulk(c->session.rows(), pressed, true);
         QCOMPARE(set.changes, 3);
         c->choose("TR_ORDERS", GranteeKind::Trigger);
         QCOMPARE(c->ticked(), (QStringList{"CREATE DOMAIN:X", "DROP ANY VIEW:X", "PRODUCT:S"}));
         c->row("PRODUCT").Unselect();
-        const editor::BulkOutcome clear = editor::applyBulk(c->session.rows, pressed, false);
+        const editor::BulkOutcome clear = editor::applyBulk(c->session.rows(), pressed, false);
         QCOMPARE(clear.changes, 2);
         c->choose("TR_ORDERS", GranteeKind::Trigger);
         QCOMPARE(c->ticked(), QStringList{"PRODUCT:S"});
@@ -328,7 +328,7 @@ private slots:
 
         const QString replay = database(grants);
         fx::runSql(server, replay,
-                   session::statementScript(c->session.log.entries())
+                   session::statementScript(c->session.log().entries())
                        .split('\n', Qt::SkipEmptyParts)
                        .filter(QRegularExpression("^(grant|revoke) "))
                        .replaceInStrings(QRegularExpression(";$"), QString()));
@@ -365,7 +365,7 @@ private slots:
         QTRY_COMPARE(answers, QStringList{"first"});
         QVERIFY(c->session.codeGranteesRead());
         const QStringList read = names(c->session.codeGrantees());
-        QCOMPARE(read, names(editor::readCodeGrantees(c->session.dbMain, c->session.trMain)));
+        QCOMPARE(read, names(editor::readCodeGrantees(c->session.dbMain(), c->session.trMain())));
         QVERIFY2(read.contains("TR_ORDERS:триггер") && read.contains("ADD_ORDER:процедура"),
                  qPrintable(read.join(", ")));
 
@@ -403,7 +403,7 @@ private slots:
         own.thaw();
         QVERIFY2(disconnecting.elapsed() < 5000,
                  qPrintable(QString::number(disconnecting.elapsed())));
-        QVERIFY(!c.session.dbMain.connected());
+        QVERIFY(!c.session.dbMain().connected());
         QVERIFY(!failure.isEmpty()); // the commit found the connection lost
         QCoreApplication::processEvents();
         QVERIFY(!answered);

@@ -53,8 +53,8 @@ class TestNameWidth : public QObject {
         test::RecordingView view{session};
 
         editor::TfrTable& row(ObjectKind kind, const QString& name) {
-            for (int i = 0; i < session.rows.count(); ++i) {
-                editor::TfrTable& r = session.rows.at(i);
+            for (int i = 0; i < session.rows().count(); ++i) {
+                editor::TfrTable& r = session.rows().at(i);
                 if (r.Kind == kind && editor::withoutTrailingBlanks(r.laTableName.caption) == name)
                     return r;
             }
@@ -62,9 +62,10 @@ class TestNameWidth : public QObject {
         }
         QStringList names(ObjectKind kind) const {
             QStringList result;
-            for (int i = 0; i < session.rows.count(); ++i)
-                if (session.rows.at(i).Kind == kind)
-                    result << editor::withoutTrailingBlanks(session.rows.at(i).laTableName.caption);
+            for (int i = 0; i < session.rows().count(); ++i)
+                if (session.rows().at(i).Kind == kind)
+                    result << editor::withoutTrailingBlanks(
+                        session.rows().at(i).laTableName.caption);
             return result;
         }
     };
@@ -219,8 +220,8 @@ private slots:
         auto c = connect(grantee);
         const QString longer = grantee + QStringLiteral("Z");
         QCOMPARE(test::errorOf([&] { c->session.readPrivileges(longer); }), QString());
-        for (int i = 0; i < c->session.rows.count(); ++i)
-            QCOMPARE(test::boxesOf(c->session.rows.at(i)), QStringLiteral("-"));
+        for (int i = 0; i < c->session.rows().count(); ++i)
+            QCOMPARE(test::boxesOf(c->session.rows().at(i)), QStringLiteral("-"));
         editor::TfrTable& t = c->row(ObjectKind::TableOrView, table);
         QVERIFY(t.detail(Box::R));
         QCOMPARE(t.detail(Box::R)->holders(), QStringList{"PUBLIC"});

@@ -54,8 +54,8 @@ class TestObjectGrantees : public QObject {
         test::RecordingView view{session};
 
         int rowOf(const QString& name) {
-            for (int i = session.rows.count() - 1; i >= 0; --i)
-                if (session.rows.at(i).laTableName.caption.trimmed() == name)
+            for (int i = session.rows().count() - 1; i >= 0; --i)
+                if (session.rows().at(i).laTableName.caption.trimmed() == name)
                     return i;
             throw Error(QStringLiteral("no row for ") + name);
         }
@@ -79,7 +79,7 @@ class TestObjectGrantees : public QObject {
 
     QStringList objectTable(Connected& c, const QString& object) {
         QStringList records =
-            fx::readColumnIn(c.session.dbMain, c.session.trMain, objectTableSql(object));
+            fx::readColumnIn(c.session.dbMain(), c.session.trMain(), objectTableSql(object));
         records.sort();
         return records;
     }
@@ -188,32 +188,32 @@ private slots:
             return e.host().rowOf({name, kind, false});
         };
         const QStringList before = objectTable(*c, "ORDERS");
-        const int logged = c->session.log.entries().size();
+        const int logged = c->session.log().entries().size();
 
         e.rows().at(rowOf("BORIS", GranteeKind::User)).click(Box::D);
-        QCOMPARE(c->session.host.sent().last(),
+        QCOMPARE(c->session.host().sent().last(),
                  QStringLiteral("grant Delete on \"ORDERS\" to \"BORIS\""));
-        QCOMPARE(c->session.log.entries().size(), logged + 1);
+        QCOMPARE(c->session.log().entries().size(), logged + 1);
         QStringList after = before;
         after << "BORIS:8:D:0";
         after.sort();
         QCOMPARE(objectTable(*c, "ORDERS"), after);
         QVERIFY(e.rows().at(rowOf("BORIS", GranteeKind::User)).checked(Box::D));
-        QVERIFY(c->session.rows.at(orders).checked(Box::D)); // the main rows' grantee is BORIS
+        QVERIFY(c->session.rows().at(orders).checked(Box::D)); // the main rows' grantee is BORIS
 
         // Through the role: the main row shows it as a right through R_DEV.
         e.rows().at(rowOf("R_DEV", GranteeKind::Role)).click(Box::R);
-        QCOMPARE(c->session.host.sent().last(),
+        QCOMPARE(c->session.host().sent().last(),
                  QStringLiteral("grant References on \"ORDERS\" to \"R_DEV\""));
-        QVERIFY(!c->session.rows.at(orders).checked(Box::R));
-        QVERIFY(c->session.rows.at(orders).detail(Box::R));
-        QCOMPARE(c->session.rows.at(orders).detail(Box::R)->holders(), QStringList{"R_DEV"});
+        QVERIFY(!c->session.rows().at(orders).checked(Box::R));
+        QVERIFY(c->session.rows().at(orders).detail(Box::R));
+        QCOMPARE(c->session.rows().at(orders).detail(Box::R)->holders(), QStringList{"R_DEV"});
 
         // Two grantors: both revoked at once; the window's row and the main row unticked.
         e.rows().at(rowOf("BORIS", GranteeKind::User)).click(Box::S);
         QVERIFY(!objectTable(*c, "ORDERS").join(' ').contains("BORIS:8:S"));
         QVERIFY(!e.rows().at(rowOf("BORIS", GranteeKind::User)).checked(Box::S));
-        QVERIFY(!c->session.rows.at(orders).checked(Box::S));
+        QVERIFY(!c->session.rows().at(orders).checked(Box::S));
 
         // A read after the changes lists the same; a roll back undoes the window's statements.
         e.read();
@@ -277,7 +277,7 @@ private slots:
         QVERIFY(e.rows().at(user).checked(Box::X) && e.rows().at(procedure).checked(Box::X));
 
         e.rows().at(procedure).click(Box::X);
-        QCOMPARE(c->session.host.sent().last(),
+        QCOMPARE(c->session.host().sent().last(),
                  QStringLiteral("revoke Execute on procedure \"GET_CUSTOMER\" from procedure "
                                 "\"ADD_ORDER\""));
         QVERIFY(!e.rows().at(procedure).checked(Box::X));
@@ -287,11 +287,11 @@ private slots:
 
         const int role = e.add("ADD_ORDER", GranteeKind::Role);
         e.rows().at(role).click(Box::X);
-        QCOMPARE(c->session.host.sent().last(),
+        QCOMPARE(c->session.host().sent().last(),
                  QStringLiteral("grant Execute on procedure \"GET_CUSTOMER\" to role "
                                 "\"ADD_ORDER\""));
         e.rows().at(e.host().rowOf({"ADD_ORDER", GranteeKind::User, false})).click(Box::X);
-        QCOMPARE(c->session.host.sent().last(),
+        QCOMPARE(c->session.host().sent().last(),
                  QStringLiteral("revoke Execute on procedure \"GET_CUSTOMER\" from user "
                                 "\"ADD_ORDER\""));
         QCOMPARE(objectTable(*c, "GET_CUSTOMER").filter("ADD_ORDER"),

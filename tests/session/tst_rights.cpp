@@ -92,9 +92,9 @@ class TestRights : public QObject {
         test::RecordingView view{session};
 
         editor::TfrTable& row(const QString& name) {
-            for (int i = 0; i < session.rows.count(); ++i)
-                if (session.rows.at(i).laTableName.caption.trimmed() == name)
-                    return session.rows.at(i);
+            for (int i = 0; i < session.rows().count(); ++i)
+                if (session.rows().at(i).laTableName.caption.trimmed() == name)
+                    return session.rows().at(i);
             throw Error(QStringLiteral("no row for ") + name);
         }
         void choose(const QString& user) {
@@ -102,10 +102,10 @@ class TestRights : public QObject {
             session.readPrivileges(user);
         }
         // The rows' ticked boxes, "OBJECT:LETTERS" a row that has any, sorted.
-        QStringList ticked() const { return test::tickedBoxes(session.rows); }
+        QStringList ticked() const { return test::tickedBoxes(session.rows()); }
         // What the server holds for `grantee`, read in the session's own transaction.
         QStringList heldNow(const QString& grantee) {
-            return held(fx::privilegeRecordsIn(session.dbMain, session.trMain, grantee));
+            return held(fx::privilegeRecordsIn(session.dbMain(), session.trMain(), grantee));
         }
     };
 
@@ -124,8 +124,8 @@ class TestRights : public QObject {
     // The rows agree with the server now and, after a commit, through another connection.
     void agree(Connected& c, const QString& path, const QString& grantee) {
         QCOMPARE(c.ticked(), c.heldNow(grantee));
-        c.session.trMain.commit();
-        c.session.trMain.setActive(true);
+        c.session.trMain().commit();
+        c.session.trMain().setActive(true);
         QCOMPARE(c.ticked(), held(fx::privilegeRecords(server, path, grantee)));
     }
 
@@ -235,7 +235,7 @@ private slots:
                       "grant update (NAME) on ACCOUNT to CARL"});
         auto c = connect(path, server.user(), server.password(), QStringLiteral("CARL"));
         const int index = c->row(QStringLiteral("ACCOUNT")).index();
-        editor::TfrTable& account = c->session.rows.at(index);
+        editor::TfrTable& account = c->session.rows().at(index);
         QVERIFY(!account.checked(Box::U));
         QCOMPARE(account.detail(Box::U)->columns, QStringList{"NAME"});
         QVERIFY(editor::boxDetailHint(account.Kind, Box::U, account.detail(Box::U), false)
@@ -244,8 +244,8 @@ private slots:
         QCOMPARE(all, (QStringList{"ID", "NAME", "NOTE"}));
         account.chooseColumns(Box::U, all, {"ID", "NOTE"});
         QCOMPARE(account.detail(Box::U)->columns, (QStringList{"ID", "NOTE"}));
-        c->session.trMain.commit();
-        c->session.trMain.setActive(true);
+        c->session.trMain().commit();
+        c->session.trMain().setActive(true);
         QCOMPARE(recordsOf(fx::privilegeRecords(server, path, "CARL"), "U", {fx::Part::Field}),
                  (QStringList{"ID", "NOTE"}));
 
@@ -296,12 +296,12 @@ private slots:
             written << (dialect == 3 ? '"' + column + '"' : column);
         const auto recordsNow = [&] {
             return recordsOf(
-                fx::privilegeRecordsIn(c->session.dbMain, c->session.trMain, "CARL", dialect),
+                fx::privilegeRecordsIn(c->session.dbMain(), c->session.trMain(), "CARL", dialect),
                 keyword.left(1).toUpper(), {fx::Part::Field, fx::Part::GrantOption});
         };
 
         row.setGrantOption(box, true);
-        QCOMPARE(c->session.host.sent(),
+        QCOMPARE(c->session.host().sent(),
                  QStringList{"grant " + keyword + " (" + written.join(", ") + ") on " + object +
                              " to " + grantee + " with grant option"});
         QCOMPARE(recordsNow(), (QStringList{"NAME:1", note + ":1"}));
@@ -310,9 +310,9 @@ private slots:
         agree(*c, path, QStringLiteral("CARL"));
 
         row.setGrantOption(box, false);
-        QCOMPARE(c->session.host.sent().last(), "revoke grant option for " + keyword + " (" +
-                                                    written.join(", ") + ") on " + object +
-                                                    " from " + grantee);
+        QCOMPARE(c->session.host().sent().last(), "revoke grant option for " + keyword + " (" +
+                                                      written.join(", ") + ") on " + object +
+                                                      " from " + grantee);
         QCOMPARE(recordsNow(), (QStringList{"NAME:0", note + ":0"}));
         QVERIFY(!row.checked(box));
         QCOMPARE(row.detail(box)->columns.size(), 2);

@@ -67,12 +67,12 @@ struct Connected {
     // The membership records of the grantee, read in the working transaction.
     QStringList heldInTransaction(const QString& grantee) {
         return fx::memberships(
-            fx::privilegeRecordsIn(session.dbMain, session.trMain, grantee, session.dialect()));
+            fx::privilegeRecordsIn(session.dbMain(), session.trMain(), grantee, session.dialect()));
     }
 
     void commit() {
-        session.trMain.commit();
-        session.trMain.setActive(true);
+        session.trMain().commit();
+        session.trMain().setActive(true);
     }
 };
 
@@ -193,9 +193,9 @@ private slots:
                                                     QStringLiteral("ANNA"), dialect);
         QCOMPARE(sent.first(), dialect == 3 ? QStringLiteral("grant \"R_SALES\" to \"ANNA\"")
                                             : QStringLiteral("grant R_SALES to ANNA"));
-        QCOMPARE(c.session.host.sent(), sent);
+        QCOMPARE(c.session.host().sent(), sent);
         e.setMember(indexOf(e, "R_HR"), false);
-        QCOMPARE(c.session.host.sent(), sent);
+        QCOMPARE(c.session.host().sent(), sent);
 
         // A role chosen: up to ODS 12 memberships do not apply to it; from ODS 13 it is granted
         // the other roles as a user is, its records of member type 13.
@@ -209,9 +209,10 @@ private slots:
             e.setMember(indexOf(e, "R_HR"), true);
             QCOMPARE(shown(e), QStringList{"R_HR:0"});
             const auto types = [&] {
-                return membershipRecords(
-                    fx::privilegeRecordsIn(c.session.dbMain, c.session.trMain, "R_SALES", dialect),
-                    {fx::Part::Object, fx::Part::UserType});
+                return membershipRecords(fx::privilegeRecordsIn(c.session.dbMain(),
+                                                                c.session.trMain(), "R_SALES",
+                                                                dialect),
+                                         {fx::Part::Object, fx::Part::UserType});
             };
             QCOMPARE(types(), QStringList{"R_HR:13"});
             c.session.readPrivileges(QStringLiteral("R_SALES")); // the rows' round trip agrees
@@ -267,7 +268,7 @@ private slots:
         s.readPrivileges(QStringLiteral("ANNA"));
         const auto handed = s.takeRoleMemberships(QStringLiteral("ANNA"));
         QVERIFY(handed);
-        db::Query query(s.dbMain, s.trMain);
+        db::Query query(s.dbMain(), s.trMain());
         editor::setUpRoleMembershipsQuery(query, 3, s.odsMajorVersion());
         QCOMPARE(*handed, editor::readRoleMemberships(query, QStringLiteral("ANNA")));
         QCOMPARE(*handed,
@@ -281,7 +282,7 @@ private slots:
         s.readPrivileges(QStringLiteral("ANNA"));
         QVERIFY(!s.takeRoleMemberships(QStringLiteral("BORIS")));
         s.readPrivileges(QStringLiteral("ANNA"));
-        s.host.execStatement(QStringLiteral("grant R_HR to BORIS"));
+        s.host().execStatement(QStringLiteral("grant R_HR to BORIS"));
         QVERIFY(!s.takeRoleMemberships(QStringLiteral("ANNA")));
         s.readPrivileges(QStringLiteral("ANNA"));
         s.rollbackWork();
@@ -360,22 +361,23 @@ private slots:
         QCOMPARE(e.roles(), expected);
         if (!firebird4) {
             e.setDefault(indexOf(e, "R_SALES"), true); // no default roles here: nothing sent
-            QCOMPARE(c.session.host.sent(), QStringList());
+            QCOMPARE(c.session.host().sent(), QStringList());
             return;
         }
         e.setDefault(indexOf(e, "R_SALES"), false);
         QVERIFY(!e.roles()[size_t(indexOf(e, "R_SALES"))].defaultRole);
         QCOMPARE(c.heldInTransaction("ANNA"), QStringList{"R_SALES:2"});
-        QCOMPARE(membershipRecords(
-                     fx::privilegeRecordsIn(c.session.dbMain, c.session.trMain, "ANNA", 3), flags),
-                 QStringList{"R_SALES:2"});
+        QCOMPARE(
+            membershipRecords(
+                fx::privilegeRecordsIn(c.session.dbMain(), c.session.trMain(), "ANNA", 3), flags),
+            QStringList{"R_SALES:2"});
         e.setDefault(indexOf(e, "R_SALES"), true);
         QCOMPARE(e.roles(), expected);
         c.commit();
         QCOMPARE(membershipRecords(fx::privilegeRecords(server, path, "ANNA"), flags),
                  QStringList{"R_SALES:2:D"});
-        QCOMPARE(c.session.host.sent(), (QStringList{"revoke default \"R_SALES\" from \"ANNA\"",
-                                                     "grant default \"R_SALES\" to \"ANNA\""}));
+        QCOMPARE(c.session.host().sent(), (QStringList{"revoke default \"R_SALES\" from \"ANNA\"",
+                                                       "grant default \"R_SALES\" to \"ANNA\""}));
     }
 
     // A membership made by another grantor. Firebird 3 refuses the login's revoke with the
@@ -404,7 +406,7 @@ private slots:
         } else {
             QVERIFY2(error.contains("SYSDBA is not grantor"), qPrintable(error));
             QCOMPARE(shown(e), QStringList{"R_SALES:0"});
-            QCOMPARE(c.session.host.sent(), QStringList());
+            QCOMPARE(c.session.host().sent(), QStringList());
         }
 
         e.read(QStringLiteral("CARL"));

@@ -70,10 +70,10 @@ private slots:
         const QStringList ddl = editor::ddlPrivilegeCaptions(session.odsMajorVersion());
         const int rows = 6 + int(ddl.size());
         QCOMPARE(int(view.read.objects.size()), rows);
-        QCOMPARE(session.rows.count(), rows);
+        QCOMPARE(session.rows().count(), rows);
         for (int i = 0; i < rows; ++i) {
-            QCOMPARE(session.rows.at(i).laTableName.caption, view.read.objects[size_t(i)].name);
-            QCOMPARE(session.rows.at(i).Kind, view.read.objects[size_t(i)].kind);
+            QCOMPARE(session.rows().at(i).laTableName.caption, view.read.objects[size_t(i)].name);
+            QCOMPARE(session.rows().at(i).Kind, view.read.objects[size_t(i)].kind);
         }
         for (int i = 0; i < int(ddl.size()); ++i)
             QCOMPARE(view.read.objects[size_t(6 + i)].name, ddl[i]);
@@ -85,21 +85,21 @@ private slots:
         // Each caption is the server's name, blank-padded as wide as the database's ODS makes
         // names (31 characters on Firebird 3, 63 on Firebird 4).
         const int width = editor::nameFieldWidth(fx::odsMajorOf(server, working));
-        QCOMPARE(session.rows.count() - rows + 6, names.size()); // the objects' rows
+        QCOMPARE(session.rows().count() - rows + 6, names.size()); // the objects' rows
         for (int i = 0; i < names.size(); ++i) {
-            const editor::TfrTable& row = session.rows.at(i);
+            const editor::TfrTable& row = session.rows().at(i);
             QCOMPARE(row.laTableName.caption, padded(names[i], width));
             QCOMPARE(row.Kind, i < 4 ? ObjectKind::TableOrView : ObjectKind::Procedure);
             QCOMPARE(row.index(), i);
             QCOMPARE(row.width, 272);
         }
-        QCOMPARE(boxesOf(session.rows.at(0)), QStringLiteral("S"));
-        QCOMPARE(boxesOf(session.rows.at(2)), QStringLiteral("SUIDRA"));
-        QCOMPARE(boxesOf(session.rows.at(4)), QStringLiteral("X"));
+        QCOMPARE(boxesOf(session.rows().at(0)), QStringLiteral("S"));
+        QCOMPARE(boxesOf(session.rows().at(2)), QStringLiteral("SUIDRA"));
+        QCOMPARE(boxesOf(session.rows().at(4)), QStringLiteral("X"));
 
-        QVERIFY(!session.dbISC4.connected());
-        QVERIFY(session.dbMain.connected());
-        QVERIFY(session.trMain.active());
+        QVERIFY(!session.dbISC4().connected());
+        QVERIFY(session.dbMain().connected());
+        QVERIFY(session.trMain().active());
         settings::ConnectionFields saved;
         settings::loadConnectionSettings(store, saved);
         QCOMPARE(saved.isc4Path, security);
@@ -117,9 +117,9 @@ private slots:
         RecordingView view(session);
         const QString message = test::errorOf([&] { view.connect(parameters(missing), store); });
         QVERIFY2(message.contains(QStringLiteral("I/O error")), qPrintable(message));
-        QCOMPARE(session.rows.count(), 0);
-        QVERIFY(!session.dbISC4.connected());
-        QVERIFY(!session.dbMain.connected());
+        QCOMPARE(session.rows().count(), 0);
+        QVERIFY(!session.dbISC4().connected());
+        QVERIFY(!session.dbMain().connected());
         settings::ConnectionFields saved;
         settings::loadConnectionSettings(store, saved);
         QVERIFY(saved.dbPath != missing);
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(view.users, (QStringList{"ANNA", longest}));
         QCOMPARE(session.skippedUsers(), QStringList{longName});
         QCOMPARE(view.user, QStringLiteral("ANNA"));
-        QCOMPARE(boxesOf(session.rows.at(0)), QStringLiteral("S"));
+        QCOMPARE(boxesOf(session.rows().at(0)), QStringLiteral("S"));
     }
 
     // A failure after the rows are made (the settings cannot be saved) leaves no connection
@@ -165,10 +165,10 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("Failed to create key")), qPrintable(message));
         // It failed after the reading.
         QCOMPARE(session.readText(), std::optional<QString>(QStringLiteral("JOHN")));
-        QCOMPARE(session.rows.count(), 0);
-        QVERIFY(!session.dbMain.connected());
-        QVERIFY(!session.trMain.active());
-        QVERIFY(!session.dbISC4.connected());
+        QCOMPARE(session.rows().count(), 0);
+        QVERIFY(!session.dbMain().connected());
+        QVERIFY(!session.trMain().active());
+        QVERIFY(!session.dbISC4().connected());
     }
 
     // A click's statement goes from the row through the session's host to sqExec, naming the
@@ -180,14 +180,14 @@ private slots:
         RecordingView view(session);
         view.connect(parameters(working), store);
         session.readPrivileges(QStringLiteral("JOHN"));
-        session.rows.at(3).click(Box::D); // PRODUCT
+        session.rows().at(3).click(Box::D); // PRODUCT
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>());
 
         session.disconnect();
-        QCOMPARE(session.rows.count(), 0);
-        QVERIFY(!session.dbMain.connected());
+        QCOMPARE(session.rows().count(), 0);
+        QVERIFY(!session.dbMain().connected());
         QCOMPARE(fx::privilegesOf(server, working, "JOHN"), QSet<QString>{"PRODUCT:D"});
-        QCOMPARE(outcomesOf(session.log), QStringLiteral("c1"));
+        QCOMPARE(outcomesOf(session.log()), QStringLiteral("c1"));
     }
 
     // Two copies grant on the same table and both keep their work: each reads what is
@@ -204,8 +204,8 @@ private slots:
         RecordingView secondView(second);
         firstView.connect(parameters(working), store);
         secondView.connect(parameters(working), store);
-        first.host.execStatement(QStringLiteral("grant select on PRODUCT to JOHN"));
-        second.host.execStatement(QStringLiteral("grant delete on PRODUCT to ZOE"));
+        first.host().execStatement(QStringLiteral("grant select on PRODUCT to JOHN"));
+        second.host().execStatement(QStringLiteral("grant delete on PRODUCT to ZOE"));
         first.disconnect();
         QVERIFY(first.lostStatements().isEmpty());
         second.commitWork();
@@ -216,11 +216,11 @@ private slots:
                                   QStringLiteral("grant select on ORDERS to MARY"),
                                   fx::armCommitGuardSql()};
         for (const QString& sql : work)
-            second.host.execStatement(sql);
+            second.host().execStatement(sql);
         const QString message = test::errorOf([&] { second.disconnect(); });
         QVERIFY2(message.contains(fx::commitGuardMessage()), qPrintable(message));
         QCOMPARE(second.lostStatements(), work);
-        QVERIFY(!second.dbMain.connected());
+        QVERIFY(!second.dbMain().connected());
         QCOMPARE(fx::privilegesOf(server, working, "MARY"), QSet<QString>());
 
         second.resend(second.lostStatements().mid(0, 2));
@@ -261,35 +261,35 @@ private slots:
         RecordingView view(session);
         view.chosen = QStringLiteral("ANNA");
         view.connect(parameters(working), store);
-        editor::TfrTable& customer = session.rows.at(0);
-        editor::TfrTable& product = session.rows.at(3);
+        editor::TfrTable& customer = session.rows().at(0);
+        editor::TfrTable& product = session.rows().at(3);
         customer.click(Box::U);
         QVERIFY(!test::errorOf([&] {
-                     session.host.execStatement(QStringLiteral("grant select on NOSUCH to ANNA"));
+                     session.host().execStatement(QStringLiteral("grant select on NOSUCH to ANNA"));
                  }).isNull());
         session.commitWork();
-        QVERIFY(session.dbMain.connected());
-        QVERIFY(session.trMain.active());
-        QVERIFY(session.host.sent().isEmpty());
+        QVERIFY(session.dbMain().connected());
+        QVERIFY(session.trMain().active());
+        QVERIFY(session.host().sent().isEmpty());
         QVERIFY(fx::privilegesOf(server, working, "ANNA").contains("CUSTOMER:U"));
 
         product.click(Box::I);
         product.click(Box::D);
         QCOMPARE(boxesOf(product), QStringLiteral("ID"));
         session.rollbackWork();
-        QVERIFY(session.trMain.active());
+        QVERIFY(session.trMain().active());
         QCOMPARE(boxesOf(product), QStringLiteral("ID")); // until read again
         session.readPrivileges(QStringLiteral("ANNA"));
         QCOMPARE(boxesOf(product), QStringLiteral("-"));
         QCOMPARE(boxesOf(customer), QStringLiteral("SU"));
-        QCOMPARE(outcomesOf(session.log), QStringLiteral("c1 f r r"));
-        QCOMPARE(session.log.at(1).message,
+        QCOMPARE(outcomesOf(session.log()), QStringLiteral("c1 f r r"));
+        QCOMPARE(session.log().at(1).message,
                  QStringLiteral(
                      "unsuccessful metadata update; GRANT failed; Table NOSUCH does not exist"));
 
         product.click(Box::S);
         session.disconnect(); // the commit of a new connection attempt
-        QCOMPARE(outcomesOf(session.log), QStringLiteral("c1 f r r c2"));
+        QCOMPARE(outcomesOf(session.log()), QStringLiteral("c1 f r r c2"));
         const QSet<QString> held = fx::privilegesOf(server, working, "ANNA");
         QVERIFY(held.contains("PRODUCT:S"));
         QVERIFY(!held.contains("PRODUCT:I") && !held.contains("PRODUCT:D"));
@@ -305,21 +305,21 @@ private slots:
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
         view.connect(parameters(guarded), store);
-        session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
-        session.host.execStatement(fx::armCommitGuardSql());
+        session.host().execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
+        session.host().execStatement(fx::armCommitGuardSql());
 
         const QString message = test::errorOf([&] { session.commitWork(); });
         QVERIFY2(message.contains(fx::commitGuardMessage()), qPrintable(message));
         QCOMPARE(session.lostStatements(),
                  (QStringList{"grant select on PRODUCT to MARY", fx::armCommitGuardSql()}));
-        QCOMPARE(outcomesOf(session.log), QStringLiteral("r r"));
-        QVERIFY(!session.trMain.active());
+        QCOMPARE(outcomesOf(session.log()), QStringLiteral("r r"));
+        QVERIFY(!session.trMain().active());
         session.beginWork();
-        QVERIFY(session.trMain.active());
+        QVERIFY(session.trMain().active());
         QCOMPARE(fx::privilegesOf(server, guarded, "MARY"), QSet<QString>());
 
         session.resend({QStringLiteral("grant select on PRODUCT to MARY")});
-        QCOMPARE(outcomesOf(session.log), QStringLiteral("r r c1"));
+        QCOMPARE(outcomesOf(session.log()), QStringLiteral("r r c1"));
         QCOMPARE(fx::privilegesOf(server, guarded, "MARY"), QSet<QString>{"PRODUCT:S"});
     }
 
@@ -335,11 +335,11 @@ private slots:
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
         view.connect(parameters(working), store);
-        session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
+        session.host().execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
         fx::killOtherAttachments(server, working);
         std::optional<Error> lost;
         try {
-            session.host.execStatement(QStringLiteral("grant select on ORDERS to MARY"));
+            session.host().execStatement(QStringLiteral("grant select on ORDERS to MARY"));
         } catch (const Error& failure) {
             lost = failure;
         }
@@ -349,10 +349,10 @@ private slots:
         QCOMPARE(lost->codes().engine.value(0), isc_att_shutdown);
         QCOMPARE(lost->codes().sql, -902);
         QCOMPARE(lost->note(), db::lostConnectionNote());
-        QCOMPARE(outcomesOf(session.log), QStringLiteral("r f"));
-        QCOMPARE(session.log.at(1).message, session::failureText(lost->reason()));
-        QVERIFY(!session.log.at(1).message.isEmpty());
-        QVERIFY(!session.log.at(1).message.contains(db::lostConnectionNote()));
+        QCOMPARE(outcomesOf(session.log()), QStringLiteral("r f"));
+        QCOMPARE(session.log().at(1).message, session::failureText(lost->reason()));
+        QVERIFY(!session.log().at(1).message.isEmpty());
+        QVERIFY(!session.log().at(1).message.contains(db::lostConnectionNote()));
     }
 
     // At the end a refused commit is reported and rolled back; the other connection still ends.
@@ -364,11 +364,11 @@ private slots:
         settings::RegistryStore store(settingsFolder.path());
         RecordingView view(session);
         view.connect(parameters(guarded), store);
-        session.host.execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
-        session.host.execStatement(fx::armCommitGuardSql());
-        session.dbISC4.setDatabaseName(security);
-        session.dbISC4.setLogin(server.user(), server.password());
-        session.dbISC4.setConnected(true);
+        session.host().execStatement(QStringLiteral("grant select on PRODUCT to MARY"));
+        session.host().execStatement(fx::armCommitGuardSql());
+        session.dbISC4().setDatabaseName(security);
+        session.dbISC4().setLogin(server.user(), server.password());
+        session.dbISC4().setConnected(true);
 
         QStringList reported;
         QStringList lost;
@@ -380,10 +380,10 @@ private slots:
         QCOMPARE(lost, (QStringList{QStringLiteral("grant select on PRODUCT to MARY"),
                                     fx::armCommitGuardSql()}));
         QVERIFY2(reported[0].contains(fx::commitGuardMessage()), qPrintable(reported[0]));
-        QVERIFY(!session.dbMain.connected());
-        QVERIFY(!session.dbISC4.connected());
+        QVERIFY(!session.dbMain().connected());
+        QVERIFY(!session.dbISC4().connected());
         QCOMPARE(fx::privilegesOf(server, guarded, "MARY"), QSet<QString>());
-        QCOMPARE(outcomesOf(session.log), QStringLiteral("r r"));
+        QCOMPARE(outcomesOf(session.log()), QStringLiteral("r r"));
     }
 };
 

@@ -40,7 +40,7 @@ void ConnectedWindow::show() {
 }
 
 int ConnectedWindow::rowOf(const QString& name) const {
-    return test::rowOf(main().session().rows, name);
+    return test::rowOf(main().session().rows(), name);
 }
 
 int rowOf(const editor::RowList& rows, const QString& name) {

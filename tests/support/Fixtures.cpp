@@ -98,6 +98,20 @@ void runSql(const TestServer& server, const QString& path, const QStringList& st
     connect(server, path, dialect).run(statements);
 }
 
+QStringList allRightsRecords(const TestServer& server, const QString& path) {
+    const QString select =
+        QStringLiteral("select trim(RDB$USER) || '|' || RDB$USER_TYPE || '|' || "
+                       "coalesce(trim(RDB$GRANTOR), '-') || '|' || trim(RDB$PRIVILEGE) || '|' || "
+                       "coalesce(RDB$GRANT_OPTION, 0) || '|' || trim(RDB$RELATION_NAME) || '|' || "
+                       "RDB$OBJECT_TYPE || '|' || coalesce(trim(RDB$FIELD_NAME), '') from "
+                       "RDB$USER_PRIVILEGES union all select 'role ' || trim(RDB$ROLE_NAME)%1 "
+                       "from RDB$ROLES order by 1")
+            .arg(odsMajorOf(server, path) >= 13
+                     ? QStringLiteral(" || ' ' || hex_encode(RDB$SYSTEM_PRIVILEGES)")
+                     : QString());
+    return readColumn(server, path, select);
+}
+
 QStringList readColumn(const TestServer& server, const QString& path, const QString& select) {
     return connect(server, path).column(select);
 }

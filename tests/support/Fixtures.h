@@ -63,6 +63,9 @@ QStringList systemProcedures(const TestServer& server, const QString& path);
 // The first column of every row of `select`, as AdminConnection::column returns it, read on a
 // connection of its own (so only committed work is seen).
 QStringList readColumn(const TestServer& server, const QString& path, const QString& select);
+// Every privilege record and role (with its system privileges from ODS 13 on) of the database at
+// `path`, one line each, in one order, read as readColumn reads.
+QStringList allRightsRecords(const TestServer& server, const QString& path);
 // The same, trimmed, for a select whose one column is named VALUE_, read in a transaction of the
 // program's own (so statements sent in it and not yet committed are seen), prepared in
 // `dialect`: the one fixture that goes through the database layer, since only that layer holds

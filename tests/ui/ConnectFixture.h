@@ -92,11 +92,11 @@ inline QString mainState(const ui::TfoMain& w) {
                  w.cbUser->currentText();
     lines << QStringLiteral("path: ") + w.laDBPath->text();
     lines << QStringLiteral("dbISC4 %1 dbMain %2 trMain %3")
-                 .arg(w.session().dbISC4.connected())
-                 .arg(w.session().dbMain.connected())
-                 .arg(w.session().trMain.active());
-    for (int i = 0; i < w.session().rows.count(); ++i) {
-        const editor::TfrTable& row = w.session().rows.at(i);
+                 .arg(w.session().dbISC4().connected())
+                 .arg(w.session().dbMain().connected())
+                 .arg(w.session().trMain().active());
+    for (int i = 0; i < w.session().rows().count(); ++i) {
+        const editor::TfrTable& row = w.session().rows().at(i);
         QString boxes;
         for (int b = 0; b < editor::BoxCount; ++b)
             boxes += row.checked(editor::Box(b)) ? u'1' : u'0';

@@ -2,6 +2,7 @@
 
 #include "ui/TfoConnect.h"
 #include "ui/TfoMain.h"
+#include "ui/WorkDialog.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -28,6 +29,11 @@ inline bool finishWork(ui::TfoMain& window, int timeout = 60000) {
 inline bool connectAndFinish(ui::TfoConnect& dialog, ui::TfoMain& window, int timeout = 60000) {
     dialog.buOKClick(dialog.buOK);
     return QTest::qWaitFor([&] { return !dialog.connecting() && !window.busy(); }, timeout);
+}
+
+// The same for a dialog's operation (WorkDialog::working).
+inline bool finishWork(const ui::WorkDialog& dialog, int timeout = 60000) {
+    return QTest::qWaitFor([&] { return !dialog.working(); }, timeout);
 }
 
 } // namespace kestrel::test

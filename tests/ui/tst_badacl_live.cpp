@@ -56,7 +56,7 @@ class TestBadAclLive : public QObject {
         return kestrel::test::finishWork(*w);
     }
     bool checked(const QString& name, Box box) const {
-        return w->session().rows.at(rowOf(name)).checked(box);
+        return w->session().rows().at(rowOf(name)).checked(box);
     }
     void choose(const QString& name, editor::GranteeKind kind) {
         int index = -1;
@@ -106,18 +106,18 @@ private slots:
         const QString refusal = editor::accessListRefusal({"CUSTOMER", "K1", "ANNA", "NAME"});
         QVERIFY2(catcher.texts()[0].contains(refusal), qPrintable(catcher.texts()[0]));
         QVERIFY(!checked("CUSTOMER", Box::S));
-        QVERIFY(w->session().host.sent().isEmpty());
+        QVERIFY(w->session().host().sent().isEmpty());
 
         // Set of Select on CUSTOMER and PRODUCT: refused whole, before anything is sent.
-        w->session().rows.at(rowOf("CUSTOMER")).Select();
-        w->session().rows.at(rowOf("PRODUCT")).Select();
+        w->session().rows().at(rowOf("CUSTOMER")).Select();
+        w->session().rows().at(rowOf("PRODUCT")).Select();
         QTest::mouseClick(w->sbS, Qt::LeftButton);
         QVERIFY(kestrel::test::clickAndFinish(*w, w->buSet));
         QTRY_COMPARE(catcher.boxes().size(), 2);
         QVERIFY2(catcher.texts()[1].contains(refusal), qPrintable(catcher.texts()[1]));
         QVERIFY(!checked("CUSTOMER", Box::S));
         QVERIFY(!checked("PRODUCT", Box::S));
-        QVERIFY(w->session().host.sent().isEmpty());
+        QVERIFY(w->session().host().sent().isEmpty());
 
         // Where no column grant is, the package's right goes on as ever.
         QVERIFY(clickBox("PRODUCT", Box::I));
@@ -129,7 +129,8 @@ private slots:
         std::exception_ptr refused;
         bool answered = false;
         w->session()
-            .rows.at(rowOf("ORDERS"))
+            .rows()
+            .at(rowOf("ORDERS"))
             .setColumns(Box::U, {"AMOUNT"}, {}, [&](std::exception_ptr failure) {
                 refused = failure;
                 answered = true;
@@ -142,7 +143,7 @@ private slots:
             QCOMPARE(messageOf(error),
                      editor::accessListRefusal({"ORDERS", "K1", "ANNA", "AMOUNT"}));
         }
-        QVERIFY(!w->session().host.sent().join(' ').contains("AMOUNT"));
+        QVERIFY(!w->session().host().sent().join(' ').contains("AMOUNT"));
 
         QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
         QVERIFY(kestrel::test::finishWork(*w));

@@ -41,8 +41,8 @@ namespace {
 // The rows of the database's objects (not those of the DDL privileges that follow them).
 int objectRows(const session::Session& session) {
     int count = 0;
-    for (int i = 0; i < session.rows.count(); ++i)
-        if (session.rows.at(i).Kind != editor::ObjectKind::Ddl)
+    for (int i = 0; i < session.rows().count(); ++i)
+        if (session.rows().at(i).Kind != editor::ObjectKind::Ddl)
             ++count;
     return count;
 }
@@ -158,7 +158,7 @@ private slots:
                                    "PRODUCT",  "ADD_ORDER",     "GET_CUSTOMER"};
         QCOMPARE(objectRows(w.session()), names.size());
         for (int i = 0; i < names.size(); ++i) {
-            const editor::TfrTable& row = w.session().rows.at(i);
+            const editor::TfrTable& row = w.session().rows().at(i);
             const bool procedure = i >= 4;
             QCOMPARE(row.objectName(), QStringLiteral("frTable%1").arg(i));
             QCOMPARE(row.laTableName.caption, caption(working, names[i]));
@@ -177,7 +177,7 @@ private slots:
         auto boxes = [&](int i) {
             QString flags;
             for (Box b : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::All, Box::X})
-                flags += w.session().rows.at(i).checked(b) ? u'1' : u'0';
+                flags += w.session().rows().at(i).checked(b) ? u'1' : u'0';
             return flags;
         };
         QCOMPARE(boxes(0), QStringLiteral("1000000")); // CUSTOMER: S
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(boxes(2), QStringLiteral("1111110")); // ORDERS: all
         QCOMPARE(boxes(4), QStringLiteral("0000001")); // ADD_ORDER: X
 
-        const editor::TfrTable& first = w.session().rows.at(0);
+        const editor::TfrTable& first = w.session().rows().at(0);
         QCOMPARE(w.sbS->x(), first.boxLeft(Box::S) + 2);
         QCOMPARE(w.sbU->x(), first.boxLeft(Box::U) + 2);
         QCOMPARE(w.sbI->x(), first.boxLeft(Box::I) + 2);
@@ -200,9 +200,9 @@ private slots:
             QVERIFY2(!b->isChecked(), qPrintable(b->objectName()));
         QCOMPARE(fontColor(w.cbUser), windowTextColor());
         QCOMPARE(w.laDBPath->text(), working);
-        QVERIFY(!w.session().dbISC4.connected());
-        QVERIFY(w.session().dbMain.connected());
-        QVERIFY(w.session().trMain.active());
+        QVERIFY(!w.session().dbISC4().connected());
+        QVERIFY(w.session().dbMain().connected());
+        QVERIFY(w.session().trMain().active());
         QVERIFY(!foMessage);
 
         // Saved, and offered at the next showing.
@@ -313,7 +313,8 @@ private slots:
         ConnectScope s;
         TfoMain& w = *s.main;
         connectOk(s, security, work);
-        w.session().rows.at(0).click(Box::U); // grant update on CUSTOMER to JOHN, not yet committed
+        w.session().rows().at(0).click(
+            Box::U); // grant update on CUSTOMER to JOHN, not yet committed
         QVERIFY(kestrel::test::finishWork(w));
         QVERIFY(!fx::privilegesOf(server, work, "JOHN").contains("CUSTOMER:U"));
         {
@@ -351,12 +352,12 @@ private slots:
         QCOMPARE(notInState(w, false), QStringList());
         QVERIFY(!w.sbD->isChecked());
         QCOMPARE(w.laDBPath->text(), QString());
-        QCOMPARE(w.session().dbISC4.connected(), isc4Connected);
-        QCOMPARE(w.session().dbMain.connected(), mainConnected);
-        QCOMPARE(w.session().trMain.active(), mainConnected);
+        QCOMPARE(w.session().dbISC4().connected(), isc4Connected);
+        QCOMPARE(w.session().dbMain().connected(), mainConnected);
+        QCOMPARE(w.session().trMain().active(), mainConnected);
         QCOMPARE(itemsOf(w.cbUser), users);
         QCOMPARE(w.cbUser->currentText(), userText);
-        QCOMPARE(w.session().rows.count(), rows); // a failed attempt leaves no rows that act
+        QCOMPARE(w.session().rows().count(), rows); // a failed attempt leaves no rows that act
         QCOMPARE(s.dialog->cbISC4Path->currentText(), path(isc4)); // the fields as typed
         QCOMPARE(s.dialog->cbDBPath->currentText(), path(db));
         if (breakSettings == "blocked") {
@@ -370,7 +371,7 @@ private slots:
         }
         connectOk(s, security, work);
         QCOMPARE(objectRows(w.session()), 6);
-        QVERIFY(!w.session().dbISC4.connected());
+        QVERIFY(!w.session().dbISC4().connected());
     }
 
     // A server that hangs: the attach gives up after the stored time-out with a message that
@@ -393,7 +394,7 @@ private slots:
                  qPrintable(catcher.texts()[0]));
         QVERIFY2(ms >= 1900 && ms < 10000, qPrintable(QString::number(ms)));
         QCOMPARE(s.dialog->result(), 0);
-        QVERIFY(!s.main->session().dbISC4.connected());
+        QVERIFY(!s.main->session().dbISC4().connected());
     }
 
     // A database with procedures only: the buttons follow the first row's hidden table boxes.
@@ -419,13 +420,13 @@ private slots:
         const QList<int> now = {w.sbS->x(), w.sbU->x(), w.sbI->x(), w.sbD->x(),
                                 w.sbR->x(), w.sbX->x(), w.sbA->x()};
         QCOMPARE(objectRows(w.session()), procedures ? 2 : 0);
-        if (w.session().rows.count() == 0) {
+        if (w.session().rows().count() == 0) {
             QCOMPARE(now, design);
             QCOMPARE(notInState(w, true), QStringList());
             return;
         }
         // Without objects the DDL privileges' rows are first: the buttons align over them.
-        const editor::TfrTable& first = w.session().rows.at(0);
+        const editor::TfrTable& first = w.session().rows().at(0);
         if (procedures) {
             QCOMPARE(first.laTableName.caption, caption(db, "P_ONE"));
             QCOMPARE(int(first.Kind), 2);
@@ -479,11 +480,11 @@ private slots:
         QCOMPARE(w.cbUser->currentText(), QStringLiteral("none"));
         QCOMPARE(objectRows(w.session()), 6);
         const QString productCaption = caption(db, "PRODUCT");
-        QVERIFY(w.session().rows.findLast(productCaption));
-        for (int i = 0; i < w.session().rows.count(); ++i) {
-            const bool product = w.session().rows.at(i).laTableName.caption == productCaption;
-            QVERIFY2(w.session().rows.at(i).checked(Box::S) == product,
-                     qPrintable(w.session().rows.at(i).laTableName.caption));
+        QVERIFY(w.session().rows().findLast(productCaption));
+        for (int i = 0; i < w.session().rows().count(); ++i) {
+            const bool product = w.session().rows().at(i).laTableName.caption == productCaption;
+            QVERIFY2(w.session().rows().at(i).checked(Box::S) == product,
+                     qPrintable(w.session().rows().at(i).laTableName.caption));
         }
         QCOMPARE(notInState(w, true), QStringList());
     }
@@ -522,7 +523,8 @@ private slots:
         fx::installCommitGuard(server, db);
         ConnectScope s;
         connectOk(s, security, db);
-        db::Statement& sqExec = s.main->session().sqExec; // past the rows' host: no work of theirs
+        db::Statement& sqExec =
+            s.main->session().sqExec(); // past the rows' host: no work of theirs
         sqExec.sql() = QStringList{fx::armCommitGuardSql()};
         sqExec.execQuery();
         QTemporaryDir folder;
@@ -543,8 +545,8 @@ private slots:
         QCOMPARE(catcher.boxes()[0].title, QStringLiteral("Kestrel"));
         QVERIFY2(catcher.texts()[0].contains(fx::commitGuardMessage()),
                  qPrintable(catcher.texts()[0]));
-        QCOMPARE(s.main->session().rows.count(), 0);
-        QVERIFY(!s.main->session().dbMain.connected());
+        QCOMPARE(s.main->session().rows().count(), 0);
+        QVERIFY(!s.main->session().dbMain().connected());
         QCOMPARE(itemsOf(s.main->cbUser), QStringList{"none"});
         QCOMPARE(notInState(*s.main, false), QStringList());
         QVERIFY(!foMessage);
@@ -567,11 +569,11 @@ private slots:
         ConnectScope s;
         connectOk(s, security, db);
         const QString customer = caption(db, "CUSTOMER");
-        editor::TfrTable* row = s.main->session().rows.findLast(customer);
+        editor::TfrTable* row = s.main->session().rows().findLast(customer);
         QVERIFY(row);
         row->click(Box::U);
         QVERIFY(kestrel::test::finishWork(*s.main));
-        s.main->session().host.execStatement(fx::armCommitGuardSql());
+        s.main->session().host().execStatement(fx::armCommitGuardSql());
 
         s.type(security, db, server.user(), server.password());
         s.dialog->setResult(0);
@@ -592,7 +594,7 @@ private slots:
         }
         QCOMPARE(s.dialog->result(), yes ? int(QDialog::Accepted) : 0);
         QCOMPARE(objectRows(s.main->session()) > 0, yes);
-        QCOMPARE(s.main->session().dbMain.connected(), yes);
+        QCOMPARE(s.main->session().dbMain().connected(), yes);
         QVERIFY(!fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER:U"));
     }
 
@@ -602,7 +604,7 @@ private slots:
         const QString db = freshWorking();
         ConnectScope s;
         connectOk(s, security, db);
-        s.main->session().rows.at(1).click(Box::D); // CUSTOMER_LIST, for JOHN
+        s.main->session().rows().at(1).click(Box::D); // CUSTOMER_LIST, for JOHN
         QVERIFY(kestrel::test::finishWork(*s.main));
         fx::killOtherAttachments(server, db);
 
@@ -616,10 +618,10 @@ private slots:
         QCOMPARE(catcher.boxes()[0].icon, QMessageBox::Question);
         QVERIFY2(catcher.texts()[0].contains("grant Delete on " + caption(db, "CUSTOMER_LIST")),
                  qPrintable(catcher.texts()[0]));
-        QVERIFY(s.main->session().dbMain.connected());
+        QVERIFY(s.main->session().dbMain().connected());
         QCOMPARE(objectRows(s.main->session()), 6);
         QVERIFY(fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER_LIST:D"));
-        QVERIFY(s.main->session().rows.at(1).checked(Box::D)); // read from the server again
+        QVERIFY(s.main->session().rows().at(1).checked(Box::D)); // read from the server again
     }
 
     // Start-up as the program runs it, with a stored password beside the program or in the
@@ -651,10 +653,10 @@ private slots:
         QCOMPARE(objectRows(s.main->session()), 6);
 
         // Row 1 is CUSTOMER_LIST, on which JOHN holds nothing yet.
-        QVERIFY(!s.main->session().rows.at(1).checked(Box::I));
+        QVERIFY(!s.main->session().rows().at(1).checked(Box::I));
         const QRect box = s.main->SBox->boxRect(1, Box::I);
         QTest::mouseClick(s.main->SBox->viewport(), Qt::LeftButton, {}, box.center());
-        QVERIFY(s.main->session().rows.at(1).checked(Box::I));
+        QVERIFY(s.main->session().rows().at(1).checked(Box::I));
         QVERIFY(!fx::privilegesOf(server, db, "JOHN").contains("CUSTOMER_LIST:I"));
 
         // Exit ends the message loop, then the program disconnects.
@@ -721,10 +723,10 @@ private slots:
         QVERIFY2(catcher.texts()[0].startsWith("Your user name and password are not defined"),
                  qPrintable(catcher.texts()[0]));
         QCOMPARE(notInState(*s.main, false), QStringList());
-        QCOMPARE(s.main->session().rows.count(), 0);
+        QCOMPARE(s.main->session().rows().count(), 0);
         QCOMPARE(s.main->laDBPath->text(), QString());
-        QVERIFY(!s.main->session().dbMain.connected());
-        QVERIFY(!s.main->session().dbISC4.connected());
+        QVERIFY(!s.main->session().dbMain().connected());
+        QVERIFY(!s.main->session().dbISC4().connected());
 
         bool open = false;
         QString password = QStringLiteral("unset");

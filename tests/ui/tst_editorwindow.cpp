@@ -26,7 +26,7 @@ constexpr int RowCount = 10;
 void addRows(TfoMain& w, int count) {
     for (int n = 0; n < count; ++n) {
         const bool table = n < count - 3;
-        w.session().rows.add(
+        w.session().rows().add(
             table ? editor::ObjectKind::TableOrView : editor::ObjectKind::Procedure,
             (table ? QStringLiteral("T%1") : QStringLiteral("P%1")).arg(n).leftJustified(31),
             w.SBox->width() - 25);
@@ -36,8 +36,8 @@ void addRows(TfoMain& w, int count) {
 
 Indexes selected(const TfoMain& w) {
     Indexes result;
-    for (int i = 0; i < w.session().rows.count(); ++i) {
-        if (w.session().rows.at(i).isSelected())
+    for (int i = 0; i < w.session().rows().count(); ++i) {
+        if (w.session().rows().at(i).isSelected())
             result << i;
     }
     return result;
@@ -78,7 +78,7 @@ class TestEditorWindow : public QObject {
     QPoint onName(int index) const { return w->SBox->labelRect(index).center(); }
     void select(const Indexes& indexes) {
         for (int i : indexes)
-            w->session().rows.at(i).Select();
+            w->session().rows().at(i).Select();
     }
 
 private slots:
@@ -188,7 +188,7 @@ private slots:
         }
         for (int i = 0; i < RowCount; ++i) {
             for (int b = 0; b < editor::BoxCount; ++b)
-                QVERIFY(!w->session().rows.at(i).checked(editor::Box(b)));
+                QVERIFY(!w->session().rows().at(i).checked(editor::Box(b)));
         }
     }
 
@@ -235,7 +235,7 @@ private slots:
         QCOMPARE(w->sbS->accessibleName(), QStringLiteral("Select"));
         QCOMPARE(w->sbA->accessibleName(), QStringLiteral("All"));
         for (int b = 0; b < editor::BoxCount; ++b) // nothing was sent or ticked
-            QVERIFY(!w->session().rows.at(2).checked(editor::Box(b)));
+            QVERIFY(!w->session().rows().at(2).checked(editor::Box(b)));
     }
 
     void sbAPressesTheSix() {
@@ -282,7 +282,7 @@ private slots:
         QCOMPARE(catcher.boxes().first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         for (int i = 0; i < RowCount; ++i) {
             for (int b = 0; b < editor::BoxCount; ++b)
-                QVERIFY(!w->session().rows.at(i).checked(editor::Box(b)));
+                QVERIFY(!w->session().rows().at(i).checked(editor::Box(b)));
         }
         QCOMPARE(selected(*w), selection);
     }

@@ -51,8 +51,8 @@ QString boxes(const TfoMain& w) {
         {'S', editor::Box::S}, {'U', editor::Box::U}, {'I', editor::Box::I},  {'D', editor::Box::D},
         {'R', editor::Box::R}, {'X', editor::Box::X}, {'A', editor::Box::All}};
     QStringList result;
-    for (int i = 0; i < w.session().rows.count(); ++i) {
-        const editor::TfrTable& row = w.session().rows.at(i);
+    for (int i = 0; i < w.session().rows().count(); ++i) {
+        const editor::TfrTable& row = w.session().rows().at(i);
         QString on;
         for (const auto& [letter, box] : letters) {
             if (row.visible(box) && row.checked(box))
@@ -171,8 +171,8 @@ class TestEditorWindowLive : public QObject {
         connectWith({}, 1, 1000);
         if (QTest::currentTestFailed())
             return;
-        for (int i = 0; i < w->session().rows.count(); ++i) {
-            const editor::TfrTable& row = w->session().rows.at(i);
+        for (int i = 0; i < w->session().rows().count(); ++i) {
+            const editor::TfrTable& row = w->session().rows().at(i);
             if (row.Kind == editor::ObjectKind::TableOrView)
                 tables << row.laTableName.caption.trimmed();
         }
@@ -284,7 +284,7 @@ private slots:
         connectWith({});
         if (QTest::currentTestFailed())
             return;
-        editor::RowList& rows = w->session().rows;
+        editor::RowList& rows = w->session().rows();
         const int width = rows.at(0).width;
         rows.add(editor::ObjectKind::TableOrView, padded("NOSUCHTABLE"), width);
         rows.add(editor::ObjectKind::TableOrView, padded("PRODUCT"), width);

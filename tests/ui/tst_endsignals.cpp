@@ -66,13 +66,13 @@ int programChild(KestrelApplication& app, const QStringList& args) {
             foConnect->cbLogin->setEditText(QStringLiteral("SYSDBA"));
             foConnect->edPassword->setText(args[2]);
             foConnect->buOK->click();
-        } else if (typed && !ticked && foMain && foMain->session().rows.count() > 0 &&
+        } else if (typed && !ticked && foMain && foMain->session().rows().count() > 0 &&
                    !foConnect->isVisible()) {
             ticked = true;
             // The rows' captions are as wide as the working database's ODS makes names.
             const int width = editor::nameFieldWidth(foMain->session().odsMajorVersion());
             editor::TfrTable* customer =
-                foMain->session().rows.findLast(QStringLiteral("CUSTOMER").leftJustified(width));
+                foMain->session().rows().findLast(QStringLiteral("CUSTOMER").leftJustified(width));
             if (!customer) {
                 print(QStringLiteral("no row CUSTOMER"));
                 return;
@@ -81,7 +81,7 @@ int programChild(KestrelApplication& app, const QStringList& args) {
             customer->click(editor::Box::I, [foMain, guard](std::exception_ptr) {
                 if (guard) {
                     // Past the rows' host, so that no statement of theirs is lost but the guard's.
-                    db::Statement& sqExec = foMain->session().sqExec;
+                    db::Statement& sqExec = foMain->session().sqExec();
                     sqExec.sql() = QStringList{fx::armCommitGuardSql()};
                     sqExec.execQuery();
                 }
@@ -103,7 +103,8 @@ int programChild(KestrelApplication& app, const QStringList& args) {
             }
             const int width = editor::nameFieldWidth(foMain->session().odsMajorVersion());
             foMain->session()
-                .rows.findLast(QStringLiteral("CUSTOMER").leftJustified(width))
+                .rows()
+                .findLast(QStringLiteral("CUSTOMER").leftJustified(width))
                 ->click(editor::Box::S);
         }
     });

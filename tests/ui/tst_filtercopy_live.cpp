@@ -10,12 +10,15 @@
 #include "support/ConnectedWindow.h"
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
+#include "ui/ColumnChooser.h"
 #include "ui/TfoCopyRights.h"
 #include "ui/TfoMain.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -47,7 +50,7 @@ class TestFilterCopyLive : public QObject {
         window->show();
     }
 
-    const editor::RowList& rows() const { return w->session().rows; }
+    const editor::RowList& rows() const { return w->session().rows(); }
     int rowOf(const QString& name) const { return window->rowOf(name); }
     // The names of the rows the scroll box shows, in its order, as found by pressing where
     // each one lies: a row that is laid out answers a press on its name.
@@ -109,6 +112,7 @@ class TestFilterCopyLive : public QObject {
             for (int i = 0; i < dialog->cbTemplate->count(); ++i)
                 seen.templates << dialog->cbTemplate->itemText(i);
             dialog->cbTemplate->setCurrentText(templateName);
+            QVERIFY(kestrel::test::finishWork(*dialog)); // the preview read
             seen.count = dialog->laCount->text();
             seen.text = dialog->meStatements->toPlainText();
             seen.okEnabled = dialog->buOK->isEnabled();
@@ -116,6 +120,9 @@ class TestFilterCopyLive : public QObject {
                               Qt::LeftButton);
         });
         QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
+        // Sent, and the rows read again.
+        if (!kestrel::test::finishWork(*w))
+            seen.count = QStringLiteral("the window's work did not end");
         return seen;
     }
 
@@ -250,11 +257,11 @@ private slots:
         QVERIFY2(lines[1].startsWith(QStringLiteral("grant Insert on ")), qPrintable(lines[1]));
         QVERIFY2(lines[2].startsWith(QStringLiteral("grant Execute on procedure ")),
                  qPrintable(lines[2]));
-        QCOMPARE(w->session().host.sent(), QStringList{});
+        QCOMPARE(w->session().host().sent(), QStringList{});
 
         seen = copyFrom(QStringLiteral("BOB"));
         QVERIFY(seen.okEnabled);
-        QCOMPARE(w->session().host.sent().size(), 3);
+        QCOMPARE(w->session().host().sent().size(), 3);
         // The rows were read again: ANNA's boxes show the copy.
         const editor::TfrTable& customer = rows().at(rowOf(QStringLiteral("CUSTOMER")));
         QVERIFY(customer.checked(editor::Box::S) && customer.checked(editor::Box::U));
@@ -295,7 +302,7 @@ private slots:
         const auto records = [&] {
             QStringList options;
             for (const fx::PrivilegeRecord& record :
-                 fx::privilegeRecordsIn(session.dbMain, session.trMain, "ANNA", dialect))
+                 fx::privilegeRecordsIn(session.dbMain(), session.trMain(), "ANNA", dialect))
                 if (record.object == "CUSTOMER" && record.privilege == "U")
                     options << record.field + u':' + QString::number(record.grantOption);
             return options;
@@ -338,7 +345,7 @@ private slots:
         QCOMPARE(option(editor::Box::U, false), columns("[ ]"));
         QVERIFY(!rows().at(customer).checked(editor::Box::U));
 
-        const QStringList sent = session.host.sent();
+        const QStringList sent = session.host().sent();
         QCOMPARE(sent.size(), 2);
         QVERIFY2(sent[0].startsWith(QStringLiteral("grant Update (")) &&
                      sent[0].endsWith(QStringLiteral(" with grant option")),
@@ -347,6 +354,48 @@ private slots:
                  qPrintable(sent[1]));
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")),
                  (QStringList{"CUSTOMER:U:CITY", "CUSTOMER:U:NAME", "ORDERS:S"}));
+    }
+
+    // "Столбцы..." of the Update box: the window reads CUSTOMER's columns (not waiting for them),
+    // then the chooser lists them in their order, the one ANNA holds ticked; OK with another
+    // ticked grants it, and the row shows both.
+    void columnChooserFromTheMenu() {
+        connectWith({"grant update (CITY) on CUSTOMER to ANNA"});
+        if (QTest::currentTestFailed())
+            return;
+        const int customer = rowOf(QStringLiteral("CUSTOMER"));
+        QStringList listed;
+        QStringList ticked;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, this, [&] {
+            auto* chooser = qobject_cast<ColumnChooser*>(qApp->activeModalWidget());
+            if (!chooser)
+                return;
+            poll.stop();
+            for (int i = 0; i < chooser->lbColumns->count(); ++i)
+                listed << chooser->lbColumns->item(i)->text();
+            ticked = chooser->chosen();
+            chooser->setChosen({"NAME", "CITY"});
+            chooser->accept();
+        });
+        poll.start();
+        BoxCatcher catcher;
+        std::unique_ptr<QMenu> menu(w->boxMenu(customer, editor::Box::U));
+        const int before = int(w->session().host().sent().size());
+        menu->findChild<QAction*>(QStringLiteral("miColumns"))->trigger();
+        QVERIFY(w->working()); // the columns are read first
+        QVERIFY(kestrel::test::finishWork(*w));
+        QTRY_COMPARE(listed, (QStringList{"ID", "NAME", "CITY"}));
+        QCOMPARE(ticked, QStringList{"CITY"});
+        QVERIFY(kestrel::test::finishWork(*w));
+        QCOMPARE(catcher.texts(), QStringList{});
+        QCOMPARE(w->session().host().sent().mid(before).join(" | ").simplified(),
+                 QStringLiteral("grant Update (NAME) on CUSTOMER to ANNA"));
+        const editor::BoxDetail* detail = rows().at(customer).detail(editor::Box::U);
+        QVERIFY(detail);
+        QCOMPARE(QSet<QString>(detail->columns.begin(), detail->columns.end()),
+                 (QSet<QString>{"NAME", "CITY"}));
     }
 
     // Connected as CLERK, who may pass on SELECT on CUSTOMER but holds nothing on ORDERS: of the
@@ -369,7 +418,7 @@ private slots:
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY2(box.text.contains(QStringLiteral("grant Select on ORDERS")), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("ни одно право не дано")), qPrintable(box.text));
-        QCOMPARE(w->session().host.sent(), QStringList{});
+        QCOMPARE(w->session().host().sent(), QStringList{});
         QVERIFY(!rows().at(rowOf(QStringLiteral("CUSTOMER"))).checked(editor::Box::S));
         QCOMPARE(heldAfterCommit(QStringLiteral("ANNA")), QStringList{});
     }

@@ -49,7 +49,7 @@ class TestGranteeKindsLive : public QObject {
         }
         return names;
     }
-    int rowOf(const QString& name) const { return test::rowOf(w->session().rows, name); }
+    int rowOf(const QString& name) const { return test::rowOf(w->session().rows(), name); }
 
     // A trigger whose name has as many characters as a Firebird 3 name may have.
     static constexpr const char* LongTrigger = "TR_ON_ORDERS_BEFORE_INSERT_R_01";
@@ -147,9 +147,9 @@ private slots:
             QVERIFY(kestrel::test::finishWork(*w));
             QCOMPARE(w->session().grantee().kind, kind);
             const editor::TfrTable* orders = nullptr;
-            for (int i = 0; i < w->session().rows.count(); ++i)
-                if (w->session().rows.at(i).laTableName.caption.trimmed() == "ORDERS")
-                    orders = &w->session().rows.at(i);
+            for (int i = 0; i < w->session().rows().count(); ++i)
+                if (w->session().rows().at(i).laTableName.caption.trimmed() == "ORDERS")
+                    orders = &w->session().rows().at(i);
             QVERIFY(orders);
             QVERIFY(orders->checked(box));
             QVERIFY(!orders->checked(box == editor::Box::S ? editor::Box::I : editor::Box::S));
@@ -210,14 +210,14 @@ private slots:
         QCOMPARE(w->session().grantee().name, name);
         QCOMPARE(w->session().grantee().kind, kind);
         const int orders = rowOf("ORDERS");
-        QVERIFY(w->session().rows.at(orders).checked(editor::Box::S));
+        QVERIFY(w->session().rows().at(orders).checked(editor::Box::S));
         const int customer = rowOf("CUSTOMER");
-        const int before = int(w->session().host.sent().size());
+        const int before = int(w->session().host().sent().size());
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {},
                           w->SBox->boxRect(customer, editor::Box::I).center());
         QVERIFY(kestrel::test::finishWork(*w));
-        QCOMPARE(w->session().host.sent().mid(before).join(" | ").simplified(), statement);
-        QVERIFY(w->session().rows.at(customer).checked(editor::Box::I));
+        QCOMPARE(w->session().host().sent().mid(before).join(" | ").simplified(), statement);
+        QVERIFY(w->session().rows().at(customer).checked(editor::Box::I));
     }
 
     // "Как у..." names each grantee of the list with its own kind.
@@ -229,6 +229,7 @@ private slots:
                 return;
             for (int i = 0; i < dialog->cbTemplate->count(); ++i)
                 templates << dialog->cbTemplate->itemText(i);
+            QVERIFY(kestrel::test::finishWork(*dialog)); // the first name's preview read
             QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
         });
         QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
@@ -263,12 +264,12 @@ private slots:
                  qPrintable(w->paRoles->laRolesNote->text()));
         QVERIFY(!w->paRoles->lbRoles->isVisible());
         QStringList sent;
-        const int before = int(w->session().host.sent().size());
-        for (int i = 0; i < w->session().rows.count(); ++i)
-            if (w->session().rows.at(i).laTableName.caption.trimmed() == "PRODUCT")
-                w->session().rows.at(i).click(editor::Box::S);
+        const int before = int(w->session().host().sent().size());
+        for (int i = 0; i < w->session().rows().count(); ++i)
+            if (w->session().rows().at(i).laTableName.caption.trimmed() == "PRODUCT")
+                w->session().rows().at(i).click(editor::Box::S);
         QVERIFY(kestrel::test::finishWork(*w));
-        QCOMPARE(w->session().host.sent().mid(before).value(0).simplified(),
+        QCOMPARE(w->session().host().sent().mid(before).value(0).simplified(),
                  QStringLiteral("grant Select on PRODUCT to trigger TR_0150"));
     }
 
@@ -284,6 +285,7 @@ private slots:
             for (int i = 0; i < dialog->cbTemplate->count(); ++i)
                 templates << dialog->cbTemplate->itemText(i);
             dialog->cbTemplate->setCurrentText(QStringLiteral("ADD_ORDER (процедура)"));
+            QVERIFY(kestrel::test::finishWork(*dialog)); // the preview read
             text = dialog->meStatements->toPlainText();
             QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
         });
@@ -313,14 +315,18 @@ private slots:
             });
         w->cbUser->lineEdit()->setFocus();
         w->cbUser->lineEdit()->selectAll();
-        // No grantee of the list has a 9 in its name; 57 of the triggers TR_0000 .. TR_0299 do.
+        // 57 of the triggers TR_0000 .. TR_0299 have a 9 in their names; of the list's grantees,
+        // only users other tests made on the same server may have one.
+        int listed = 0;
+        for (const editor::Grantee& grantee : w->session().grantees())
+            listed += grantee.name.contains(u'9');
         QTest::keyClicks(w->cbUser->lineEdit(), QStringLiteral("9"));
         disconnect(watch);
         QVERIFY(atKeystroke);
         QVERIFY(!readAtKeystroke);
-        QCOMPARE(*atKeystroke, QStringList());
+        QCOMPARE(atKeystroke->size(), listed);
         QTRY_VERIFY(completer->popup()->isVisible());
-        QCOMPARE(completer->completionCount(), 57);
+        QCOMPARE(completer->completionCount(), 57 + listed);
         QVERIFY(offered(completer).contains(QStringLiteral("TR_0299  — триггер")));
 
         QTest::keyClick(completer->popup(), Qt::Key_Escape);

@@ -43,7 +43,7 @@ class TestKilledServerLive : public QObject {
         return kestrel::test::finishWork(*w);
     }
     bool checked(const QString& name, Box box) const {
-        return w->session().rows.at(rowOf(name)).checked(box);
+        return w->session().rows().at(rowOf(name)).checked(box);
     }
 
 private slots:
@@ -114,8 +114,8 @@ private slots:
                  qPrintable(QString(question.text).replace("\r\n", " / ")));
         QVERIFY2(attempt.elapsed() < 10000, qPrintable(QString::number(attempt.elapsed())));
         QCOMPARE(scope.dialog->result(), 0);
-        QVERIFY(!w->session().dbMain.connected());
-        QCOMPARE(w->session().rows.count(), 0);
+        QVERIFY(!w->session().dbMain().connected());
+        QCOMPARE(w->session().rows().count(), 0);
 
         // Pressed again, OK connects to the new database, whose rows are read from it.
         scope.dialog->edPassword->setText(server.password());
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(catcher.boxes().size(), 2);
         QCOMPARE(w->laDBPath->text(), next);
         QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
-        QCOMPARE(w->session().rows.count(),
+        QCOMPARE(w->session().rows().count(),
                  6 + int(editor::ddlPrivilegeCaptions(w->session().odsMajorVersion()).size()));
         QVERIFY(w->SBox->isEnabled());
         QVERIFY(!w->laConnectionLost->isVisible());

@@ -90,8 +90,12 @@ private slots:
         ui::ColumnChooser chooser(QStringLiteral("Update: ORDERS"),
                                   {QStringLiteral("ID"), QStringLiteral("QTY")}, {}, nullptr);
         ui::TfoCopyRights copy(nullptr, QStringLiteral("JOHN"), {QStringLiteral("MARY")},
-                               [](const QString&) { return QStringList{QStringLiteral("grant")}; });
-        session.rows.add(editor::ObjectKind::TableOrView, QStringLiteral("ORDERS"), 272);
+                               [](QObject*, const QString&, ui::TfoCopyRights::Planned done) {
+                                   session::Outcome<QStringList> planned;
+                                   planned.value = QStringList{QStringLiteral("grant")};
+                                   done(planned);
+                               });
+        session.rows().add(editor::ObjectKind::TableOrView, QStringLiteral("ORDERS"), 272);
         session::ObjectGranteesEditor grantees(session, 0);
         ui::TfoObjectGrantees objectGrantees(&main, grantees);
         for (QWidget* window : std::initializer_list<QWidget*>{&main, &connect, &about, &chooser,

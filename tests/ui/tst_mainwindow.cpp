@@ -471,7 +471,7 @@ private slots:
     }
 
     void readPrivilegesClosesItsWindowOnFailure() {
-        QVERIFY(!w->session().dbMain.connected());
+        QVERIFY(!w->session().dbMain().connected());
         PaintCounter counter;
         QVERIFY_THROWS_EXCEPTION(Error, w->ReadPrivileges(QStringLiteral("JOHN")));
         // Painted at once, inside the call, with its text; gone when the call has failed.
@@ -485,7 +485,7 @@ private slots:
     // list is not, until it is read), the cursor comes from the window, the statement goes to
     // the session's statement component.
     void rowHost() {
-        editor::RowHost& host = w->session().host;
+        editor::RowHost& host = w->session().host();
         QCOMPARE(host.userText(), QString());
         w->cbUser->setEditText(QStringLiteral("  John "));
         QCOMPARE(host.userText(), QString());

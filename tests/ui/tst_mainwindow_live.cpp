@@ -66,12 +66,12 @@ int programChild(KestrelApplication& app, const QStringList& arguments) {
                   .arg(app.applicationName(),
                        counter.paintedTexts(QStringLiteral("Msg")).join(QLatin1Char(','))));
         session::Session& session = main->session();
-        session.dbMain.setDatabaseName(path);
-        session.dbMain.setLogin(server.user(), server.password());
-        session.dbMain.setConnected(true);
-        session.trMain.setActive(true);
+        session.dbMain().setDatabaseName(path);
+        session.dbMain().setLogin(server.user(), server.password());
+        session.dbMain().setConnected(true);
+        session.trMain().setActive(true);
         for (const QString& statement : statements)
-            session.host.execStatement(statement);
+            session.host().execStatement(statement);
         main->buExit->click();
     });
     driver.start(10);
@@ -126,27 +126,27 @@ private slots:
     }
 
     void queriesReadTheServer() {
-        connectTo(w->session().dbISC4, security);
-        QCOMPARE(readAll(w->session().quUsers, QStringLiteral("USER_NAME")),
+        connectTo(w->session().dbISC4(), security);
+        QCOMPARE(readAll(w->session().quUsers(), QStringLiteral("USER_NAME")),
                  (QStringList{"JOHN", "anna", "BOB"}));
-        QVERIFY(!w->session().trISC4.active()); // closing the query ended its transaction
+        QVERIFY(!w->session().trISC4().active()); // closing the query ended its transaction
 
-        connectTo(w->session().dbMain, working);
-        w->session().trMain.setActive(true);
+        connectTo(w->session().dbMain(), working);
+        w->session().trMain().setActive(true);
         QStringList objects = fx::workingTables() + fx::workingViews();
         objects.sort();
         QStringList expected;
         for (const QString& name : objects)
             expected << padded(name);
-        QCOMPARE(readAll(w->session().quTables, QStringLiteral("RDB$RELATION_NAME")), expected);
+        QCOMPARE(readAll(w->session().quTables(), QStringLiteral("RDB$RELATION_NAME")), expected);
         // Before connect() chooses the query of the database's ODS, the kept one reads every
         // procedure: the server's own (Firebird 4 has some) too.
         expected.clear();
         for (const QString& name : fx::workingProcedures() + fx::systemProcedures(server, working))
             expected << padded(name);
         expected.sort();
-        QCOMPARE(readAll(w->session().quProcs, QStringLiteral("RDB$PROCEDURE_NAME")), expected);
-        QVERIFY(w->session().trMain.active()); // the working transaction stays open
+        QCOMPARE(readAll(w->session().quProcs(), QStringLiteral("RDB$PROCEDURE_NAME")), expected);
+        QVERIFY(w->session().trMain().active()); // the working transaction stays open
     }
 
     void formCreateGuards_data() {
@@ -164,9 +164,9 @@ private slots:
         QFETCH(bool, isc4Connected);
         QFETCH(QStringList, boxes);
         if (mainConnected)
-            connectTo(w->session().dbMain, working);
+            connectTo(w->session().dbMain(), working);
         if (isc4Connected)
-            connectTo(w->session().dbISC4, security);
+            connectTo(w->session().dbISC4(), security);
         BoxCatcher catcher;
         w->FormCreate(w.get());
         QCOMPARE(catcher.texts(), boxes);
@@ -178,16 +178,16 @@ private slots:
     }
 
     void statementsBecomePermanentAtTheEnd() {
-        connectTo(w->session().dbMain, working);
-        w->session().trMain.setActive(true);
-        w->session().host.execStatement(QStringLiteral("grant select on CUSTOMER to JOHN"));
-        w->session().host.execStatement(
+        connectTo(w->session().dbMain(), working);
+        w->session().trMain().setActive(true);
+        w->session().host().execStatement(QStringLiteral("grant select on CUSTOMER to JOHN"));
+        w->session().host().execStatement(
             QStringLiteral("grant execute on procedure ADD_ORDER to JOHN"));
         QVERIFY(fx::privilegesOf(server, working, QStringLiteral("JOHN")).isEmpty());
         BoxCatcher catcher;
         w->disconnectDatabases();
         QVERIFY(catcher.boxes().isEmpty());
-        QVERIFY(!w->session().dbMain.connected());
+        QVERIFY(!w->session().dbMain().connected());
         QCOMPARE(fx::privilegesOf(server, working, QStringLiteral("JOHN")),
                  (QSet<QString>{"CUSTOMER:S", "ADD_ORDER:X"}));
         fx::runSql(server, working,
@@ -196,10 +196,10 @@ private slots:
     }
 
     void failingCommitAtTheEndIsShown() {
-        connectTo(w->session().dbISC4, security);
-        connectTo(w->session().dbMain, guarded);
-        w->session().trMain.setActive(true);
-        db::Statement& sqExec = w->session().sqExec; // past the rows' host: no work of theirs
+        connectTo(w->session().dbISC4(), security);
+        connectTo(w->session().dbMain(), guarded);
+        w->session().trMain().setActive(true);
+        db::Statement& sqExec = w->session().sqExec(); // past the rows' host: no work of theirs
         sqExec.sql() = QStringList{fx::armCommitGuardSql()};
         sqExec.execQuery();
         BoxCatcher catcher;
@@ -208,8 +208,8 @@ private slots:
         QVERIFY2(catcher.texts().first().contains(fx::commitGuardMessage()),
                  qPrintable(catcher.texts().first()));
         QCOMPARE(catcher.boxes().first().title, QStringLiteral("Kestrel"));
-        QVERIFY(!w->session().dbMain.connected());
-        QVERIFY(!w->session().dbISC4.connected()); // the second disconnect still ran
+        QVERIFY(!w->session().dbMain().connected());
+        QVERIFY(!w->session().dbISC4().connected()); // the second disconnect still ran
         QCOMPARE(
             fx::readColumn(server, guarded, QStringLiteral("select count(*) from COMMIT_GUARD")),
             QStringList{"0"});
@@ -253,29 +253,29 @@ private slots:
     }
 
     void readPrivilegesLoadsTheRows() {
-        w->session().rows.add(editor::ObjectKind::TableOrView, padded("CUSTOMER"));
-        w->session().rows.add(editor::ObjectKind::Procedure, padded("ADD_ORDER"));
+        w->session().rows().add(editor::ObjectKind::TableOrView, padded("CUSTOMER"));
+        w->session().rows().add(editor::ObjectKind::Procedure, padded("ADD_ORDER"));
         w->SBox->rowsChanged();
         fx::runSql(server, working,
                    {"grant select, update on CUSTOMER to ANNA",
                     "grant execute on procedure ADD_ORDER to ANNA"});
-        connectTo(w->session().dbMain, working);
-        w->session().trMain.setActive(true);
+        connectTo(w->session().dbMain(), working);
+        w->session().trMain().setActive(true);
         w->ReadPrivileges(QStringLiteral("ANNA"));
         QVERIFY(kestrel::test::finishWork(*w));
-        const editor::TfrTable& customer = w->session().rows.at(0);
+        const editor::TfrTable& customer = w->session().rows().at(0);
         QVERIFY(customer.checked(editor::Box::S));
         QVERIFY(customer.checked(editor::Box::U));
         QVERIFY(!customer.checked(editor::Box::I));
         QVERIFY(!customer.checked(editor::Box::All));
-        QVERIFY(w->session().rows.at(1).checked(editor::Box::X));
+        QVERIFY(w->session().rows().at(1).checked(editor::Box::X));
         for (QWidget* top : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<TfoMessage*>(top));
         // A user with nothing clears every box.
         w->ReadPrivileges(QStringLiteral("NOBODY"));
         QVERIFY(kestrel::test::finishWork(*w));
-        QVERIFY(!w->session().rows.at(0).checked(editor::Box::S));
-        QVERIFY(!w->session().rows.at(1).checked(editor::Box::X));
+        QVERIFY(!w->session().rows().at(0).checked(editor::Box::S));
+        QVERIFY(!w->session().rows().at(1).checked(editor::Box::X));
         fx::runSql(server, working,
                    {"revoke select, update on CUSTOMER from ANNA",
                     "revoke execute on procedure ADD_ORDER from ANNA"});

@@ -54,27 +54,36 @@ class TestObjectGranteesLive : public QObject {
     }
 
     int rowOf(const QString& name) const {
-        const editor::RowList& rows = w->session().rows;
+        const editor::RowList& rows = w->session().rows();
         for (int i = 0; i < rows.count(); ++i)
             if (rows.at(i).laTableName.caption.trimmed() == name)
                 return i;
         return -1;
     }
 
-    // Runs `use` on the grantees' window once it is shown modally by `open`, then closes it.
+    // Runs `use` on the grantees' window once `open` has shown it modally (its grantees read
+    // first, the main window not waiting), then closes it.
     void inWindow(const std::function<void()>& open,
                   const std::function<void(TfoObjectGrantees&)>& use) {
         bool seen = false;
-        QTimer::singleShot(0, this, [&] {
+        bool closed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, this, [&] {
             auto* window = qobject_cast<TfoObjectGrantees*>(qApp->activeModalWidget());
-            if (!window)
+            if (!window || seen)
                 return;
             seen = true;
+            poll.stop();
             use(*window);
+            QVERIFY(kestrel::test::finishWork(*window));
             QTest::mouseClick(window->buClose, Qt::LeftButton);
+            closed = true;
         });
+        poll.start();
         open();
-        QVERIFY(seen);
+        QTRY_VERIFY_WITH_TIMEOUT(closed && !qApp->activeModalWidget(), 30000);
+        QVERIFY(kestrel::test::finishWork(*w));
     }
 
     static QStringList captions(const TfoObjectGrantees& window) {
@@ -96,7 +105,7 @@ class TestObjectGranteesLive : public QObject {
 
     QStringList recordsOf(const QString& object) {
         return fx::readColumnIn(
-            w->session().dbMain, w->session().trMain,
+            w->session().dbMain(), w->session().trMain(),
             QStringLiteral("select trim(RDB$USER) || ':' || "
                            "trim(RDB$PRIVILEGE) as VALUE_ from RDB$USER_PRIVILEGES "
                            "where RDB$RELATION_NAME = '%1' and RDB$USER <> "
@@ -127,7 +136,7 @@ private slots:
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {},
                           w->SBox->labelRect(orders).center());
         QCOMPARE(w->SBox->focusBox().index, orders);
-        const int logged = w->session().log.count();
+        const int logged = w->session().log().count();
         inWindow([&] { QTest::keyClick(w->SBox, Qt::Key_Return); },
                  [&](TfoObjectGrantees& window) {
                      QCOMPARE(window.laObject->text(),
@@ -140,11 +149,33 @@ private slots:
                      clickBox(window, anna, editor::Box::D);
                      QVERIFY(window.SBox->rows()->at(anna).checked(editor::Box::D));
                  });
-        QCOMPARE(w->session().log.count(), logged + 1);
-        QCOMPARE(w->session().log.at(logged).statement.simplified(),
+        QCOMPARE(w->session().log().count(), logged + 1);
+        QCOMPARE(w->session().log().at(logged).statement.simplified(),
                  QStringLiteral("grant Delete on ORDERS to ANNA"));
         QCOMPARE(recordsOf("ORDERS"), (QStringList{"ADD_ORDER:S", "ANNA:D", "ANNA:S", "BOB:I"}));
-        QVERIFY(w->session().rows.at(orders).checked(editor::Box::D));
+        QVERIFY(w->session().rows().at(orders).checked(editor::Box::D));
+    }
+
+    // Closed while a box's change is out at the server, the window stays until the change has
+    // been answered (its rows are still there for the answer), then closes: the change is sent
+    // and logged, the main row shows it, and the cursor is normal again.
+    void closedWhileAChangeIsOut() {
+        connectWith({"grant select on ORDERS to ANNA"});
+        const int orders = rowOf("ORDERS");
+        const int logged = w->session().log().count();
+        inWindow([&] { w->openObjectGrantees(orders); },
+                 [&](TfoObjectGrantees& window) {
+                     const int anna = rowIn(window, "ANNA  — пользователь");
+                     QTest::mouseClick(window.SBox->viewport(), Qt::LeftButton, {},
+                                       window.SBox->boxRect(anna, editor::Box::U).center());
+                     QVERIFY(window.working()); // the close below waits for it
+                 });
+        QCOMPARE(w->session().log().count(), logged + 1);
+        QCOMPARE(w->session().log().at(logged).statement.simplified(),
+                 QStringLiteral("grant Update on ORDERS to ANNA"));
+        QVERIFY(w->session().rows().at(orders).checked(editor::Box::U));
+        QVERIFY(kestrel::test::finishWork(*w));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     // A screen reader hears the window's list by its own name, and each grantee's line with
@@ -181,7 +212,7 @@ private slots:
     // boxes nor its adding line take anything, under the main window's note; Close still closes.
     void lostConnectionStopsTheWindow() {
         connectWith({"grant select on ORDERS to ANNA"});
-        const int logged = w->session().log.count();
+        const int logged = w->session().log().count();
         BoxCatcher catcher;
         inWindow(
             [&] { w->openObjectGrantees(rowOf("ORDERS")); },
@@ -211,7 +242,7 @@ private slots:
                 QVERIFY(window.SBox->rows()->at(anna).checked(editor::Box::S));
                 QCOMPARE(catcher.boxes().size(), 1);
             });
-        QCOMPARE(w->session().log.count(), logged + 1); // the refused one
+        QCOMPARE(w->session().log().count(), logged + 1); // the refused one
         QVERIFY(!w->SBox->isEnabled());
         w->disconnectDatabases(); // the lost connection's commit fails too, shown while caught
     }
@@ -235,15 +266,20 @@ private slots:
                      // The completion offers every grantee with its kind; choosing one
                      // sets the kind.
                      QTest::keyClicks(window.edGrantee, "add_");
-                     QAbstractItemModel* offered = window.granteeCompleter->completionModel();
-                     QStringList entries;
-                     for (int i = 0; i < offered->rowCount(); ++i)
-                         entries << offered->index(i, 0).data().toString();
-                     QVERIFY2(entries.contains("ADD_ORDER  — процедура"),
-                              qPrintable(entries.join(", ")));
+                     // The routines come once read, off the window's thread.
+                     const auto entries = [&] {
+                         QAbstractItemModel* offered = window.granteeCompleter->completionModel();
+                         QStringList found;
+                         for (int i = 0; i < offered->rowCount(); ++i)
+                             found << offered->index(i, 0).data().toString();
+                         return found;
+                     };
+                     QTRY_VERIFY2(entries().contains("ADD_ORDER  — процедура"),
+                                  qPrintable(entries().join(", ")));
                      window.cbKind->setCurrentIndex(0); // a user
                      window.edGrantee->setText("add_order");
                      QTest::mouseClick(window.buAdd, Qt::LeftButton);
+                     QVERIFY(kestrel::test::finishWork(window));
                      QCOMPARE(captions(window),
                               (QStringList{"ADD_ORDER  — пользователь", "ADD_ORDER  — процедура",
                                            "SYSDBA  — пользователь"}));
@@ -253,7 +289,7 @@ private slots:
                      QVERIFY(window.SBox->rows()->at(0).checked(editor::Box::X));
                  });
         QCOMPARE(recordsOf("GET_CUSTOMER"), (QStringList{"ADD_ORDER:X", "ADD_ORDER:X"}));
-        QCOMPARE(w->session().host.sent().last().simplified(),
+        QCOMPARE(w->session().host().sent().last().simplified(),
                  QStringLiteral("grant Execute on procedure GET_CUSTOMER to ADD_ORDER"));
     }
 };

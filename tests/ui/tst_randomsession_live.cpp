@@ -116,7 +116,7 @@ class TestRandomSessionLive : public QObject {
     unsigned seed = DefaultSeed;
 
     int pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); }
-    const editor::RowList& rows() const { return w->session().rows; }
+    const editor::RowList& rows() const { return w->session().rows(); }
     QString nameOf(int index) const { return rows().at(index).laTableName.caption.trimmed(); }
     // The grantee the user list's text stands for: every name used here is one plain identifier.
     QString grantee() const { return w->cbUser->currentText().trimmed().toUpper(); }
@@ -314,8 +314,8 @@ class TestRandomSessionLive : public QObject {
     void addMissingTable() {
         if (rows().findLast(NoSuchTable.leftJustified(31)))
             return;
-        w->session().rows.add(ObjectKind::TableOrView, NoSuchTable.leftJustified(31),
-                              rows().at(0).width);
+        w->session().rows().add(ObjectKind::TableOrView, NoSuchTable.leftJustified(31),
+                                rows().at(0).width);
         w->SBox->rowsChanged();
     }
 
@@ -354,11 +354,11 @@ class TestRandomSessionLive : public QObject {
     }
     Model heldInTransaction() const {
         session::Session& s = w->session();
-        return modelOf(fx::privilegeTableIn(s.dbMain, s.trMain, s.dialect()));
+        return modelOf(fx::privilegeTableIn(s.dbMain(), s.trMain(), s.dialect()));
     }
 
     void check(const QString& action, bool afterCommit) {
-        QCOMPARE(w->session().rows.count() > 0, true);
+        QCOMPARE(w->session().rows().count() > 0, true);
         QVERIFY2(ticks() == expectedTicks(),
                  qPrintable(failure(action, QStringLiteral("rows for %1 show %2, expected %3")
                                                 .arg(grantee(), ticks(), expectedTicks()))));
@@ -490,7 +490,7 @@ private slots:
         for (auto it = kinds.begin(); it != kinds.end(); ++it)
             covered << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
         qInfo("dialect %d: %d actions in %lld ms, %d statements logged, %d message boxes: %s",
-              dialect, Actions, time.elapsed(), w->session().log.count(),
+              dialect, Actions, time.elapsed(), w->session().log().count(),
               int(catcher.boxes().size()), qPrintable(covered.join(", ")));
     }
 };

@@ -106,11 +106,12 @@ class TestRoleMembershipPanel : public QObject {
 
     QStringList heldInTransaction(const QString& grantee) {
         session::Session& s = w->session();
-        return fx::memberships(fx::privilegeRecordsIn(s.dbMain, s.trMain, grantee, s.dialect()));
+        return fx::memberships(
+            fx::privilegeRecordsIn(s.dbMain(), s.trMain(), grantee, s.dialect()));
     }
     QStringList heldAfterCommit(const QString& grantee) {
-        w->session().trMain.commit();
-        w->session().trMain.setActive(true);
+        w->session().trMain().commit();
+        w->session().trMain().setActive(true);
         return fx::memberships(fx::privilegeRecords(server, window->working(), grantee));
     }
 
@@ -119,7 +120,7 @@ class TestRoleMembershipPanel : public QObject {
         session::Session& s = w->session();
         QList<fx::PrivilegeRecord> records;
         for (const fx::PrivilegeRecord& record :
-             fx::privilegeRecordsIn(s.dbMain, s.trMain, grantee, s.dialect()))
+             fx::privilegeRecordsIn(s.dbMain(), s.trMain(), grantee, s.dialect()))
             if (record.privilege == QLatin1String("M"))
                 records << record;
         return fx::describe(records, parts);
@@ -180,7 +181,8 @@ private slots:
         QCOMPARE(changes.size(), 5);
         QCOMPARE(changes.first().value(0).toString(), QStringLiteral("ANNA"));
         QCOMPARE(texts(panel->lbRoles), (QStringList{"RDB$ADMIN (системная)", "R_HR", "R_SALES"}));
-        QCOMPARE(w->session().host.sent().first(), QStringLiteral("grant \"R_SALES\" to \"ANNA\""));
+        QCOMPARE(w->session().host().sent().first(),
+                 QStringLiteral("grant \"R_SALES\" to \"ANNA\""));
 
         // The keyboard: the box of the current item toggles with the space bar.
         panel->lbRoles->setFocus();
@@ -231,8 +233,8 @@ private slots:
         connect();
         if (QTest::currentTestFailed())
             return;
-        w->session().host.execStatement(QStringLiteral("grant select on CUSTOMER to R_SALES"));
-        editor::TfrTable& customer = *w->session().rows.findLast(
+        w->session().host().execStatement(QStringLiteral("grant select on CUSTOMER to R_SALES"));
+        editor::TfrTable& customer = *w->session().rows().findLast(
             QStringLiteral("CUSTOMER")
                 .leftJustified(editor::nameFieldWidth(w->session().odsMajorVersion())));
         w->ReadPrivileges(QStringLiteral("ANNA"));
@@ -299,6 +301,7 @@ private slots:
         if (!firebird4)
             return;
         entry->trigger();
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(panel->lbRoles->item(hr)->text(), QStringLiteral("R_HR (admin, по умолчанию)"));
         QVERIFY(panel->lbRoles->item(hr)->toolTip().contains(QStringLiteral("Роль по умолчанию")));
         entry = menuEntry(menu);
@@ -306,10 +309,12 @@ private slots:
         QCOMPARE(membershipRecords("ANNA", {fx::Part::Field, fx::Part::GrantOption}),
                  QStringList{"D:2"});
         entry->trigger();
+        QVERIFY(kestrel::test::finishWork(*w));
         QCOMPARE(panel->lbRoles->item(hr)->text(), QStringLiteral("R_HR (admin)"));
         QCOMPARE(heldAfterCommit("ANNA"), QStringList{"R_HR:2"});
-        QCOMPARE(w->session().host.sent(), (QStringList{"grant default \"R_HR\" to \"ANNA\"",
-                                                        "revoke default \"R_HR\" from \"ANNA\""}));
+        QCOMPARE(w->session().host().sent(),
+                 (QStringList{"grant default \"R_HR\" to \"ANNA\"",
+                              "revoke default \"R_HR\" from \"ANNA\""}));
     }
 
     // A role chosen in the user list: up to ODS 12 the panel says memberships are for users;
@@ -326,7 +331,7 @@ private slots:
             QCOMPARE(texts(panel->lbRoles), (QStringList{"RDB$ADMIN (системная)", "R_HR"}));
             clickBox(QStringLiteral("R_HR"));
             QCOMPARE(ticked(panel->lbRoles), QStringList{"R_HR:0"});
-            QCOMPARE(w->session().host.sent().last(),
+            QCOMPARE(w->session().host().sent().last(),
                      QStringLiteral("grant \"R_HR\" to \"R_SALES\""));
             QCOMPARE(membershipRecords("R_SALES", {fx::Part::Object, fx::Part::UserType}),
                      QStringList{"R_HR:13"});
@@ -348,7 +353,7 @@ private slots:
             window->dialog().reject();
         });
         w->buConnectClick(w->buConnect);
-        QVERIFY(!w->session().dbMain.connected());
+        QVERIFY(!w->session().dbMain().connected());
         QVERIFY(!panel->lbRoles->isVisible());
         QCOMPARE(panel->laRolesNote->text(), RoleMembershipPanel::noConnectionText());
     }

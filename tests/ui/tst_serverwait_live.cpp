@@ -1,5 +1,6 @@
 // The window never waits on the server: with the server stopped (SIGSTOP) in the middle of a
-// reading, a click and a bulk action, the window paints, its timers run and another window
+// reading, a click, a bulk action, a box's columns, an object's grantees and the preview of
+// "Как у...", the window paints, its timers run and another window
 // opens; after half a second Отмена is offered, and pressed, the statement is cancelled in the
 // server or, when the server does not answer that either, the connection is dropped within the
 // stated bound, the rows then showing nothing they cannot prove.
@@ -16,16 +17,23 @@
 #include "support/OwnServer.h"
 #include "support/TestServer.h"
 #include "ui/Guarded.h"
+#include "ui/RoleMembershipPanel.h"
 #include "ui/ServerWait.h"
 #include "ui/StatementLogPanel.h"
 #include "ui/TfoConnect.h"
+#include "ui/TfoCopyRights.h"
 #include "ui/TfoMain.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -119,6 +127,9 @@ private slots:
         QTest::newRow("a reading") << "reading";
         QTest::newRow("a click") << "click";
         QTest::newRow("a bulk action") << "bulk";
+        QTest::newRow("a box's columns") << "columns";
+        QTest::newRow("an object's grantees") << "grantees";
+        QTest::newRow("the preview of Как у...") << "copy";
     }
     void frozenServer() {
         QFETCH(QString, work);
@@ -163,6 +174,45 @@ private slots:
                 QVERIFY(w->working()); // not waited for
                 QVERIFY(kestrel::test::finishWork(*w));
             };
+        } else if (work == QLatin1String("columns")) {
+            action = [&] {
+                freeze();
+                std::unique_ptr<QMenu> menu(w->boxMenu(window.rowOf("ORDERS"), Box::U));
+                menu->findChild<QAction*>(QStringLiteral("miColumns"))->trigger();
+                QVERIFY(w->working()); // the chooser waits for the columns, the window does not
+                QVERIFY(!w->buSet->isEnabled());
+                QVERIFY(kestrel::test::finishWork(*w));
+            };
+        } else if (work == QLatin1String("grantees")) {
+            action = [&] {
+                freeze();
+                w->openObjectGrantees(window.rowOf("ORDERS"));
+                QVERIFY(w->working());
+                QVERIFY(!w->buSet->isEnabled());
+                QVERIFY(kestrel::test::finishWork(*w));
+                QCOMPARE(qApp->activeModalWidget(), nullptr); // not opened
+            };
+        } else if (work == QLatin1String("copy")) {
+            // Frozen once the dialog has shown its first preview; another choice then waits,
+            // the dialog locked meanwhile.
+            action = [&] {
+                QTimer::singleShot(0, w, [&] {
+                    auto* dialog = qobject_cast<TfoCopyRights*>(qApp->activeModalWidget());
+                    QVERIFY(dialog);
+                    QVERIFY(kestrel::test::finishWork(*dialog));
+                    QVERIFY(dialog->cbTemplate->count() >= 2);
+                    freeze();
+                    dialog->cbTemplate->setCurrentIndex(
+                        dialog->cbTemplate->currentIndex() == 0 ? 1 : 0);
+                    QVERIFY(dialog->working());
+                    QVERIFY(!dialog->cbTemplate->isEnabled() && !dialog->buCancel->isEnabled());
+                    QVERIFY(kestrel::test::finishWork(*dialog));
+                    QVERIFY(!dialog->buOK->isEnabled()); // nothing to send after the failure
+                    QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
+                });
+                QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
+                QCOMPARE(qApp->activeModalWidget(), nullptr);
+            };
         } else {
             // Frozen once the first block has gone through.
             QObject::connect(w->pbBulk, &QProgressBar::valueChanged, w, [&](int value) {
@@ -198,7 +248,7 @@ private slots:
         QTRY_VERIFY(!w->SBox->isEnabled());
         QVERIFY(w->laConnectionLost->isVisible());
         if (work == QLatin1String("click"))
-            QVERIFY(!w->session().rows.at(window.rowOf("T001")).checked(Box::S)); // put back
+            QVERIFY(!w->session().rows().at(window.rowOf("T001")).checked(Box::S)); // put back
         QVERIFY(!w->bulkRunning());
         QVERIFY(w->buConnect->isEnabled());
     }
@@ -262,7 +312,7 @@ private slots:
         QVERIFY2(catcher.texts()[0].contains(QStringLiteral("Соединение отменено")),
                  qPrintable(catcher.texts()[0]));
         QVERIFY(dialog.result() != int(QDialog::Accepted));
-        QVERIFY(!w.session().dbMain.connected());
+        QVERIFY(!w.session().dbMain().connected());
         QVERIFY(dialog.buOK->isEnabled());
         QVERIFY(w.buConnect->isEnabled());
         QVERIFY(!w.busy());
@@ -270,7 +320,7 @@ private slots:
         own.thaw();
         QVERIFY(kestrel::test::connectAndFinish(dialog, w));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(w.session().dbMain.connected());
+        QVERIFY(w.session().dbMain().connected());
         QVERIFY(window.rowOf(QStringLiteral("ORDERS")) >= 0);
         QCOMPARE(catcher.boxes().size(), 1);
     }
@@ -308,9 +358,9 @@ private slots:
         QVERIFY2(catcher.texts()[0].contains(QStringLiteral("cancel")),
                  qPrintable(catcher.texts()[0]));
         QVERIFY(dialog.result() != int(QDialog::Accepted));
-        QVERIFY(!w.session().dbISC4.connected());
-        QVERIFY(!w.session().dbMain.connected());
-        QCOMPARE(w.session().rows.count(), 0);
+        QVERIFY(!w.session().dbISC4().connected());
+        QVERIFY(!w.session().dbMain().connected());
+        QCOMPARE(w.session().rows().count(), 0);
         QVERIFY(!w.busy());
     }
 
@@ -337,7 +387,7 @@ private slots:
 
         bool clicking = false;
         const int orders = window.rowOf("ORDERS");
-        QVERIFY(w->session().rows.at(orders).checked(Box::S));
+        QVERIFY(w->session().rows().at(orders).checked(Box::S));
         const Seen seen = watch(
             window.scope.serverWait, [&] { return clicking; },
             [&] {
@@ -353,15 +403,92 @@ private slots:
         QTRY_COMPARE(catcher.boxes().size(), 1);
         QVERIFY2(catcher.texts()[0].contains(QStringLiteral("cancel")),
                  qPrintable(catcher.texts()[0]));
-        QVERIFY(w->session().rows.at(orders).checked(Box::S));
+        QVERIFY(w->session().rows().at(orders).checked(Box::S));
         QVERIFY(w->SBox->isEnabled());
         QVERIFY(!w->session().connectionLost());
         // Served again: the same click now goes through.
         const QRect box = w->SBox->boxRect(orders, Box::S);
         QTest::mouseClick(w->SBox->viewport(), Qt::LeftButton, {}, box.center());
         QVERIFY(kestrel::test::finishWork(*w));
-        QVERIFY(!w->session().rows.at(orders).checked(Box::S));
+        QVERIFY(!w->session().rows().at(orders).checked(Box::S));
         QCOMPARE(catcher.boxes().size(), 1);
+    }
+
+    // A role's box in the role list, revoking a membership another session is changing, waits
+    // on it; the window stays locked by the work rule meanwhile, Отмена cancels the statement in
+    // the server: refused as cancelled, the box ticked again as the server holds it, and the
+    // window takes the same click once the other session has let go.
+    void cancelledMembershipKeepsTheConnection() {
+        BoxCatcher catcher;
+        ConnectedWindow window(server);
+        TfoMain* w = &window.main();
+        window.connectFresh(QString(), {{"create role R_HR", "grant R_HR to ANNA"}, 1});
+        if (QTest::currentTestFailed())
+            return;
+        window.show();
+        QCOMPARE(w->cbUser->currentText(), QStringLiteral("ANNA"));
+        AdminConnection other(window.working(), server.user(), server.password());
+        other.runUncommitted({"revoke R_HR from ANNA"});
+
+        QListWidget* roles = w->paRoles->lbRoles;
+        const auto item = [&] {
+            for (int i = 0; i < roles->count(); ++i)
+                if (roles->item(i)->data(Qt::UserRole).toString() == QLatin1String("R_HR"))
+                    return roles->item(i);
+            return static_cast<QListWidgetItem*>(nullptr);
+        };
+        const auto clickRole = [&] {
+            QStyleOptionViewItem option;
+            option.initFrom(roles->viewport());
+            option.rect = roles->visualItemRect(item());
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+            const QRect box = roles->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator,
+                                                             &option, roles);
+            QTest::mouseClick(roles->viewport(), Qt::LeftButton, {}, box.center());
+        };
+        QVERIFY(item());
+        QCOMPARE(item()->checkState(), Qt::Checked);
+        const int logged = w->session().log().count();
+        bool clicking = false;
+        const Seen seen = watch(
+            window.scope.serverWait, [&] { return clicking; },
+            [&] {
+                clicking = true;
+                clickRole();
+                // Not waited for: the window is locked by its rule until the answer.
+                QVERIFY(w->working());
+                QVERIFY(!roles->isEnabled());
+                QVERIFY(!w->buSet->isEnabled());
+                QVERIFY(w->buInfo->isEnabled());
+                QVERIFY(kestrel::test::finishWork(*w));
+            });
+
+        QVERIFY2(seen.offered >= ServerWait::BusyMilliseconds - 150 && seen.offered < 1500,
+                 qPrintable(QString::number(seen.offered)));
+        QVERIFY2(seen.ticks >= 5, qPrintable(QString::number(seen.ticks)));
+        QVERIFY2(seen.cancelled > 0 && seen.ended - seen.cancelled < 1500,
+                 qPrintable(QStringLiteral("%1 %2").arg(seen.cancelled).arg(seen.ended)));
+        QCOMPARE(window.scope.serverWait.window(), nullptr);
+        QTRY_COMPARE(catcher.boxes().size(), 1);
+        QVERIFY2(catcher.texts()[0].contains(QStringLiteral("cancel")),
+                 qPrintable(catcher.texts()[0]));
+        QCOMPARE(w->session().log().count(), logged + 1);
+        QCOMPARE(w->session().log().at(logged).outcome, session::StatementOutcome::Refused);
+        QCOMPARE(item()->checkState(), Qt::Checked);
+        QVERIFY(roles->isEnabled());
+        QVERIFY(w->buSet->isEnabled());
+        QVERIFY(!w->session().connectionLost());
+
+        // Served again: once the other session has rolled back, the same click goes through.
+        other.rollBack();
+        clickRole();
+        QVERIFY(kestrel::test::finishWork(*w));
+        QCOMPARE(item()->checkState(), Qt::Unchecked);
+        QCOMPARE(catcher.boxes().size(), 1);
+        QCOMPARE(w->session().log().count(), logged + 2);
+        QCOMPARE(w->session().log().at(logged + 1).statement,
+                 w->session().log().at(logged).statement);
+        QCOMPARE(w->session().log().at(logged + 1).outcome, session::StatementOutcome::Done);
     }
 
     // Clear on every row (ANNA holds S on four) waits on a right another session is changing:
@@ -389,7 +516,7 @@ private slots:
         QTest::mouseClick(w->buTables, Qt::LeftButton);
         QTest::mouseClick(w->sbS, Qt::LeftButton);
         ServerWait& serverWait = window.scope.serverWait;
-        const int logged = w->session().log.count();
+        const int logged = w->session().log().count();
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(w->buClear, Qt::LeftButton);
@@ -410,7 +537,7 @@ private slots:
         QCOMPARE(catcher.texts(), QStringList{});
 
         // The block's four revokes, refused as cancelled, and nothing else.
-        const QList<session::LoggedStatement>& entries = w->session().log.entries();
+        const QList<session::LoggedStatement>& entries = w->session().log().entries();
         QCOMPARE(entries.size() - logged, tables.size());
         for (int i = 0; i < tables.size(); ++i) {
             const session::LoggedStatement& entry = entries[logged + i];
@@ -419,7 +546,8 @@ private slots:
             QVERIFY2(entry.message.contains(QStringLiteral("cancel")), qPrintable(entry.message));
         }
         for (const QString& table : tables)
-            QVERIFY2(w->session().rows.at(window.rowOf(table)).checked(Box::S), qPrintable(table));
+            QVERIFY2(w->session().rows().at(window.rowOf(table)).checked(Box::S),
+                     qPrintable(table));
         QVERIFY(!w->session().connectionLost());
         QVERIFY(w->buClear->isEnabled());
 
@@ -435,7 +563,7 @@ private slots:
         QVERIFY(kestrel::test::clickAndFinish(*w, w->buClear));
         QCOMPARE(catcher.texts(), QStringList{});
         for (const QString& table : tables)
-            QVERIFY(!w->session().rows.at(window.rowOf(table)).checked(Box::S));
+            QVERIFY(!w->session().rows().at(window.rowOf(table)).checked(Box::S));
     }
 };
 

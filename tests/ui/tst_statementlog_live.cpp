@@ -98,13 +98,13 @@ class TestStatementLogLive : public QObject {
         return kestrel::test::finishWork(*w);
     }
     bool checked(const QString& name, Box box) const {
-        return w->session().rows.at(rowOf(name)).checked(box);
+        return w->session().rows().at(rowOf(name)).checked(box);
     }
     // The statement a box of a table row sends on this dialect-3 database for ANNA.
     QString statement(bool grant, Box box, const QString& table) const {
         return editor::objectPrivilegeStatement(
             grant, box, editor::ObjectKind::TableOrView,
-            w->session().rows.at(rowOf(table)).laTableName.caption, QStringLiteral("ANNA"), 3);
+            w->session().rows().at(rowOf(table)).laTableName.caption, QStringLiteral("ANNA"), 3);
     }
     // The panel's lines, each as "time|outcome|statement".
     QStringList lines() const {
@@ -172,9 +172,9 @@ private slots:
             return;
 
         // A row for a table the database does not have: its grant is refused by the server.
-        w->session().rows.add(editor::ObjectKind::TableOrView,
-                              QStringLiteral("NOSUCHTABLE").leftJustified(31),
-                              w->session().rows.at(0).width);
+        w->session().rows().add(editor::ObjectKind::TableOrView,
+                                QStringLiteral("NOSUCHTABLE").leftJustified(31),
+                                w->session().rows().at(0).width);
         w->SBox->rowsChanged();
         QVERIFY(clickBox("CUSTOMER", Box::U));
         {
@@ -314,7 +314,7 @@ private slots:
             QVERIFY2(script.contains(QString::fromLatin1(line), Qt::CaseInsensitive),
                      qPrintable(QString::fromLatin1(line) + u'\n' + script));
         // Nothing was committed: the click is still open, and a roll back takes it.
-        QVERIFY(w->session().trMain.active());
+        QVERIFY(w->session().trMain().active());
         QCOMPARE(fx::privilegesOf(server, working, "ANNA"),
                  (QSet<QString>{QStringLiteral("ORDERS:S"), QStringLiteral("CUSTOMER:S")}));
     }
@@ -327,7 +327,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(clickBox("PRODUCT", Box::S));
-        w->session().host.execStatement(fx::armCommitGuardSql());
+        w->session().host().execStatement(fx::armCommitGuardSql());
         QVERIFY(checked("PRODUCT", Box::S));
 
         BoxCatcher catcher;
@@ -343,7 +343,7 @@ private slots:
         for (const QString& line : lines())
             outcomes << line.section(u'|', 1, 1);
         QCOMPARE(outcomes, (QStringList{"откачен", "откачен"}));
-        QVERIFY(w->session().trMain.active());
+        QVERIFY(w->session().trMain().active());
 
         QVERIFY(clickBox("PRODUCT", Box::U));
         QTest::mouseClick(log->buCommit, Qt::LeftButton);
@@ -437,8 +437,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         int rows = 0; // the tables and views, which the Set grants SELECT on
-        for (int i = 0; i < w->session().rows.count(); ++i)
-            rows += w->session().rows.at(i).Kind == editor::ObjectKind::TableOrView;
+        for (int i = 0; i < w->session().rows().count(); ++i)
+            rows += w->session().rows().at(i).Kind == editor::ObjectKind::TableOrView;
         QVERIFY(rows > tables);
         QTest::mouseClick(w->buTables, Qt::LeftButton);
         QTest::mouseClick(w->findChild<QToolButton*>(QStringLiteral("sbS")), Qt::LeftButton);
@@ -480,7 +480,7 @@ private slots:
         QCOMPARE(open[0]->parentWidget(), w);
         open[0]->done(QMessageBox::Ok);
 
-        const session::StatementLog& events = w->session().log;
+        const session::StatementLog& events = w->session().log();
         const int unwritten = events.unwrittenLines();
         const QList<QByteArray> afterSet = linesOfFile();
         QVERIFY2(unwritten > 0 && afterSet.size() > before, qPrintable(QString::number(unwritten)));

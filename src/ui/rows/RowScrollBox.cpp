@@ -466,6 +466,22 @@ void RowScrollBox::mouseReleaseEvent(QMouseEvent* event) {
         clickBox(pressed.index, pressed.box);
 }
 
+bool RowScrollBox::changesRows(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const int key = static_cast<const QKeyEvent&>(event).key();
+        return key == Qt::Key_Space || key == Qt::Key_Select;
+    }
+    default:
+        return false;
+    }
+}
+
 void RowScrollBox::clickBox(int index, editor::Box box) {
     rows_->at(index).click(box, [handler = failureHandler_](std::exception_ptr failure) {
         if (!failure)

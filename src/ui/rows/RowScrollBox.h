@@ -69,6 +69,9 @@ class RowScrollBox : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    // Whether `event` is one a user changes the rows by (a press, release or double click, or
+    // Space or Select), which a window keeps from the rows while its work is out.
+    static bool changesRows(const QEvent& event);
     // What the last paint did, for tests and measurements.
     struct PaintStats {
         int paints = 0;    // paint events handled so far

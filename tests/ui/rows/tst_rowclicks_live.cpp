@@ -132,8 +132,8 @@ class TestRowClicksLive : public QObject {
     }
 
     QSet<QString> committed(const QString& grantee) {
-        w->session().trMain.commit();
-        w->session().trMain.setActive(true);
+        w->session().trMain().commit();
+        w->session().trMain().setActive(true);
         return fx::privilegesOf(server, window->working(), grantee);
     }
 
@@ -156,7 +156,7 @@ private slots:
     }
 
     void cleanup() {
-        QVERIFY(!w->session().rows.updating());
+        QVERIFY(!w->session().rows().updating());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         window.reset();
         w = nullptr;
@@ -168,13 +168,14 @@ private slots:
         QVERIFY(customer >= 0);
         BoxCatcher catcher;
         QVERIFY(clickBox(customer, Box::U));
-        QVERIFY(w->session().rows.at(customer).checked(Box::U));
+        QVERIFY(w->session().rows().at(customer).checked(Box::U));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(committed(QStringLiteral("ANNA")),
                  (QSet<QString>{QStringLiteral("CUSTOMER:U"), QStringLiteral("ORDERS:S")}));
 
         const int orders = rowOf(QStringLiteral("ORDERS"));
-        QVERIFY(w->session().rows.at(orders).checked(Box::S)); // loaded by the connection sequence
+        QVERIFY(
+            w->session().rows().at(orders).checked(Box::S)); // loaded by the connection sequence
         QVERIFY(clickBox(orders, Box::S));
         QCOMPARE(committed(QStringLiteral("ANNA")), QSet<QString>{QStringLiteral("CUSTOMER:U")});
         QVERIFY(catcher.boxes().isEmpty());
@@ -227,9 +228,9 @@ private slots:
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QVERIFY2(shown.text.contains(message), qPrintable(shown.text));
         for (Box b : {Box::S, Box::U, Box::I, Box::D, Box::R, Box::X, Box::All})
-            QVERIFY(!w->session().rows.at(row).checked(b));
+            QVERIFY(!w->session().rows().at(row).checked(b));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-        QVERIFY(!w->session().rows.updating());
+        QVERIFY(!w->session().rows().updating());
         QCOMPARE(committed(user.section(u' ', 0, 0)), before);
 
         // The view takes the next click as usual.
@@ -293,7 +294,7 @@ private slots:
             QVERIFY(kestrel::test::finishWork(*w));
         }
         const int orders = rowOf(QStringLiteral("ORDERS"));
-        editor::TfrTable& row = w->session().rows.at(orders);
+        editor::TfrTable& row = w->session().rows().at(orders);
         QCOMPARE(shownMarks(row), before);
         const QString toldBefore = QString(before).remove(QLatin1Char('*'));
         QCOMPARE(told(w->SBox, orders).marks, toldBefore);
@@ -360,7 +361,7 @@ private slots:
                  0);
         QStringList onOrders;
         for (const QString& record : fx::describe(
-                 fx::privilegeRecordsIn(w->session().dbMain, w->session().trMain, anna),
+                 fx::privilegeRecordsIn(w->session().dbMain(), w->session().trMain(), anna),
                  {fx::Part::Object, fx::Part::Privilege, fx::Part::Field, fx::Part::GrantOption}))
             if (record.startsWith(QLatin1String("ORDERS:")))
                 onOrders << record;
