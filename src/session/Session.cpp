@@ -1091,11 +1091,21 @@ void Session::sendAllOrNoneThen(QObject* receiver, const QStringList& statements
     };
     runOperation(
         receiver,
-        [statement = &host_.statement(), dialect = host_.dialect(), statements] {
-            // As StatementHost::execAllOrNone sends them: inside a savepoint, rolled back to
-            // it when one is refused.
+        [statement = &host_.statement(), dialect = host_.dialect(), statements,
+         check = host_.accessCheck()] {
+            // As StatementHost::execAllOrNone sends them: refused whole by the access check,
+            // else inside a savepoint, rolled back to it when one is refused.
             using editor::StatementHost;
             Sent sent;
+            if (check && !statements.isEmpty()) {
+                try {
+                    check(statements);
+                } catch (...) {
+                    sent.refused = statements.front();
+                    sent.failure = std::current_exception();
+                    return sent;
+                }
+            }
             try {
                 StatementHost::execute(*statement, QStringLiteral("savepoint KESTREL_CHANGE"),
                                        dialect);

@@ -13,6 +13,7 @@
 #include "support/Fixtures.h"
 #include "support/TestServer.h"
 #include "ui/StatementLogPanel.h"
+#include "ui/TfoCopyRights.h"
 #include "ui/TfoMain.h"
 #include "ui/TfoServerStopped.h"
 #include "ui/rows/RowScrollBox.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace kestrel;
 using namespace kestrel::ui;
@@ -35,11 +37,12 @@ namespace fx = kestrel::test::fixtures;
 namespace {
 
 // A package K1 that holds a right (so that the grantee list shows it), and ANNA's column grant
-// on CUSTOMER.
+// and Select on CUSTOMER.
 const QStringList PackageAndColumnGrant = {
     "create package K1 as begin procedure P; end",
     "create package body K1 as begin procedure P as begin end end",
-    "grant select on ORDERS to package K1", "grant update (NAME) on CUSTOMER to ANNA"};
+    "grant select on ORDERS to package K1", "grant update (NAME) on CUSTOMER to ANNA",
+    "grant select on CUSTOMER to ANNA"};
 
 } // namespace
 
@@ -98,7 +101,7 @@ private slots:
         window->show();
         choose("K1", editor::GranteeKind::Package);
         const QStringList before = customerRecords();
-        QCOMPARE(before, QStringList{"ANNA:U:NAME"});
+        QCOMPARE(before, (QStringList{"ANNA:S:", "ANNA:U:NAME"}));
 
         BoxCatcher catcher;
         QVERIFY(clickBox("CUSTOMER", Box::S));
@@ -119,10 +122,30 @@ private slots:
         QVERIFY(!checked("PRODUCT", Box::S));
         QVERIFY(w->session().host().sent().isEmpty());
 
+        // "Как у..." ANNA: her Select on CUSTOMER copied to the package, refused whole.
+        QTimer::singleShot(0, this, [&] {
+            auto* dialog = qobject_cast<TfoCopyRights*>(qApp->activeModalWidget());
+            QVERIFY(dialog);
+            dialog->cbTemplate->setCurrentText("ANNA");
+            QVERIFY(kestrel::test::finishWork(*dialog));
+            const QString preview = dialog->meStatements->toPlainText();
+            qInfo("preview: %s / %s", qPrintable(preview), qPrintable(dialog->laCount->text()));
+            if (!preview.contains("package K1")) {
+                QTest::mouseClick(dialog->buCancel, Qt::LeftButton);
+                QFAIL(qPrintable(preview));
+            }
+            QTest::mouseClick(dialog->buOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w->buCopyRights, Qt::LeftButton);
+        QVERIFY(kestrel::test::finishWork(*w));
+        QTRY_COMPARE(catcher.boxes().size(), 3);
+        QVERIFY2(catcher.texts()[2].contains(refusal), qPrintable(catcher.texts()[2]));
+        QVERIFY(w->session().host().sent().isEmpty());
+
         // Where no column grant is, the package's right goes on as ever.
         QVERIFY(clickBox("PRODUCT", Box::I));
         QVERIFY(checked("PRODUCT", Box::I));
-        QCOMPARE(catcher.boxes().size(), 2);
+        QCOMPARE(catcher.boxes().size(), 3);
 
         // The column chooser's grant to ANNA on ORDERS, where the package holds Select.
         choose("ANNA", editor::GranteeKind::User);
@@ -147,7 +170,7 @@ private slots:
 
         QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
         QVERIFY(kestrel::test::finishWork(*w));
-        QCOMPARE(catcher.boxes().size(), 2);
+        QCOMPARE(catcher.boxes().size(), 3);
         QCOMPARE(customerRecords(), before);
         QCOMPARE(fx::readColumn(server, window->working(),
                                 "select count(*) from RDB$USER_PRIVILEGES where RDB$FIELD_NAME "
