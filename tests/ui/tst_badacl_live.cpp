@@ -15,10 +15,13 @@
 #include "ui/StatementLogPanel.h"
 #include "ui/TfoCopyRights.h"
 #include "ui/TfoMain.h"
+#include "ui/TfoObjectGrantees.h"
 #include "ui/TfoServerStopped.h"
 #include "ui/rows/RowScrollBox.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -142,10 +145,49 @@ private slots:
         QVERIFY2(catcher.texts()[2].contains(refusal), qPrintable(catcher.texts()[2]));
         QVERIFY(w->session().host().sent().isEmpty());
 
+        // The object's window of CUSTOMER: the package added as a grantee, its Select ticked.
+        bool closed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, this, [&] {
+            auto* window = qobject_cast<TfoObjectGrantees*>(qApp->activeModalWidget());
+            if (!window)
+                return;
+            poll.stop();
+            QVERIFY(kestrel::test::finishWork(*window));
+            window->cbKind->setCurrentIndex(
+                window->cbKind->findData(int(editor::GranteeKind::Package)));
+            window->edGrantee->setText("K1");
+            QTest::mouseClick(window->buAdd, Qt::LeftButton);
+            QVERIFY(kestrel::test::finishWork(*window));
+            const editor::RowList* rows = window->SBox->rows();
+            int k1 = -1;
+            for (int i = 0; i < rows->count(); ++i)
+                if (rows->at(i).laTableName.caption.startsWith("K1 "))
+                    k1 = i;
+            if (k1 >= 0) {
+                const QPoint at = window->SBox->boxRect(k1, Box::S).center();
+                QTest::mouseClick(window->SBox->viewport(), Qt::LeftButton, {}, at);
+                QVERIFY(kestrel::test::finishWork(*w));
+                QTRY_COMPARE(catcher.boxes().size(), 4);
+                QVERIFY(!rows->at(k1).checked(Box::S));
+            }
+            QTest::mouseClick(window->buClose, Qt::LeftButton);
+            closed = true;
+            QVERIFY(k1 >= 0);
+        });
+        poll.start();
+        w->openObjectGrantees(rowOf("CUSTOMER"));
+        QTRY_VERIFY_WITH_TIMEOUT(closed && !qApp->activeModalWidget(), 30000);
+        QVERIFY(kestrel::test::finishWork(*w));
+        QCOMPARE(catcher.boxes().size(), 4);
+        QVERIFY2(catcher.texts()[3].contains(refusal), qPrintable(catcher.texts()[3]));
+        QVERIFY(w->session().host().sent().isEmpty());
+
         // Where no column grant is, the package's right goes on as ever.
         QVERIFY(clickBox("PRODUCT", Box::I));
         QVERIFY(checked("PRODUCT", Box::I));
-        QCOMPARE(catcher.boxes().size(), 3);
+        QCOMPARE(catcher.boxes().size(), 4);
 
         // The column chooser's grant to ANNA on ORDERS, where the package holds Select.
         choose("ANNA", editor::GranteeKind::User);
@@ -170,7 +212,7 @@ private slots:
 
         QTest::mouseClick(w->paLog->buCommit, Qt::LeftButton);
         QVERIFY(kestrel::test::finishWork(*w));
-        QCOMPARE(catcher.boxes().size(), 3);
+        QCOMPARE(catcher.boxes().size(), 4);
         QCOMPARE(customerRecords(), before);
         QCOMPARE(fx::readColumn(server, window->working(),
                                 "select count(*) from RDB$USER_PRIVILEGES where RDB$FIELD_NAME "
