@@ -66,6 +66,8 @@ void StatementHost::execStatement(const QString& sql) {
 void StatementHost::execBlock(const QString& block, const QStringList& statements) {
     // A refused block is sent again statement by statement (BatchSender), which the listener
     // hears of; the block itself is none of the user's statements.
+    if (accessCheck_)
+        accessCheck_(statements);
     run(block);
     sent_ << statements;
     if (listener_)

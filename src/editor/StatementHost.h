@@ -75,9 +75,9 @@ public:
 
     // What refuses statements before any of them is sent (the session's checkAccessLists on the
     // working transaction; it throws Error), asked by every way the host sends: with the
-    // statements of one change (sendChange, execStatements, execAllOrNone), or one statement
-    // (execStatement). None by default. It runs where the statements are sent, so it may make
-    // client-library calls.
+    // statements of one change (sendChange, execStatements, execAllOrNone) or of a block
+    // (execBlock), or one statement (execStatement). None by default. It runs where the statements
+    // are sent, so it may make client-library calls.
     using AccessCheck = std::function<void(const QStringList& statements)>;
     void setAccessCheck(AccessCheck check) { accessCheck_ = std::move(check); }
     const AccessCheck& accessCheck() const { return accessCheck_; }
