@@ -295,6 +295,14 @@ private slots:
         QVERIFY(kestrel::test::finishWork(*w));
         for (const BoxCatcher::Box& box : catcher.boxes())
             QVERIFY2(box.icon != QMessageBox::Question, qPrintable(box.text));
+        // The next connection, to the same database (open again: no other attachment holds
+        // it), asks nothing either and reads the rows afresh, with one OK.
+        window->connect(QString(), window->working());
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(w->SBox->isEnabled());
+        QVERIFY(!w->laConnectionLost->isVisible());
+        QVERIFY(!checked("PRODUCT", Box::S));
         w->disconnectDatabases();
         for (const BoxCatcher::Box& box : catcher.boxes())
             QVERIFY2(box.icon != QMessageBox::Question, qPrintable(box.text));
