@@ -150,29 +150,29 @@ private slots:
         QTimer poll;
         poll.setInterval(10);
         QObject::connect(&poll, &QTimer::timeout, this, [&] {
-            auto* window = qobject_cast<TfoObjectGrantees*>(qApp->activeModalWidget());
-            if (!window)
+            auto* grantees = qobject_cast<TfoObjectGrantees*>(qApp->activeModalWidget());
+            if (!grantees)
                 return;
             poll.stop();
-            QVERIFY(kestrel::test::finishWork(*window));
-            window->cbKind->setCurrentIndex(
-                window->cbKind->findData(int(editor::GranteeKind::Package)));
-            window->edGrantee->setText("K1");
-            QTest::mouseClick(window->buAdd, Qt::LeftButton);
-            QVERIFY(kestrel::test::finishWork(*window));
-            const editor::RowList* rows = window->SBox->rows();
+            QVERIFY(kestrel::test::finishWork(*grantees));
+            grantees->cbKind->setCurrentIndex(
+                grantees->cbKind->findData(int(editor::GranteeKind::Package)));
+            grantees->edGrantee->setText("K1");
+            QTest::mouseClick(grantees->buAdd, Qt::LeftButton);
+            QVERIFY(kestrel::test::finishWork(*grantees));
+            const editor::RowList* rows = grantees->SBox->rows();
             int k1 = -1;
             for (int i = 0; i < rows->count(); ++i)
                 if (rows->at(i).laTableName.caption.startsWith("K1 "))
                     k1 = i;
             if (k1 >= 0) {
-                const QPoint at = window->SBox->boxRect(k1, Box::S).center();
-                QTest::mouseClick(window->SBox->viewport(), Qt::LeftButton, {}, at);
+                const QPoint at = grantees->SBox->boxRect(k1, Box::S).center();
+                QTest::mouseClick(grantees->SBox->viewport(), Qt::LeftButton, {}, at);
                 QVERIFY(kestrel::test::finishWork(*w));
                 QTRY_COMPARE(catcher.boxes().size(), 4);
                 QVERIFY(!rows->at(k1).checked(Box::S));
             }
-            QTest::mouseClick(window->buClose, Qt::LeftButton);
+            QTest::mouseClick(grantees->buClose, Qt::LeftButton);
             closed = true;
             QVERIFY(k1 >= 0);
         });
