@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>AccessListRule</name>
+    <message>
+        <source>Изменение не отправлено: у «%1» были бы права пакета %2 рядом с правом на столбец %3 у %4. Сервер не может построить такой список доступа и останавливает базу данных для всех пользователей (внутренняя ошибка «bad ACL»). Вместо права на столбец дайте право на всю таблицу или дайте право процедуре, которую вызывает пакет.</source>
+        <translation>Not sent: “%1” would hold rights of package %2 beside the grant on column %3 to %4. The server cannot build such an access list and stops the database for every user (internal error “bad ACL”). Grant the whole table in place of the column grant, or grant the right to a procedure that the package calls.</translation>
+    </message>
+</context>
+<context>
     <name>BoxMenu</name>
     <message>
         <source>С правом передачи</source>
@@ -203,6 +210,18 @@ The copy is cancelled: no right was given.</translation>
     <message>
         <source>Отправить их снова в новой транзакции?</source>
         <translation>Send them again in a new transaction?</translation>
+    </message>
+    <message>
+        <source>Сервер остановил эту базу данных после внутренней ошибки. Соединение Kestrel с ней закрыто, всё неподтверждённое отменено сервером. Другие программы, подключённые к этой базе, держат её закрытой: пока они не отключатся, никто не может к ней подключиться. Затем подключитесь заново; отправлять эти изменения снова нельзя.</source>
+        <translation>The server stopped this database after an internal error. Kestrel's connection to it is closed; the server rolled back everything not committed. Other programs attached to this database keep it closed: until they disconnect, nobody can connect to it. Then connect again; these changes must not be sent again as they are.</translation>
+    </message>
+    <message>
+        <source>Это известная ошибка сервера (Firebird, issue #7722): у таблицы или представления права пакета оказались рядом с правом на столбец. Вместо права на столбец дайте право на всю таблицу или дайте право процедуре, которую вызывает пакет.</source>
+        <translation>This is a known server fault (Firebird, issue #7722): a table or view came to hold rights of a package beside a column grant. Grant the whole table in place of the column grant, or grant the right to a procedure that the package calls.</translation>
+    </message>
+    <message>
+        <source>Не подтверждены: сервер остановил базу данных.</source>
+        <translation>Not committed: the server stopped the database.</translation>
     </message>
 </context>
 <context>
@@ -955,6 +974,41 @@ Who holds rights on it: Enter or the right mouse button</translation>
     <message>
         <source>Получатели прав</source>
         <translation>Grantees</translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::ui::TfoServerStopped</name>
+    <message>
+        <source>Сервер остановил базу данных</source>
+        <translation>The server stopped the database</translation>
+    </message>
+    <message>
+        <source>Неподтверждённых операторов не было.</source>
+        <translation>There were no uncommitted statements.</translation>
+    </message>
+    <message>
+        <source>Отменены сервером, не сохранены операторы (%1):</source>
+        <translation>Rolled back by the server, statements not saved (%1):</translation>
+    </message>
+    <message>
+        <source>Сохранить как сценарий...</source>
+        <translation>Save as script...</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Сохранить операторы</source>
+        <translation>Save statements</translation>
+    </message>
+    <message>
+        <source>Сценарий SQL (*.sql)</source>
+        <translation>SQL script (*.sql)</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1: %2</source>
+        <translation>Cannot write the file %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,9 @@ struct EngineCodes {
     // (isc_no_meta_update, isc_att_shutdown...), a later one often why (isc_lock_conflict).
     QList<long> engine;
     long sql = 0; // its SQL code (isc_sqlcode: -902 for a lost connection, -607 ...); 0: none
+    // The text the server gave with an internal consistency check (isc_bug_check): "bad ACL
+    // (293), file: grant.cpp line: 2519", "can't continue after bugcheck" ...; empty: none.
+    QString bugCheck;
 
     bool has(long code) const { return engine.contains(code); }
 };
@@ -31,6 +34,10 @@ public:
                         // deadlock, update conflict)
         Cancelled,      // the call was cancelled at the user's asking (the server's "operation
                         // was cancelled", or an attach abandoned): the connection stays
+        ServerStopped,  // the server stopped the database after an internal consistency check
+                        // (isc_bug_check, also "can't continue after bugcheck"): the connection
+                        // is dropped and its work rolled back; the database takes no attachment
+                        // while any other program's attachment to it stays open
     };
 
     using Codes = EngineCodes;

@@ -34,8 +34,14 @@ bool StatusVector::connectionLost() const {
     }
 }
 
+bool StatusVector::serverStopped() const {
+    return codes().has(isc_bug_check);
+}
+
 void StatusVector::closeLostConnection() noexcept {
-    if (!attachment_ || !*attachment_ || !connectionLost())
+    // A stopped database's attachment is dropped at once too: while it stays open no other
+    // program can attach to the database.
+    if (!attachment_ || !*attachment_ || !(connectionLost() || serverStopped()))
         return;
     ISC_STATUS ignored[20] = {};
     library_.api().cancelOperation(ignored, attachment_, fb_cancel_abort);
@@ -58,6 +64,11 @@ Error::Codes StatusVector::codes() const {
         const ISC_STATUS argument = vector_[i];
         if (argument == isc_arg_gds)
             codes.engine << long(vector_[i + 1]);
+        // The check's own text follows its code as a string argument.
+        if (argument == isc_arg_string && !codes.engine.isEmpty() &&
+            codes.engine.back() == isc_bug_check && codes.bugCheck.isEmpty())
+            codes.bugCheck =
+                QString::fromUtf8(reinterpret_cast<const char*>(vector_[i + 1])).trimmed();
         i += argument == isc_arg_cstring ? 3 : 2;
     }
     codes.sql = long(library_.api().sqlcode(vector_));
@@ -65,6 +76,8 @@ Error::Codes StatusVector::codes() const {
 }
 
 void StatusVector::raise() const {
+    if (serverStopped())
+        throw Error(message(), Error::Kind::ServerStopped, codes());
     if (connectionLost())
         throw Error(message(), Error::Kind::ConnectionLost, codes(), lostConnectionNote());
     const Error::Codes all = codes();

@@ -25,10 +25,10 @@ inline QString lostConnectionNote() {
 //
 // The call runs on the library's ClientThread, the asking thread waiting for it there. Given the
 // attachment the call works on, it is the one a waiter's cancel() cancels; a failure that lost its
-// connection also closes the client's side of that connection at once: a server that has shut an
-// attachment down may leave its socket open and never answer another request on it, so the next
-// call (say, the commit at disconnecting) would wait without end. Closed, every further call fails
-// at once.
+// connection (or whose server stopped the database, serverStopped) also closes the client's side of
+// that connection at once: a server that has shut an attachment down may leave its socket open and
+// never answer another request on it, so the next call (say, the commit at disconnecting) would
+// wait without end. Closed, every further call fails at once.
 class StatusVector {
 public:
     explicit StatusVector(const ClientLibrary& library, isc_db_handle* attachment = nullptr)
@@ -67,13 +67,18 @@ public:
     // network broke, the server ended or shut the database down): the server has then rolled
     // back every transaction of it.
     bool connectionLost() const;
+    // True when the server stopped the database after an internal consistency check
+    // (isc_bug_check among the codes: the check itself, "can't continue after bugcheck" on any
+    // attachment of that database afterwards, "can't attach after bugcheck" for a new one).
+    bool serverStopped() const;
     // True when another transaction holds what the call changes (deadlock, lock conflict or
     // time-out, update conflict).
     bool lockConflict() const;
     // The failure's error codes and its SQL code; none when the call did not fail.
     Error::Codes codes() const;
-    // Throws Error(message()) of its kind (Error::Kind: Cancelled for the server's "operation
-    // was cancelled", whatever else the vector holds) with codes(); for a lost connection
+    // Throws Error(message()) of its kind (Error::Kind: ServerStopped for an internal consistency
+    // check, Cancelled for the server's "operation was cancelled", whatever else the vector
+    // holds) with codes(); for a lost connection
     // with lostConnectionNote() as its note, telling that the work not yet committed is rolled
     // back and that connecting again is needed.
     [[noreturn]] void raise() const;

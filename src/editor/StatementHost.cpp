@@ -50,6 +50,8 @@ void StatementHost::noteRefused(const QString& sql, const std::exception& failur
 
 void StatementHost::execStatement(const QString& sql) {
     try {
+        if (accessCheck_)
+            accessCheck_({sql});
         run(sql);
     } catch (const std::exception& failure) {
         if (listener_)
@@ -64,6 +66,8 @@ void StatementHost::execStatement(const QString& sql) {
 void StatementHost::execBlock(const QString& block, const QStringList& statements) {
     // A refused block is sent again statement by statement (BatchSender), which the listener
     // hears of; the block itself is none of the user's statements.
+    if (accessCheck_)
+        accessCheck_(statements);
     run(block);
     sent_ << statements;
     if (listener_)
@@ -78,6 +82,17 @@ void StatementHost::execStatements(const QStringList& statements) {
 }
 
 void StatementHost::execAllOrNone(const QStringList& statements, QString* refused) {
+    if (accessCheck_) {
+        try {
+            accessCheck_(statements);
+        } catch (const std::exception& failure) {
+            if (refused && !statements.isEmpty())
+                *refused = statements.front();
+            if (listener_ && !statements.isEmpty())
+                listener_({statements.front()}, &failure);
+            throw;
+        }
+    }
     run(QStringLiteral("savepoint KESTREL_CHANGE"));
     for (const QString& sql : statements) {
         try {
@@ -110,13 +125,17 @@ void StatementHost::sendChange(const QStringList& statements, RowReading after, 
         std::exception_ptr readFailure;
     };
     auto answer = std::make_shared<Answer>();
-    auto work = [answer, &statement = sqExec_, dialect = dialect_, statements,
+    auto work = [answer, &statement = sqExec_, dialect = dialect_, statements, check = accessCheck_,
                  read = std::move(after.read)] {
         const auto run = [&](const QString& sql) {
             ++answer->executed;
             execute(statement, sql, dialect);
         };
         try {
+            if (check && !statements.isEmpty()) {
+                answer->refusedSql = statements.front();
+                check(statements);
+            }
             if (statements.size() == 1) {
                 answer->refusedSql = statements.front();
                 run(statements.front());

@@ -73,6 +73,15 @@ public:
     // effect, of the refused one alone otherwise.
     void execAllOrNone(const QStringList& statements, QString* refused = nullptr);
 
+    // What refuses statements before any of them is sent (the session's checkAccessLists on the
+    // working transaction; it throws Error), asked by every way the host sends: with the
+    // statements of one change (sendChange, execStatements, execAllOrNone) or of a block
+    // (execBlock), or one statement (execStatement). None by default. It runs where the statements
+    // are sent, so it may make client-library calls.
+    using AccessCheck = std::function<void(const QStringList& statements)>;
+    void setAccessCheck(AccessCheck check) { accessCheck_ = std::move(check); }
+    const AccessCheck& accessCheck() const { return accessCheck_; }
+
     // The login the session sends as (CURRENT_USER), for the grantors' rule.
     QString currentUser() const override { return currentUser_; }
     void setCurrentUser(const QString& name) { currentUser_ = name; }
@@ -135,6 +144,7 @@ private:
     std::function<RowReading(int)> reread_;
     Listener listener_;
     Runner runner_;
+    AccessCheck accessCheck_;
 };
 
 } // namespace kestrel::editor

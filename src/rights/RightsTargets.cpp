@@ -5,6 +5,7 @@
 #include "db/ServerCalls.h"
 #include "db/Statement.h"
 #include "db/Transaction.h"
+#include "editor/AccessListGuard.h"
 #include "rights/RightsDiff.h"
 #include "rights/RightsReader.h"
 
@@ -73,50 +74,46 @@ RightSet fileReference(const RightsFile& file, const RightSet& target, const Obj
     return grantee.isEmpty() ? reference : reference.ofGrantee(grantee);
 }
 
-// The server stops the database when it rebuilds the access list of a table or view holding a
-// package grantee and a column grant to anyone but PUBLIC (its "bad ACL" consistency check,
-// Firebird's issue #7722, on every release seen). Refuses a plan that changes the rights of an
-// object whose rights, once applied, would be such.
-void checkAccessLists(const RightSet& reference, const RightSet& target) {
-    struct Held {
-        QString package;
-        const Right* column = nullptr;
-        std::vector<const Right*> wanted;
-    };
-    std::map<QString, Held> objects;
-    for (const Right& right : reference.rights) {
-        if (right.objectKind != ObjectKind::Relation)
-            continue;
-        Held& held = objects[right.object];
-        held.wanted.push_back(&right);
-        if (right.granteeKind == GranteeKind::Package && held.package.isEmpty())
-            held.package = right.grantee;
-        if (!right.column.isEmpty() &&
-            !(right.granteeKind == GranteeKind::User && right.grantee == QLatin1String("PUBLIC")) &&
-            !held.column)
-            held.column = &right;
-    }
+// The rule's record of a right (AccessRecord).
+editor::AccessRecord accessRecordOf(const Right& right) {
+    editor::GranteeKind kind = editor::GranteeKind::User;
+    if (const auto known = editor::granteeKindOfType(int(right.granteeKind)))
+        kind = *known;
+    return {kind, right.grantee, right.column};
+}
+
+// Refuses a plan that changes the rights of a table or view whose rights, once applied, the
+// access list rule refuses (editor::accessListFault), on a server that has the fault.
+void checkAccessLists(db::Database& connection, db::Transaction& transaction,
+                      const RightSet& reference, const RightSet& target) {
+    std::map<QString, std::vector<const Right*>> wanted;
+    for (const Right& right : reference.rights)
+        if (right.objectKind == ObjectKind::Relation)
+            wanted[right.object].push_back(&right);
     std::map<QString, std::vector<const Right*>> present;
     for (const Right& right : target.rights)
         if (right.objectKind == ObjectKind::Relation)
             present[right.object].push_back(&right);
-    for (const auto& [object, held] : objects) {
-        if (held.package.isEmpty() || !held.column)
+    std::optional<bool> faultyServer;
+    for (const auto& [object, rights] : wanted) {
+        std::vector<editor::AccessRecord> records;
+        for (const Right* right : rights)
+            records.push_back(accessRecordOf(*right));
+        const std::optional<editor::AccessListFault> fault =
+            editor::accessListFault(object, records);
+        if (!fault)
             continue;
         const std::vector<const Right*>& had = present[object];
-        const bool same = std::equal(held.wanted.begin(), held.wanted.end(), had.begin(), had.end(),
+        const bool same = std::equal(rights.begin(), rights.end(), had.begin(), had.end(),
                                      [](const Right* a, const Right* b) {
                                          return a->key() == b->key() && a->sameValues(*b);
                                      });
         if (same)
             continue;
-        throw Error(
-            QStringLiteral("Refused: %1 would hold rights of package %2 beside a column grant (%3 "
-                           "to %4), and the server stops the database for every user when it "
-                           "rebuilds such an access list (\"bad ACL\", Firebird's issue #7722). "
-                           "Grant the whole table in place of the column, or the right on a "
-                           "procedure that the package calls. Nothing was sent")
-                .arg(object, held.package, held.column->column, held.column->grantee));
+        if (!faultyServer)
+            faultyServer = editor::serverHasBadAcl(editor::engineVersion(connection, transaction));
+        if (*faultyServer)
+            throw Error(editor::accessListRefusal(*fault));
     }
 }
 
@@ -162,8 +159,9 @@ TargetOutcome runTarget(const Reference& reference, const QString& database,
                 if (!grantee.isEmpty())
                     target = target.ofGrantee(grantee);
                 outcome.statements = differenceStatements(wanted, target);
+                if (!outcome.statements.isEmpty())
+                    checkAccessLists(connection, transaction, wanted, target);
                 if (apply && !outcome.statements.isEmpty()) {
-                    checkAccessLists(wanted, target);
                     int number = 0;
                     for (const QString& text : std::as_const(outcome.statements)) {
                         ++number;

@@ -68,7 +68,20 @@ bool BulkRun::start() {
     runOperation(
         this,
         [shared = shared_, statements = plan_.statements, dialect = session_.dialect(),
-         &statement = session_.host().statement(), receiver, this] {
+         &statement = session_.host().statement(), check = session_.host().accessCheck(), receiver,
+         this] {
+            // Refused before anything is sent: the result's failure, of statement 0.
+            if (check) {
+                try {
+                    check(statements);
+                } catch (...) {
+                    editor::BatchResult refused;
+                    refused.total = int(statements.size());
+                    refused.failure = std::current_exception();
+                    refused.attempted = 1;
+                    return refused;
+                }
+            }
             const auto execute = [&](const QString& sql) {
                 shared->send([&] { editor::StatementHost::execute(statement, sql, dialect); });
             };

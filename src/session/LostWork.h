@@ -20,4 +20,16 @@ QString lostWorkQuestion(const QString& failure, const QStringList& lost);
 // begins with `prefix` ("kestrel: ").
 QString lostWorkReport(const QString& prefix, const QString& failure, const QStringList& lost);
 
+// What the user reads when the server stopped the database after an internal consistency check
+// (Error::Kind::ServerStopped): in plain words that it did and why the connection is closed,
+// that other programs attached to it keep it closed until they disconnect, the known case named
+// when `bugCheck` (EngineCodes::bugCheck) is its check ("bad ACL ...": a package's rights beside
+// a column grant on one table, and what to grant instead), then the server's `failure`. Lines
+// are broken by CR LF.
+QString serverStoppedText(const QString& failure, const QString& bugCheck);
+
+// The statements lost as a script to be run again by hand: a comment line saying why they were
+// not committed, then each statement on a line of its own ending in ";", then "commit;".
+QString lostWorkScript(const QStringList& lost);
+
 } // namespace kestrel::session

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 #include "db/ServerCalls.h"
+#include "editor/AccessListGuard.h"
 #include "editor/CatalogQueries.h"
 #include "editor/CopyRights.h"
 #include "editor/DdlPrivilege.h"
@@ -27,8 +28,10 @@ void attach(db::Database& database, const session::ConnectionParameters& paramet
     database.setConnected(true);
 }
 
+// A lost connection, or one the server dropped by stopping its database: rolled back either way.
 bool lostConnection(const std::exception& failure) {
-    return kindOf(failure) == Error::Kind::ConnectionLost;
+    const Error::Kind kind = kindOf(failure);
+    return kind == Error::Kind::ConnectionLost || kind == Error::Kind::ServerStopped;
 }
 
 // Ends the working transaction with `commit` (its commit, or the disconnect that commits it),
@@ -100,6 +103,9 @@ Session::Session()
     quGranteeRowPrivileges_.setFetchWhole(true);
     setUpNameFields(editor::Firebird3Ods);
     host_.setReread([this](int index) { return rowReading(index); });
+    host_.setAccessCheck([this](const QStringList& statements) {
+        editor::checkAccessLists(dbMain_, trMain_, statements);
+    });
     host_.setListener([this](const QStringList& statements, const std::exception* failure) {
         if (!failure) {
             log_.statementsDone(statements);
@@ -235,7 +241,27 @@ void Session::noteFailure(const std::exception_ptr& failure) {
     }
 }
 
+void Session::noteServerStopped(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        if (kindOf(error) == Error::Kind::ServerStopped)
+            noteFailure(error);
+    } catch (...) {
+    }
+}
+
 void Session::noteFailure(const std::exception& failure) {
+    if (kindOf(failure) == Error::Kind::ServerStopped && !serverStopped_) {
+        serverStopped_ = true;
+        if (const auto* error = dynamic_cast<const Error*>(&failure))
+            stoppedBy_ = std::make_exception_ptr(*error);
+        // Lost now, not at the next commit: told once, never offered for sending again.
+        if (!host_.sent().isEmpty()) {
+            lost_ = host_.sent();
+            host_.forgetSent();
+        }
+    }
     if (!lostConnection(failure) || std::exchange(connectionLost_, true))
         return;
     if (connectionLostHandler_)
@@ -302,6 +328,7 @@ void Session::disconnectThen(QObject* receiver, std::function<void(std::exceptio
                 if (const std::exception_ptr refused = *outcome.value) {
                     lost_ = work;
                     logRolledBack(log_, refused);
+                    noteServerStopped(refused);
                     done(refused);
                     return;
                 }
@@ -362,6 +389,7 @@ void Session::commitWorkThen(QObject* receiver, std::function<void(std::exceptio
             if (outcome.failure) {
                 lost_ = work;
                 logRolledBack(log_, outcome.failure);
+                noteServerStopped(outcome.failure);
             } else {
                 log_.committed();
             }
@@ -706,6 +734,8 @@ void Session::beginConnection(const ConnectionParameters& parameters) {
     grantees_.clear();
     codeGrantees_.reset();
     connectionLost_ = false;
+    serverStopped_ = false;
+    stoppedBy_ = nullptr;
     last_ = parameters;
     host_.forgetSent();
 }
@@ -1061,11 +1091,21 @@ void Session::sendAllOrNoneThen(QObject* receiver, const QStringList& statements
     };
     runOperation(
         receiver,
-        [statement = &host_.statement(), dialect = host_.dialect(), statements] {
-            // As StatementHost::execAllOrNone sends them: inside a savepoint, rolled back to
-            // it when one is refused.
+        [statement = &host_.statement(), dialect = host_.dialect(), statements,
+         check = host_.accessCheck()] {
+            // As StatementHost::execAllOrNone sends them: refused whole by the access check,
+            // else inside a savepoint, rolled back to it when one is refused.
             using editor::StatementHost;
             Sent sent;
+            if (check && !statements.isEmpty()) {
+                try {
+                    check(statements);
+                } catch (...) {
+                    sent.refused = statements.front();
+                    sent.failure = std::current_exception();
+                    return sent;
+                }
+            }
             try {
                 StatementHost::execute(*statement, QStringLiteral("savepoint KESTREL_CHANGE"),
                                        dialect);

@@ -203,6 +203,14 @@ public:
     // Whether a statement or reading since the last connect() found the working connection
     // lost: the server has rolled back its work, and the rows no longer show what it holds.
     bool connectionLost() const { return connectionLost_; }
+    // Whether that was because the server stopped the database after an internal consistency
+    // check (Error::Kind::ServerStopped): the work lost is then in lostStatements() at once
+    // (the statements sent since the last commit), never to be sent again as it is.
+    bool serverStopped() const { return serverStopped_; }
+    // The failure that told it (an Error of kind ServerStopped); null unless serverStopped().
+    std::exception_ptr serverStopFailure() const { return stoppedBy_; }
+    // Forgets lostStatements() (once told, or saved).
+    void forgetLostStatements() { lost_.clear(); }
     // Notes a failure of a reading or statement of the working connection by its kind: a lost
     // connection turns connectionLost() true. Nothing for none.
     void noteFailure(const std::exception_ptr& failure);
@@ -428,10 +436,15 @@ private:
     // Disconnects dbMain, committing; on a refused commit keeps the statements in lost_.
     void disconnectWorking();
 
+    // noteFailure for a failure of kind ServerStopped (a refused commit's: other kinds there
+    // are told by the window as they always were).
+    void noteServerStopped(const std::exception_ptr& failure);
     // Notes a failure of `failure`'s kind: a lost connection turns connectionLost() true.
     void noteFailure(const std::exception& failure);
 
     bool connectionLost_ = false;
+    bool serverStopped_ = false;
+    std::exception_ptr stoppedBy_;
     std::function<void()> connectionLostHandler_;
     QStringList skippedUsers_;
     QStringList lost_;

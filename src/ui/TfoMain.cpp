@@ -38,6 +38,7 @@
 #include "ui/TfoCopyRights.h"
 #include "ui/TfoMessage.h"
 #include "ui/TfoObjectGrantees.h"
+#include "ui/TfoServerStopped.h"
 #include "ui/rows/RowScrollBox.h"
 
 #include <QAbstractItemView>
@@ -270,7 +271,16 @@ void TfoMain::createControls() {
         own(makeConnectionLostNote(connectionLostText(), Panel1), "laConnectionLost", 0);
     session_.setConnectionLostHandler([this] {
         // Told from inside the failing call: the rows may be in the middle of a change.
-        QTimer::singleShot(0, this, [this] { showConnectionLost(true); });
+        QTimer::singleShot(0, this, [this] {
+            showConnectionLost(true);
+            if (const std::exception_ptr stop = session_.serverStopFailure()) {
+                try {
+                    std::rethrow_exception(stop);
+                } catch (const std::exception& error) {
+                    showServerStopped(error);
+                }
+            }
+        });
     });
     Panel2 = own(new Panel(Panel1), "Panel2", 0);
     Panel2->setGeometry(2, 334, 297, 37);
@@ -1311,7 +1321,26 @@ void TfoMain::disconnectDatabases(const std::function<bool()>& unattended) {
     });
 }
 
+bool TfoMain::showServerStopped(const std::exception& failure) {
+    const auto* error = dynamic_cast<const Error*>(&failure);
+    if (!error || error->kind() != Error::Kind::ServerStopped)
+        return false;
+    const QStringList lost = session_.lostStatements();
+    session_.forgetLostStatements();
+    if (serverStopped_)
+        return true;
+    showConnectionLost(true);
+    auto* window =
+        new TfoServerStopped(session::serverStoppedText(error->message(), error->codes().bugCheck),
+                             lost, lostScriptPath_, this);
+    serverStopped_ = window;
+    window->show();
+    return true;
+}
+
 bool TfoMain::offerToResendLost(const std::exception& failure) {
+    if (showServerStopped(failure))
+        return true;
     if (session_.lostStatements().isEmpty())
         return false;
     offerToResend(failure);
@@ -1328,6 +1357,10 @@ void TfoMain::offerToResendThen(const std::exception& failure, std::function<voi
             next(asked);
         });
     };
+    if (showServerStopped(failure)) {
+        goOn(true); // nothing to send again: the attempt goes on
+        return;
+    }
     const QStringList lost = session_.lostStatements();
     if (!questionBox(session::lostWorkQuestion(messageOf(failure), lost))) {
         goOn(false);
@@ -1354,6 +1387,8 @@ void TfoMain::offerToResendThen(const std::exception& failure, std::function<voi
 }
 
 void TfoMain::offerToResend(const std::exception& failure) {
+    if (showServerStopped(failure))
+        return;
     try {
         const QStringList lost = session_.lostStatements();
         if (!questionBox(session::lostWorkQuestion(messageOf(failure), lost)))

@@ -347,6 +347,11 @@ public:
     void setRightsPathChooser(std::function<QString()> chooser) {
         rightsPath_ = std::move(chooser);
     }
+    // The file chooser of the stopped database's window (TfoServerStopped) for saving the
+    // statements it lost; a dialog unless set.
+    void setLostScriptPathChooser(std::function<QString()> chooser) {
+        lostScriptPath_ = std::move(chooser);
+    }
 
     // RowView: the hourglass cursor; SBox repaints a changed row.
     void setBusyCursor(bool busy) override;
@@ -444,6 +449,12 @@ private:
     TfoConnect* connectDialog_ = nullptr;
     std::function<QString()>
         rightsPath_; // the file chooser of buRightsScriptClick; a dialog unless set
+    std::function<QString()> lostScriptPath_; // TfoServerStopped's; a dialog unless set
+    // Shows, once per stop, what the server's stop of the database after `failure` (of kind
+    // ServerStopped) means and the statements it lost (which the session then forgets: they are
+    // never offered to be sent again). Returns true when `failure` is of that kind.
+    bool showServerStopped(const std::exception& failure);
+    QPointer<QDialog> serverStopped_; // while shown
 
     // The connection sequence's busy message while it runs.
     std::unique_ptr<BusyMessage> busy_;

@@ -279,6 +279,12 @@ private slots:
             QVERIFY2(told.contains(says.toUtf8()), told.constData());
             QCOMPARE(records(target), before);
         }
+        if (says == "bad ACL") { // nor does --diff write it as a plan
+            const Run diff = kestrel({"--diff", file, target});
+            QCOMPARE(diff.status, 2);
+            QVERIFY2(diff.err.contains("bad ACL"), diff.err.constData());
+            QVERIFY2(!diff.out.contains("package"), diff.out.constData());
+        }
         QCOMPARE(
             fx::readColumn(server, target,
                            "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'T2'"),
