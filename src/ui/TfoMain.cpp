@@ -627,13 +627,7 @@ void TfoMain::connectDatabase(const session::ConnectionParameters& parameters,
     }
     session_.rows().clear();
     SBox->rowsChanged();
-    beginWork(
-        false,
-        [this] {
-            cancelAsked_ = true;
-            session_.cancelConnection(false);
-        },
-        [this] { session_.cancelConnection(true); });
+    beginConnectionWork();
     session_.disconnectThen(this, [this, parameters, &store, finished](std::exception_ptr failure) {
         endWork();
         if (!failure) {
@@ -667,13 +661,7 @@ void TfoMain::connectNow(const session::ConnectionParameters& parameters,
     // stands for nobody there and leaves the list when the first of them is read.
     placeholderLeft_ = parameters.securityPath.isEmpty();
     completionMade_ = false;
-    beginWork(
-        false,
-        [this] {
-            cancelAsked_ = true;
-            session_.cancelConnection(false);
-        },
-        [this] { session_.cancelConnection(true); });
+    beginConnectionWork();
     session_.connectThen(
         this, parameters, rowWidth(),
         [this](const QString& text) {
@@ -1270,6 +1258,16 @@ void TfoMain::beginWork(bool keepGranteeList, std::function<void()> cancel,
     serverWait_->watch(std::move(cancel), std::move(abort));
 }
 
+void TfoMain::beginConnectionWork() {
+    beginWork(
+        false,
+        [this] {
+            cancelAsked_ = true;
+            session_.cancelConnection(false);
+        },
+        [this] { session_.cancelConnection(true); });
+}
+
 void TfoMain::endWork() {
     if (!lock_)
         return;
@@ -1366,13 +1364,7 @@ void TfoMain::offerToResendThen(const std::exception& failure, std::function<voi
         goOn(false);
         return;
     }
-    beginWork(
-        false,
-        [this] {
-            cancelAsked_ = true;
-            session_.cancelConnection(false);
-        },
-        [this] { session_.cancelConnection(true); });
+    beginConnectionWork();
     session_.resendThen(this, lost, [this, goOn](std::exception_ptr refused) {
         endWork();
         if (refused) {

@@ -401,6 +401,9 @@ private:
     // `disableAfterMilliseconds`, the controls are disabled only after that long (WorkLock).
     void beginWork(bool keepGranteeList = false, std::function<void()> cancel = {},
                    std::function<void()> abort = {}, int disableAfterMilliseconds = 0);
+    // beginWork for a connection attempt or a resend: Отмена cancels the attempt
+    // (Session::cancelConnection: an attach waiting abandoned), then drops it.
+    void beginConnectionWork();
     void endWork();
     // The window locked while it lives (WorkLock), and the rows taking no click or key that
     // changes them.
